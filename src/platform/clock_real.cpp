@@ -1,0 +1,65 @@
+// The product's clock, memory figure and hardware clock: the machine's own.
+// This is the only file that sets the system clock.
+#include <fcntl.h>
+#include <linux/rtc.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/hardware_clock.h"
+#include "platform/platform.h"
+
+void PlatformStartup() {}
+
+int64_t PlatformNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec);
+}
+
+bool PlatformSetClock(int64_t seconds, int* error) {
+  timespec when{};
+  when.tv_sec = static_cast<time_t>(seconds);
+  if (clock_settime(CLOCK_REALTIME, &when) == 0) return true;
+  *error = errno;
+  return false;
+}
+
+// MemAvailable is what Linux reckons a new program can use without swapping.
+uint64_t PlatformFreeBytes() {
+  std::FILE* meminfo = std::fopen("/proc/meminfo", "r");
+  if (!meminfo) return UINT64_MAX;
+  char line[256];
+  unsigned long long kilobytes = 0;
+  bool found = false;
+  while (!found && std::fgets(line, sizeof line, meminfo))
+    found = std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1;
+  std::fclose(meminfo);
+  return found ? static_cast<uint64_t>(kilobytes) * 1024u : UINT64_MAX;
+}
+
+bool PlatformSetHardwareClock(int64_t seconds, int* error) {
+  int device = open("/dev/rtc0", O_RDONLY | O_CLOEXEC);
+  if (device < 0 && errno == ENOENT) device = open("/dev/rtc", O_RDONLY | O_CLOEXEC);
+  if (device < 0) {
+    if (errno == ENOENT || errno == ENODEV || errno == ENXIO) return true;
+    *error = errno;
+    return false;
+  }
+  std::tm broken = HardwareClockTime(seconds, AdjtimeSaysLocal("/etc/adjtime"));
+  rtc_time value{};
+  value.tm_sec = broken.tm_sec;
+  value.tm_min = broken.tm_min;
+  value.tm_hour = broken.tm_hour;
+  value.tm_mday = broken.tm_mday;
+  value.tm_mon = broken.tm_mon;
+  value.tm_year = broken.tm_year;
+  bool written = ioctl(device, RTC_SET_TIME, &value) == 0;
+  if (!written) *error = errno;
+  close(device);
+  return written;
+}

@@ -1,0 +1,100 @@
+// The test build's clock: a file that holds the time and stands still, so no
+// test can move the machine's clock. Nothing here reaches the real services.
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/hardware_clock.h"
+#include "platform/platform.h"
+
+namespace {
+
+const char* Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+
+[[noreturn]] void Refuse(const char* why) {
+  std::fprintf(stderr, "merol-sim: %s\n", why);
+  std::exit(2);
+}
+
+bool ReadClockFile(const char* path, int64_t* seconds) {
+  std::FILE* file = std::fopen(path, "r");
+  if (!file) return false;
+  long long value = 0;
+  bool ok = std::fscanf(file, "%lld", &value) == 1;
+  std::fclose(file);
+  *seconds = value;
+  return ok;
+}
+
+bool WriteTextFile(const char* path, const std::string& text) {
+  std::FILE* file = std::fopen(path, "w");
+  if (!file) return false;
+  bool ok = std::fputs(text.c_str(), file) >= 0;
+  return std::fclose(file) == 0 && ok;
+}
+
+}  // namespace
+
+void PlatformStartup() {
+  const char* path = Setting("MEROL_SIM_CLOCK");
+  if (!path) Refuse("MEROL_SIM_CLOCK must name the simulated clock file");
+  int64_t seconds;
+  if (!ReadClockFile(path, &seconds)) Refuse("cannot read a time from the MEROL_SIM_CLOCK file");
+}
+
+int64_t PlatformNow() {
+  int64_t seconds = 0;
+  if (!ReadClockFile(Setting("MEROL_SIM_CLOCK"), &seconds))
+    Refuse("cannot read a time from the MEROL_SIM_CLOCK file");
+  return seconds;
+}
+
+// Refuses as the kernel does: EPERM without the right, EINVAL for a time
+// before 1970.
+bool PlatformSetClock(int64_t seconds, int* error) {
+  const char* refuse = Setting("MEROL_SIM_REFUSE_SET");
+  if (refuse && std::strcmp(refuse, "1") == 0) {
+    *error = EPERM;
+    return false;
+  }
+  if (seconds < 0) {
+    *error = EINVAL;
+    return false;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%" PRId64 "\n", seconds);
+  if (WriteTextFile(Setting("MEROL_SIM_CLOCK"), text)) return true;
+  *error = errno;
+  return false;
+}
+
+uint64_t PlatformFreeBytes() {
+  const char* figure = Setting("MEROL_SIM_FREE_BYTES");
+  if (!figure) return uint64_t{1} << 40;
+  return std::strtoull(figure, nullptr, 10);
+}
+
+bool PlatformSetHardwareClock(int64_t seconds, int* error) {
+  const char* device = Setting("MEROL_SIM_RTC");
+  if (!device) return true;
+  const char* refuse = Setting("MEROL_SIM_RTC_REFUSE");
+  if (refuse && std::strcmp(refuse, "1") == 0) {
+    *error = EBUSY;
+    return false;
+  }
+  const char* adjtime = Setting("MEROL_SIM_ADJTIME");
+  bool local = adjtime && AdjtimeSaysLocal(adjtime);
+  std::tm t = HardwareClockTime(seconds, local);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d %s\n", t.tm_year + 1900,
+                t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, local ? "LOCAL" : "UTC");
+  if (WriteTextFile(device, text)) return true;
+  *error = errno;
+  return false;
+}

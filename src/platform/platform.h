@@ -1,0 +1,39 @@
+// The services Merol takes from the operating system. Two builds share this
+// header: the product links clock_real.cpp, the test build clock_sim.cpp.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+// Called first thing in main: the simulated build refuses to run without its
+// clock file; the real build has nothing to check.
+void PlatformStartup();
+
+// System time in seconds since 1970, 64-bit.
+int64_t PlatformNow();
+
+// Sets the system clock to a whole second. On failure returns false with the
+// system's errno value in *error (EPERM without the right to set the time).
+bool PlatformSetClock(int64_t seconds, int* error);
+
+// Bytes of memory still available for the program's use.
+uint64_t PlatformFreeBytes();
+
+// Local broken-down time of a system time, by TZ through the C library.
+std::tm PlatformLocalTime(int64_t seconds);
+
+// Writes one whole second to the hardware clock, if the machine has one.
+// Returns false with errno in *error when a present device refuses the write;
+// a machine without a hardware clock returns true and writes nothing.
+bool PlatformSetHardwareClock(int64_t seconds, int* error);
+
+// The console: a key is waited for only when standard input is a terminal,
+// and the screen is cleared only when standard output is one.
+void ConsoleWaitForKey();
+void ConsoleClearScreen();
+
+// Runs a program directly (no shell) with its output sent to /dev/null;
+// returns true when it exited with status 0.
+bool RunProgramQuietly(const std::vector<std::string>& argv);

@@ -1,0 +1,63 @@
+#include "search/exchange_line.h"
+
+#include <algorithm>
+
+#include "run/numbers.h"
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+int32_t ReadHextime(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && IsCSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) i += 2;
+  uint32_t value = 0;
+  bool overflow = false;
+  for (; i < text.size() && HexValue(text[i]) >= 0; ++i) {
+    overflow = overflow || value > 0x0FFFFFFFu;
+    value = (value << 4) | static_cast<uint32_t>(HexValue(text[i]));
+  }
+  if (overflow) return negative ? INT32_MIN : INT32_MAX;
+  return negative ? Neg32(Wrap(value)) : Wrap(value);
+}
+
+std::string ExchangeText(std::string_view line, std::string_view keyword) {
+  std::string_view text = line.substr(line.find(keyword)).substr(0, kExchangeTextChars);
+  text = text.substr(0, text.find('\n'));
+  text.remove_prefix(std::min(keyword.size(), text.size()));
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return std::string(text);
+}
+
+void ReadExchangeText(const std::string& text, const std::string& delimiter, int32_t addSeconds,
+                      int32_t subtractSeconds, ExchangeReading& reading) {
+  std::string_view exchange = text;
+  size_t cut = delimiter.empty() ? std::string::npos : exchange.find(delimiter, 1);
+  size_t first = exchange.find(delimiter);
+  std::string_view oursText = exchange.substr(0, cut);
+  std::string_view themText = first == std::string::npos ? std::string_view()
+                                                         : exchange.substr(std::min(first + 1, exchange.size()));
+  reading.ours = ReadHextime(oursText);
+  reading.them = Sub32(Add32(ReadHextime(themText), addSeconds), subtractSeconds);
+  reading.text = text;
+  int32_t apart = Sub32(reading.them, reading.ours);
+  if (apart == 0) {
+    reading.direction = Direction::kSynchronized;
+  } else if (apart > 0) {
+    reading.direction = Direction::kMore;
+    reading.difference = apart;
+  } else {
+    reading.direction = Direction::kLess;
+    reading.difference = Neg32(apart);
+  }
+}

@@ -1,0 +1,32 @@
+// Reading an exchange line: the two hextimes a mailer logged, ours and them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class Direction : int16_t { kSynchronized = -1, kLess = 0, kMore = 1 };
+
+struct ExchangeReading {
+  int32_t ours = 0;
+  int32_t them = 0;        // with the /a and /s offsets applied
+  int32_t difference = 0;  // magnitude of them - ours
+  Direction direction = Direction::kLess;
+  std::string text;        // the hextimes and delimiter as logged
+};
+
+// The exchange text area holds this many characters from the keyword on.
+constexpr size_t kExchangeTextChars = 59;
+
+// White space, optional sign, optional "0x", hex digits. More than 32 bits
+// of digits saturate to the largest (or, negated, the smallest) count.
+int32_t ReadHextime(std::string_view text);
+
+// The exchange text of a line known to hold the keyword: from the keyword on,
+// cut to the text area and at the line end, without keyword and blanks.
+std::string ExchangeText(std::string_view line, std::string_view keyword);
+
+// Reads ours and them from an exchange text and compares them by their
+// 32-bit difference, so that a reading across the 2038 wrap keeps its sign.
+void ReadExchangeText(const std::string& text, const std::string& delimiter, int32_t addSeconds,
+                      int32_t subtractSeconds, ExchangeReading& reading);

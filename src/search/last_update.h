@@ -1,0 +1,20 @@
+// lastclok.fil: the remote time a run last applied, one decimal number with
+// no line end. A session whose time equals it is not applied again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr const char* kLastUpdateFile = "lastclok.fil";
+
+struct LastUpdate {
+  bool opened = false;
+  std::string firstLine;  // as read, its newline kept; empty after a read error
+  int32_t value = 0;      // 0 when missing, empty or holding no number
+};
+
+LastUpdate ReadLastUpdate();
+
+// Replaces the record atomically: a crash or a full disk leaves the old
+// record or the new one. Returns false with the system's reason.
+bool WriteLastUpdate(int32_t them, std::string* reason);

@@ -1,0 +1,50 @@
+#include "search/mailer_log.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+const std::vector<std::string> kDefaultMailerLogs = {"binkley.log", "mailer.log", "fd.log", "max.log"};
+
+namespace {
+
+std::vector<std::string> DirectoryEntries() {
+  std::vector<std::string> entries;
+  DIR* directory = opendir(".");
+  if (!directory) return entries;
+  while (dirent* entry = readdir(directory)) entries.emplace_back(entry->d_name);
+  closedir(directory);
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+bool IsRegularFile(const std::string& name) {
+  struct stat info;
+  return stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// DOS names ignore case: BINKLEY.LOG and binkley.log both count. Where
+// several differ only in case, the exact lower-case name wins, then the
+// first regular file in byte order.
+std::string FindIgnoringCase(const std::vector<std::string>& entries, const std::string& lower) {
+  std::string first;
+  for (const std::string& entry : entries) {
+    if (strcasecmp(entry.c_str(), lower.c_str()) != 0) continue;
+    if (entry == lower) return entry;
+    if (first.empty() && IsRegularFile(entry)) first = entry;
+  }
+  return first;
+}
+
+}  // namespace
+
+std::string DiscoverMailerLog(const std::vector<std::string>& names) {
+  std::vector<std::string> entries = DirectoryEntries();
+  for (const std::string& name : names) {
+    std::string found = FindIgnoringCase(entries, name);
+    if (!found.empty()) return found;
+  }
+  return "";
+}

@@ -1,0 +1,12 @@
+// Which file is the mailer log when the command line names none.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The DOS names, in the order they are tried.
+extern const std::vector<std::string> kDefaultMailerLogs;
+
+// The first of the names found in the current directory in any letter case,
+// as the directory stores it; empty when none is there.
+std::string DiscoverMailerLog(const std::vector<std::string>& names = kDefaultMailerLogs);

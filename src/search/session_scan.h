@@ -1,0 +1,37 @@
+// The scan of the working copy: sessions with the remote and their exchange
+// lines. It is fed the translated text block by block, so it can run on the
+// blocks as they are copied and keeps no more than one line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/switches.h"
+#include "search/exchange_line.h"
+
+// A line, as the scan tests it, is at most this many characters, its newline
+// included; the rest of a longer line is a line of its own.
+constexpr size_t kLinePieceChars = 254;
+
+struct SessionScan {
+  // What the scan looks for, taken from the command line once.
+  std::vector<std::string> startTexts;  // distinct, to find starts fast
+  std::vector<std::string> endTexts;    // stop and end objects, in test order
+  const SearchObjects* objects = nullptr;
+  const SwitchTable* switches = nullptr;
+
+  uint64_t lineCount = 0;  // read attempts; only kept until a session is found
+  uint64_t sessionCount = 0;
+  bool inSession = false;
+  bool exchangeFound = false;
+  std::string matchedObject;
+  ExchangeReading reading;
+
+  std::string pending;  // a line begun in one block and ended in the next
+};
+
+SessionScan StartScan(const SearchObjects& objects, const SwitchTable& switches);
+void ScanBlock(SessionScan& scan, std::string_view block);
+void FinishScan(SessionScan& scan);

@@ -1,0 +1,41 @@
+// Runs merol-sim in a scratch directory of its own and reports everything a
+// caller can see: the console, the exit status, the files, the clock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Invocation {
+  std::vector<std::string> args;             // after the program name
+  std::map<std::string, std::string> files;  // created in the working directory
+  int64_t clock = 1797996753;                // 2026-12-23 03:32:33 UTC
+  std::string tz = "UTC0";
+  std::map<std::string, std::string> env;    // further variables (MEROL_SIM_...)
+  // Runs in the working directory before merol-sim, for links, directories...
+  std::function<void()> prepare;
+  int timeoutSeconds = 30;
+};
+
+struct Outcome {
+  int status = -1;  // exit status; 128 + signal when killed
+  std::string out, err;
+  std::optional<int64_t> clock;              // the simulated clock afterwards
+  std::map<std::string, std::string> files;  // regular files left, by name
+  std::vector<std::string> entries;          // every name left, sorted
+  std::string hardwareClock;                 // what MEROL_SIM_RTC received
+
+  bool Has(const std::string& name) const { return files.count(name) != 0; }
+  std::string File(const std::string& name) const;
+  // The activity log as written, with "\r\n" turned back into "\n".
+  std::string Log(const std::string& name = "MEROL.LOG") const;
+};
+
+Outcome RunMerol(const Invocation& invocation);
+
+// Helpers for fixtures.
+std::string Hex(uint32_t value);  // lower-case, 8 digits
+std::string WithCrLf(const std::string& text);

@@ -1,0 +1,9 @@
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+TEST(Run, VersionAndMissingClock) {
+  Outcome version = RunMerol({{"--version"}});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "Merol 0.C\n");
+}
