@@ -42,7 +42,10 @@ std::string ExchangeText(std::string_view line, std::string_view keyword) {
 void ReadExchangeText(const std::string& text, const std::string& delimiter, int32_t addSeconds,
                       int32_t subtractSeconds, ExchangeReading& reading) {
   std::string_view exchange = text;
-  size_t cut = delimiter.empty() ? std::string::npos : exchange.find(delimiter, 1);
+  // Ours ends at the first delimiter behind a character that is none: any
+  // delimiters in front are passed over (and stay in front of ours).
+  size_t token = delimiter.empty() ? std::string::npos : exchange.find_first_not_of(delimiter);
+  size_t cut = token == std::string::npos ? std::string::npos : exchange.find(delimiter, token);
   size_t first = exchange.find(delimiter);
   std::string_view oursText = exchange.substr(0, cut);
   std::string_view themText = first == std::string::npos ? std::string_view()
