@@ -67,7 +67,10 @@ void Snapshot(const std::string& work, Outcome& outcome) {
     outcome.entries.push_back(name);
     struct stat info;
     std::string path = work + "/" + name;
-    if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) outcome.files[name] = ReadWhole(path);
+    if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      outcome.files[name] = ReadWhole(path);
+      outcome.modes[name] = info.st_mode & 07777;
+    }
   }
   closedir(dir);
   std::sort(outcome.entries.begin(), outcome.entries.end());

@@ -26,6 +26,7 @@ struct Outcome {
   std::optional<int64_t> clock;              // the simulated clock afterwards
   std::map<std::string, std::string> files;  // regular files left, by name
   std::vector<std::string> entries;          // every name left, sorted
+  std::map<std::string, unsigned> modes;     // permission bits of the regular files left
   std::string hardwareClock;                 // what MEROL_SIM_RTC received
 
   bool Has(const std::string& name) const { return files.count(name) != 0; }
