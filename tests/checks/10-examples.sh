@@ -1,0 +1,61 @@
+#!/bin/sh
+# The example after-session script: shellcheck clean, and one pass over its
+# branches against merol-sim (never the real clock) on the shipped log.
+set -eu
+cd "$(dirname "$0")/../.."
+top=$(pwd)
+build=${MEROL_BUILD:-build}
+
+if ! command -v shellcheck >/dev/null 2>&1; then
+  DEBIAN_FRONTEND=noninteractive timeout 600 apt-get install -y shellcheck >/dev/null 2>&1 ||
+    { timeout 300 apt-get update >/dev/null 2>&1 &&
+      DEBIAN_FRONTEND=noninteractive timeout 600 apt-get install -y shellcheck >/dev/null 2>&1; }
+fi
+shellcheck -s sh examples/after-session.sh
+
+if [ ! -x "$build/merol-sim" ]; then
+  cmake -S . -B "$build" >/dev/null
+  cmake --build "$build" --target merol-sim >/dev/null
+fi
+sim=$top/$build/merol-sim
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/fido" "$work/empty"
+cp examples/binkley.log "$work/fido/"
+echo 1797996753 > "$work/clock"
+
+failures=0
+# expect <expected line> <FIDO_DIR> <after-session arguments...>
+expect() {
+  want=$1 dir=$2
+  shift 2
+  got=$(MEROL="$sim" FIDO_DIR="$dir" MEROL_SIM_CLOCK="$work/clock" TZ=UTC0 \
+        timeout 30 sh examples/after-session.sh "$@" </dev/null 2>/dev/null) && status=0 || status=$?
+  if [ "$got" != "$want" ] || [ "$status" -ne 0 ]; then
+    printf '10-examples: after-session.sh %s\n  want: %s\n  got:  %s (status %s)\n' "$*" "$want" "$got" "$status" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+# In this order: the first run sets the clock, the second finds nothing new.
+expect "merol: 2:250/1: clock set (8)" "$work/fido" 2:250/1
+expect "merol: 2:250/1: nothing new since the last set (5)" "$work/fido" 2:250/1
+expect "merol: 2:250/3: sessions, but no time exchange in them (3)" "$work/fido" 2:250/3
+expect "merol: 9:9/9: no session with the remote in the log (4)" "$work/fido" 9:9/9
+expect "merol: 2:250/9: clocks agree, or the change was withheld (0)" "$work/fido" 2:250/9 binkley.log /n
+expect "merol: 2:250/9: a log could not be opened or written (2)" "$work/empty" 2:250/9
+expect "merol: 2:250/9: cannot enter $work/none, clock not checked" "$work/none" 2:250/9
+MEROL_SIM_REFUSE_SET=1 expect "merol: 2:250/9: clock NOT set, no right to set the time (9)" "$work/fido" 2:250/9
+
+# The set moved the simulated clock by the difference of 75 seconds plus 1
+# and recorded the remote's time; the refused set recorded nothing.
+[ "$(cat "$work/clock")" = 1797996829 ] ||
+  { echo "10-examples: clock at $(cat "$work/clock"), want 1797996829" >&2; failures=$((failures + 1)); }
+[ "$(cat "$work/fido/lastclok.fil")" = 1797995612 ] ||
+  { echo "10-examples: lastclok.fil holds $(cat "$work/fido/lastclok.fil")" >&2; failures=$((failures + 1)); }
+grep -q "$(printf '^# ElvlXit status (8)\r$')" "$work/fido/MEROL.LOG" ||
+  { echo "10-examples: MEROL.LOG lacks the record of the set" >&2; failures=$((failures + 1)); }
+
+[ "$failures" -eq 0 ] || exit 1
+echo "10-examples: ok"
