@@ -24,6 +24,11 @@ uint64_t PlatformFreeBytes();
 // Local broken-down time of a system time, by TZ through the C library.
 std::tm PlatformLocalTime(int64_t seconds);
 
+// The system times whose local time, by TZ, shows these date and time fields
+// (tm_isdst is ignored): one as a rule, two in the hour repeated when
+// daylight saving ends, none in the hour skipped when it begins.
+std::vector<int64_t> PlatformTimesOfLocal(const std::tm& local);
+
 // Writes one whole second to the hardware clock, if the machine has one.
 // Returns false with errno in *error when a present device refuses the write;
 // a machine without a hardware clock returns true and writes nothing.

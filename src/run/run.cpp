@@ -54,8 +54,26 @@ void CheckRemoteGiven(const Run& run) {
   if (run.args.Count() < 2) ShowMissingRemoteScreen();
 }
 
+// Under /b the default is binkd's log in place of the DOS names.
 void TakeMailerLogArgument(Run& run) {
-  if (SecondArgumentIsMailerLog(run.args, run.switches)) run.mailerLogName = run.args.typed[2];
+  if (SecondArgumentIsMailerLog(run.args, run.switches))
+    run.mailerLogName = run.args.typed[2];
+  else if (run.switches.binkdMode)
+    run.mailerLogName = BinkdMailerLog();
+}
+
+// /e, /x, /* and /@ shape the search of DOS logs only. Under /b they are
+// dropped once argument 2 has been judged, so that no report shows them.
+void DropDosSearchSwitches(Run& run) {
+  if (!run.switches.binkdMode) return;
+  SwitchTable& s = run.switches;
+  s.endObject = s.stopObject = s.keyword = s.delimiter = 0;
+  const SearchObjects defaults;
+  SearchObjects& o = run.objects;
+  o.endRaw = o.endSpaced = o.stopRaw = o.stopSpaced = "";
+  o.keywordSpaced = defaults.keywordSpaced;
+  o.keywordCompact = defaults.keywordCompact;
+  o.exchangeDelimiter = defaults.exchangeDelimiter;
 }
 
 }  // namespace
@@ -73,6 +91,7 @@ void RunMerol(int argc, char** argv) {
   CheckRemoteGiven(run);
   SetPrimaryObject(run.args, run.objects);
   TakeMailerLogArgument(run);
+  DropDosSearchSwitches(run);
   RunMailerLogStage(run);
   Adjustment adjustment = DecideAdjustment(run);
   UpdateClock(run, adjustment);

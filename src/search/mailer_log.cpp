@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "search/binkd_scan.h"
+
 const std::vector<std::string> kDefaultMailerLogs = {"binkley.log", "mailer.log", "fd.log", "max.log"};
 
 namespace {
@@ -20,19 +22,29 @@ std::vector<std::string> DirectoryEntries() {
   return entries;
 }
 
+// The DOS test: the name exists (a link counts by what it points to).
+bool Exists(const std::string& name) {
+  struct stat info;
+  return stat(name.c_str(), &info) == 0;
+}
+
 bool IsRegularFile(const std::string& name) {
   struct stat info;
   return stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // DOS names ignore case: BINKLEY.LOG and binkley.log both count. Where
-// several differ only in case, the exact lower-case name wins, then the
-// first regular file in byte order.
+// several differ only in case, the exact lower-case name wins when it
+// exists (a dangling link does not), then the first regular file in byte
+// order.
 std::string FindIgnoringCase(const std::vector<std::string>& entries, const std::string& lower) {
   std::string first;
   for (const std::string& entry : entries) {
     if (strcasecmp(entry.c_str(), lower.c_str()) != 0) continue;
-    if (entry == lower) return entry;
+    if (entry == lower) {
+      if (Exists(entry)) return entry;
+      continue;
+    }
     if (first.empty() && IsRegularFile(entry)) first = entry;
   }
   return first;
@@ -47,4 +59,9 @@ std::string DiscoverMailerLog(const std::vector<std::string>& names) {
     if (!found.empty()) return found;
   }
   return "";
+}
+
+std::string BinkdMailerLog() {
+  std::string found = DiscoverMailerLog({kBinkdMailerLog});
+  return found.empty() ? kBinkdMailerLog : found;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "run/switches.h"
+#include "search/binkd_scan.h"
 #include "search/exchange_line.h"
 
 // A line, as the scan tests it, is at most this many characters, its newline
@@ -30,6 +31,11 @@ struct SessionScan {
   ExchangeReading reading;
 
   std::string pending;  // a line begun in one block and ended in the next
+
+  // Under /b the blocks go to the binkd scan, whose outcome lands in the
+  // fields above when the scan finishes.
+  bool binkdMode = false;
+  BinkdScan binkd;
 };
 
 SessionScan StartScan(const SearchObjects& objects, const SwitchTable& switches);

@@ -1,0 +1,300 @@
+#include "search/binkd_scan.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int64_t kSecondsPerDay = 86400;
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// A number of exactly `digits` digits, or -1.
+int Number(std::string_view text, size_t digits) {
+  if (text.size() != digits) return -1;
+  int value = 0;
+  for (char c : text) {
+    if (!IsDigit(c)) return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+int MonthOf(std::string_view name, bool ignoringCase) {
+  for (int m = 0; m < 12; ++m)
+    if (ignoringCase ? EqualsIgnoringCase(name, kMonths[m]) : name == kMonths[m]) return m;
+  return -1;
+}
+
+bool IsLeapYear(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int64_t year, int month) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 1 && IsLeapYear(year) ? 29 : kDays[month];
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+int64_t DaysSince1970(int64_t year, int month, int day) {
+  int64_t y = month < 2 ? year - 1 : year;
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int64_t yearOfEra = y - era * 400;
+  int64_t m = month < 2 ? month + 10 : month - 2;  // March is 0
+  int64_t dayOfYear = (153 * m + 2) / 5 + day - 1;
+  int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+std::vector<std::string_view> Words(std::string_view text) {
+  std::vector<std::string_view> words;
+  size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == ' ' || text[at] == '\t') {
+      ++at;
+      continue;
+    }
+    size_t end = text.find_first_of(" \t", at);
+    if (end == std::string_view::npos) end = text.size();
+    words.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+// "09:28:33" or "09:28", as seconds of the day; -1 when it is neither.
+int64_t TimeOfDay(std::string_view text) {
+  if (text.size() != 5 && text.size() != 8) return -1;
+  int hour = Number(text.substr(0, 2), 2), minute = Number(text.substr(3, 2), 2), second = 0;
+  if (text.size() == 8) second = text[5] == ':' ? Number(text.substr(6), 2) : -1;
+  if (text[2] != ':' || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60)
+    return -1;
+  return hour * 3600 + minute * 60 + second;
+}
+
+// Seconds east of UTC; false for a zone that says nothing definite.
+bool ZoneOffset(std::string_view zone, int64_t* east) {
+  if (EqualsIgnoringCase(zone, "UT") || EqualsIgnoringCase(zone, "UTC") || EqualsIgnoringCase(zone, "GMT") ||
+      EqualsIgnoringCase(zone, "Z")) {
+    *east = 0;
+    return true;
+  }
+  if (zone.size() != 5 || (zone[0] != '+' && zone[0] != '-')) return false;
+  int hours = Number(zone.substr(1, 2), 2), minutes = Number(zone.substr(3, 2), 2);
+  if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) return false;
+  *east = (zone[0] == '-' ? -1 : 1) * (hours * 3600 + minutes * 60);
+  return true;
+}
+
+// The address a line names: the rest of the text up to a blank, a comma or
+// a closing parenthesis.
+std::string_view AddressAt(std::string_view text) {
+  size_t end = text.find_first_of(" ,)");
+  return text.substr(0, end);
+}
+
+// Whole addresses only: 2:5020/2 is neither 2:5020/21 nor 2:5020/2.1. A
+// domain in the log is passed over unless the object names one itself.
+bool NamesObject(std::string_view address, const std::string& object) {
+  if (object.find('@') == std::string::npos) address = address.substr(0, address.find('@'));
+  return EqualsIgnoringCase(address, object);
+}
+
+void NameAddress(BinkdScan& scan, BinkdSession& session, std::string_view address) {
+  for (size_t k = 0; k < scan.objects.size(); ++k) {
+    if (!NamesObject(address, scan.objects[k])) continue;
+    if (!session.withRemote) {
+      session.withRemote = true;
+      session.matchedObject = k;
+      ++scan.sessionCount;
+    } else if (k < session.matchedObject) {
+      session.matchedObject = k;
+    }
+    return;
+  }
+}
+
+void EndSession(BinkdScan& scan, std::map<std::string, BinkdSession, std::less<>>::iterator at, bool ok) {
+  const BinkdSession& session = at->second;
+  if (ok && session.withRemote && session.passwordProtected && session.timeRead &&
+      (!scan.readingFound || session.timeLine > scan.last.timeLine)) {
+    scan.readingFound = true;
+    scan.last = session;
+  }
+  scan.open.erase(at);
+}
+
+// A session start ends the process's running session, which so never ended OK.
+BinkdSession& StartSession(BinkdScan& scan, std::string_view process) {
+  auto running = scan.open.find(process);
+  if (running != scan.open.end()) EndSession(scan, running, false);
+  return scan.open[std::string(process)];
+}
+
+void ReadTime(BinkdSession& session, const BinkdLine& line, std::string_view text, uint64_t lineNumber) {
+  RemoteTime them;
+  int64_t ours = 0;
+  if (!ReadRemoteTime(text, them) || !OursAt(line, them, &ours)) return;
+  session.timeRead = true;
+  session.ours = ours;
+  session.them = them.seconds;
+  session.timeLine = lineNumber;
+}
+
+// "done (to 2:5020/2@fidonet, OK, S/R: 0/0 (0/0 bytes))"
+void ReadDone(BinkdScan& scan, std::map<std::string, BinkdSession, std::less<>>::iterator at,
+              std::string_view text) {
+  if (StartsWith(text, "to ")) text.remove_prefix(3);
+  else if (StartsWith(text, "from ")) text.remove_prefix(5);
+  std::string_view address = AddressAt(text);
+  NameAddress(scan, at->second, address);
+  text.remove_prefix(address.size());
+  EndSession(scan, at, StartsWith(text, ", OK,") || StartsWith(text, ", OK)"));
+}
+
+void ScanLine(BinkdScan& scan, std::string_view whole) {
+  ++scan.lineCount;
+  BinkdLine line;
+  if (!ReadBinkdLine(whole.substr(0, kBinkdLineChars), line)) return;
+  std::string_view text = line.text;
+  if (StartsWith(text, "call to ")) {
+    NameAddress(scan, StartSession(scan, line.process), AddressAt(text.substr(8)));
+    return;
+  }
+  auto at = scan.open.find(line.process);
+  bool running = at != scan.open.end();
+  bool outgoing = StartsWith(text, "outgoing session with ");
+  if (outgoing || StartsWith(text, "incoming session with ")) {
+    // The outgoing session line continues the call that made it.
+    if (outgoing && running && !at->second.connected) at->second.connected = true;
+    else StartSession(scan, line.process).connected = true;
+    return;
+  }
+  if (!running) return;
+  BinkdSession& session = at->second;
+  if (StartsWith(text, "addr: ")) NameAddress(scan, session, AddressAt(text.substr(6)));
+  else if (StartsWith(text, "pwd protected session")) session.passwordProtected = true;
+  else if (StartsWith(text, "TIME ")) ReadTime(session, line, text.substr(5), scan.lineCount);
+  else if (StartsWith(text, "done (")) ReadDone(scan, at, text.substr(6));
+}
+
+}  // namespace
+
+bool ReadBinkdLine(std::string_view line, BinkdLine& parsed) {
+  // "23 Dec 09:27:18 [" after the status character and its blank
+  if (line.size() < 19 || line[1] != ' ') return false;
+  std::string_view rest = line.substr(2);
+  std::string_view day = rest.substr(0, 2);
+  parsed.day = Number(day[0] == ' ' ? day.substr(1) : day, day[0] == ' ' ? 1 : 2);
+  parsed.month = MonthOf(rest.substr(3, 3), false);
+  parsed.hour = Number(rest.substr(7, 2), 2);
+  parsed.minute = Number(rest.substr(10, 2), 2);
+  parsed.second = Number(rest.substr(13, 2), 2);
+  if (parsed.day < 0 || parsed.month < 0 || parsed.hour < 0 || parsed.minute < 0 || parsed.second < 0 ||
+      rest[2] != ' ' || rest[6] != ' ' || rest[9] != ':' || rest[12] != ':' || rest[15] != ' ' || rest[16] != '[')
+    return false;
+  size_t close = rest.find(']', 17);
+  if (close == std::string_view::npos || close == 17) return false;
+  parsed.process = rest.substr(17, close - 17);
+  parsed.text = rest.substr(close + 1);
+  if (!parsed.text.empty() && parsed.text[0] == ' ') parsed.text.remove_prefix(1);
+  return true;
+}
+
+bool ReadRemoteTime(std::string_view text, RemoteTime& time) {
+  std::vector<std::string_view> words = Words(text);
+  size_t i = !words.empty() && !IsDigit(words[0][0]) ? 1 : 0;  // the weekday
+  if (words.size() < i + 5) return false;
+  std::string_view dayText = words[i];
+  int day = Number(dayText, dayText.size() == 1 ? 1 : 2);
+  int month = MonthOf(words[i + 1], true);
+  int year = Number(words[i + 2], 4);
+  int64_t seconds = TimeOfDay(words[i + 3]);
+  int64_t east = 0;
+  if (month < 0 || year < 0 || day < 1 || day > DaysInMonth(year, month) || seconds < 0 ||
+      !ZoneOffset(words[i + 4], &east))
+    return false;
+  time.seconds = DaysSince1970(year, month, day) * kSecondsPerDay + seconds - east;
+  time.year = year;
+  return true;
+}
+
+bool OursAt(const BinkdLine& line, const RemoteTime& them, int64_t* ours) {
+  bool found = false;
+  for (int year = them.year - 1; year <= them.year + 1; ++year) {
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = line.month;
+    local.tm_mday = line.day;
+    local.tm_hour = line.hour;
+    local.tm_min = line.minute;
+    local.tm_sec = line.second;
+    for (int64_t t : PlatformTimesOfLocal(local))
+      if (!found || std::llabs(t - them.seconds) < std::llabs(*ours - them.seconds)) {
+        *ours = t;
+        found = true;
+      }
+  }
+  return found;
+}
+
+BinkdScan StartBinkdScan(const SearchObjects& objects, const SwitchTable& switches) {
+  BinkdScan scan;
+  scan.objects = {objects.primaryRaw, objects.primarySpaced};
+  if (switches.secondaryObject) {
+    scan.objects.push_back(objects.secondarySpaced);
+    scan.objects.push_back(objects.secondaryRaw);
+  }
+  scan.addSeconds = switches.addSeconds;
+  scan.subtractSeconds = switches.subtractSeconds;
+  return scan;
+}
+
+void ScanBinkdBlock(BinkdScan& scan, std::string_view block) {
+  while (!block.empty()) {
+    size_t newline = block.find('\n');
+    std::string_view piece = block.substr(0, newline);
+    if (newline == std::string_view::npos || !scan.pending.empty()) {
+      size_t room = kBinkdLineChars - std::min(kBinkdLineChars, scan.pending.size());
+      scan.pending.append(piece.substr(0, room));
+      if (newline == std::string_view::npos) return;
+      ScanLine(scan, scan.pending);
+      scan.pending.clear();
+    } else {
+      ScanLine(scan, piece);
+    }
+    block.remove_prefix(newline + 1);
+  }
+}
+
+// The read that meets the end counts as a line, as in the DOS logs' scan; a
+// last line without its newline is read like any other.
+void FinishBinkdScan(BinkdScan& scan) {
+  if (scan.pending.empty()) ++scan.lineCount;
+  else ScanLine(scan, scan.pending);
+  scan.pending.clear();
+  while (!scan.open.empty()) EndSession(scan, scan.open.begin(), false);
+  if (!scan.readingFound) return;
+  // The reading goes through the same text as a DOS log's exchange line.
+  char text[32];
+  std::snprintf(text, sizeof text, "%08" PRIx32 " / %08" PRIx32, static_cast<uint32_t>(scan.last.ours),
+                static_cast<uint32_t>(scan.last.them));
+  ReadExchangeText(text, "/", scan.addSeconds, scan.subtractSeconds, scan.reading);
+  scan.matchedObject = scan.objects[scan.last.matchedObject];
+}

@@ -1,0 +1,79 @@
+// The scan of a binkd log (/b). binkd logs no hextimes: the remote's clock
+// comes as the text of its TIME message, on a line whose prefix carries our
+// own clock. Sessions of different processes interleave, so each process id
+// is followed from its session start to its done line.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/switches.h"
+#include "search/exchange_line.h"
+
+// The default mailer log under /b.
+constexpr const char* kBinkdMailerLog = "binkd.log";
+
+// A longer line is read by its first this many characters.
+constexpr size_t kBinkdLineChars = 1024;
+
+// "- 23 Dec 09:27:18 [9033] TIME ...": a status character, a blank, the day
+// of the month, the month, the local time of day, the process id, the text.
+struct BinkdLine {
+  int day = 0;
+  int month = 0;  // 0 for January
+  int hour = 0, minute = 0, second = 0;
+  std::string_view process;
+  std::string_view text;
+};
+bool ReadBinkdLine(std::string_view line, BinkdLine& parsed);
+
+// The remote's TIME text, as binkd sends it "Wed, 23 Dec 2026 09:28:33 +0000",
+// the weekday optional, the seconds optional. False without a whole date and
+// time, or without a zone that says where it stands: "+hhmm", "-hhmm", "UT",
+// "UTC", "GMT" or "Z".
+struct RemoteTime {
+  int64_t seconds = 0;  // since 1970
+  int year = 0;         // as the remote wrote it
+};
+bool ReadRemoteTime(std::string_view text, RemoteTime& time);
+
+// Our clock at a line: its prefix read as local time, in the year (the
+// remote's, or one either side across New Year) and, in the hour repeated
+// when daylight saving ends, with the offset that puts it nearest the remote's
+// time. False when the prefix names no local time at all.
+bool OursAt(const BinkdLine& line, const RemoteTime& them, int64_t* ours);
+
+struct BinkdSession {
+  bool connected = false;  // past its "outgoing session" or "incoming session" line
+  bool withRemote = false;
+  bool passwordProtected = false;
+  size_t matchedObject = 0;  // the first object that named the remote
+  bool timeRead = false;
+  int64_t ours = 0, them = 0;
+  uint64_t timeLine = 0;  // the line number of its TIME line
+};
+
+struct BinkdScan {
+  // The remote's addresses, in the order a session's matched object is chosen.
+  std::vector<std::string> objects;
+  int32_t addSeconds = 0, subtractSeconds = 0;
+  std::map<std::string, BinkdSession, std::less<>> open;  // by process id
+
+  uint64_t lineCount = 0;
+  uint64_t sessionCount = 0;  // sessions with the remote
+  bool readingFound = false;
+  BinkdSession last;  // the counting session whose TIME line came last
+  ExchangeReading reading;
+  std::string matchedObject;
+
+  std::string pending;  // a line begun in one block and ended in the next
+};
+
+BinkdScan StartBinkdScan(const SearchObjects& objects, const SwitchTable& switches);
+void ScanBinkdBlock(BinkdScan& scan, std::string_view block);
+// Sessions still open at the end did not end OK. Fills the reading.
+void FinishBinkdScan(BinkdScan& scan);

@@ -1,0 +1,369 @@
+// binkd logs under /b: each process's sessions followed from start to done,
+// the reading taken from the TIME line of the last password-protected
+// session with the remote that ended OK.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+std::string Repeat(const std::string& text, int count) {
+  std::string all;
+  for (int i = 0; i < count; ++i) all += text;
+  return all;
+}
+
+const std::string kBannerLine =
+    "\n"
+    "Merol - System to system clock set utility\n"
+    "Version 0.C for POSIX systems - sets the clock from a FidoNet mailer log\n" +
+    Repeat("\u2500", 62) + "\n";
+
+constexpr int64_t kClock = 1797996753;  // 2026-12-23 03:32:33 UTC
+
+// One binkd log line; `when` is the prefix's "23 Dec 03:05:00".
+std::string Line(const std::string& when, int pid, const std::string& text) {
+  return "+ " + when + " [" + std::to_string(pid) + "] " + text + "\n";
+}
+
+struct Session {
+  int pid = 100;
+  std::string when = "23 Dec 03:05:00";
+  std::string address = "2:5020/2@fidonet";
+  std::string time = "Wed, 23 Dec 2026 03:06:15 +0000";  // the remote's clock, 75 s ahead
+  std::string password = "pwd protected session (MD5)";
+  std::string result = "OK";
+};
+
+// A call as binkd logs it, with the process's empty line before it.
+std::string Call(const Session& s) {
+  return "\n" + Line(s.when, s.pid, "call to " + s.address) +
+         Line(s.when, s.pid, "trying 127.0.0.1 [127.0.0.1]:24555...") + Line(s.when, s.pid, "connected") +
+         Line(s.when, s.pid, "outgoing session with 127.0.0.1:24555") + Line(s.when, s.pid, "SYS Remote") +
+         (s.time.empty() ? "" : Line(s.when, s.pid, "TIME " + s.time)) +
+         Line(s.when, s.pid, "VER binkd/1.1a-115/Linux binkp/1.1") + Line(s.when, s.pid, "addr: " + s.address) +
+         (s.password.empty() ? "" : Line(s.when, s.pid, s.password)) +
+         Line(s.when, s.pid, "done (to " + s.address + ", " + s.result + ", S/R: 0/0 (0/0 bytes))") +
+         Line(s.when, s.pid, "session closed, quitting...");
+}
+
+Session With(void (*change)(Session&)) {
+  Session s;
+  change(s);
+  return s;
+}
+
+const std::string kAhead75 = "6b2b3a5c / 6b2b3aa7";  // 03:05:00 and 03:06:15 UTC
+
+struct BinkdCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string log;               // binkd.log
+  int status;
+  std::string exchange;          // for status 8: the "Last Merol:" text
+  int64_t change = 0;            // for status 8: how far the clock moved
+  std::string tz = "UTC0";
+  std::map<std::string, std::string> more;  // further files
+};
+
+void PrintTo(const BinkdCase& c, std::ostream* os) { *os << c.name; }
+
+std::string CaseName(const testing::TestParamInfo<BinkdCase>& info) { return info.param.name; }
+
+class Binkd : public testing::TestWithParam<BinkdCase> {};
+
+TEST_P(Binkd, Reading) {
+  const BinkdCase& c = GetParam();
+  Invocation run{c.args, c.more};
+  run.files["binkd.log"] = c.log;
+  run.tz = c.tz;
+  Outcome o = RunMerol(run);
+  EXPECT_EQ(o.status, c.status) << o.out;
+  if (c.status != 8) {
+    EXPECT_EQ(o.clock, kClock);
+    return;
+  }
+  EXPECT_NE(o.out.find("\nLast Merol: " + c.exchange + "\n"), std::string::npos) << o.out;
+  EXPECT_EQ(o.clock, kClock + c.change + 1);
+}
+
+const std::string kRemote = "2:5020/2";
+
+std::string Interleaved() {
+  // 100 calls the remote, 200 takes a call from another node meanwhile.
+  return "\n" + Line("23 Dec 03:05:00", 100, "call to 2:5020/2@fidonet") +
+         Line("23 Dec 03:05:00", 100, "outgoing session with 127.0.0.1:24555") + "\n" +
+         Line("23 Dec 03:05:00", 200, "incoming session with 127.0.0.1") +
+         Line("23 Dec 03:05:00", 200, "TIME Wed, 23 Dec 2026 03:15:00 +0000") +
+         Line("23 Dec 03:05:00", 100, "TIME Wed, 23 Dec 2026 03:06:15 +0000") +
+         Line("23 Dec 03:05:00", 200, "addr: 2:5020/21@fidonet") +
+         Line("23 Dec 03:05:00", 100, "addr: 2:5020/2@fidonet") +
+         Line("23 Dec 03:05:00", 200, "pwd protected session (MD5)") +
+         Line("23 Dec 03:05:00", 100, "pwd protected session (MD5)") +
+         Line("23 Dec 03:05:01", 200, "done (from 2:5020/21@fidonet, OK, S/R: 0/0 (0/0 bytes))") +
+         Line("23 Dec 03:05:01", 100, "done (to 2:5020/2@fidonet, OK, S/R: 0/0 (0/0 bytes))");
+}
+
+std::string LaterTimeLineWins() {
+  // 300's TIME line comes after 100's, though 100 ends last.
+  return Line("23 Dec 03:05:00", 100, "incoming session with 127.0.0.1") +
+         Line("23 Dec 03:05:00", 100, "TIME Wed, 23 Dec 2026 03:15:00 +0000") +
+         Line("23 Dec 03:05:00", 300, "call to 2:5020/2") +
+         Line("23 Dec 03:10:00", 300, "outgoing session with 127.0.0.1:24555") +
+         Line("23 Dec 03:10:00", 300, "TIME Wed, 23 Dec 2026 03:11:15 +0000") +
+         Line("23 Dec 03:10:00", 100, "addr: 2:5020/2@fidonet") +
+         Line("23 Dec 03:10:00", 300, "addr: 2:5020/2@fidonet") +
+         Line("23 Dec 03:10:00", 100, "pwd protected session (plain text)") +
+         Line("23 Dec 03:10:00", 300, "pwd protected session (MD5)") +
+         Line("23 Dec 03:10:01", 300, "done (to 2:5020/2@fidonet, OK, S/R: 0/0 (0/0 bytes))") +
+         Line("23 Dec 03:10:02", 100, "done (from 2:5020/2@fidonet, OK, S/R: 0/0 (0/0 bytes))");
+}
+
+std::string SupersededByItsOwnProcess() {
+  // 100 never logs its done line before starting its next call.
+  return Line("23 Dec 03:10:00", 100, "call to 2:5020/2@fidonet") +
+         Line("23 Dec 03:10:00", 100, "outgoing session with 127.0.0.1:24555") +
+         Line("23 Dec 03:10:00", 100, "TIME Wed, 23 Dec 2026 03:20:00 +0000") +
+         Line("23 Dec 03:10:00", 100, "addr: 2:5020/2@fidonet") +
+         Line("23 Dec 03:10:00", 100, "pwd protected session (MD5)") +
+         Line("23 Dec 03:12:00", 100, "call to 2:5020/3@fidonet") +
+         Line("23 Dec 03:12:01", 100, "done (to 2:5020/2@fidonet, OK, S/R: 0/0 (0/0 bytes))");
+}
+
+std::string Incoming(const std::string& when, int pid, const std::string& address, const std::string& time) {
+  return "\n" + Line(when, pid, "incoming session with 127.0.0.1") + Line(when, pid, "TIME " + time) +
+         Line(when, pid, "addr: " + address) + Line(when, pid, "pwd protected session (MD5)") +
+         Line(when, pid, "done (from " + address + ", OK, S/R: 0/0 (0/0 bytes))");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, Binkd,
+    testing::Values(
+        BinkdCase{"OneCall", {kRemote, "/b"}, Call({}), 8, kAhead75, 75},
+        BinkdCase{"IncomingNamedByAddrLine", {kRemote, "/b"},
+                  Incoming("23 Dec 03:05:00", 7, "2:5020/2@fidonet", "Wed, 23 Dec 2026 03:06:15 +0000"), 8,
+                  kAhead75, 75},
+        BinkdCase{"Interleaved", {kRemote, "/b"}, Interleaved(), 8, kAhead75, 75},
+        BinkdCase{"LaterTimeLineWins", {kRemote, "/b"}, LaterTimeLineWins(), 8, "6b2b3b88 / 6b2b3bd3", 75},
+        BinkdCase{"ReusedProcessId", {kRemote, "/b"},
+                  Call({}) + Incoming("23 Dec 03:10:00", 100, "2:5020/9", "Wed, 23 Dec 2026 03:30:00 +0000"), 8,
+                  kAhead75, 75},
+        BinkdCase{"SupersededSessionIgnored", {kRemote, "/b"}, Call({}) + SupersededByItsOwnProcess(), 8,
+                  kAhead75, 75},
+        BinkdCase{"SupersededOnly", {kRemote, "/b"}, SupersededByItsOwnProcess(), 3},
+        BinkdCase{"OpenAtTheEnd", {kRemote, "/b"},
+                  Call({}).substr(0, Call({}).find("+ 23 Dec 03:05:00 [100] done")), 3},
+        BinkdCase{"UnprotectedIgnored", {kRemote, "/b"},
+                  Call({}) + Call(With([](Session& s) {
+                    s.when = "23 Dec 03:12:00";
+                    s.password = "";
+                    s.time = "Wed, 23 Dec 2026 03:40:00 +0000";
+                  })),
+                  8, kAhead75, 75},
+        BinkdCase{"FailedIgnored", {kRemote, "/b"},
+                  Call({}) + Call(With([](Session& s) {
+                    s.when = "23 Dec 03:12:00";
+                    s.result = "failed";
+                    s.time = "Wed, 23 Dec 2026 03:40:00 +0000";
+                  })),
+                  8, kAhead75, 75},
+        BinkdCase{"UnprotectedOnly", {kRemote, "/b"}, Call(With([](Session& s) { s.password = ""; })), 3},
+        BinkdCase{"FailedOnly", {kRemote, "/b"}, Call(With([](Session& s) { s.result = "failed"; })), 3},
+        BinkdCase{"NoTimeLine", {kRemote, "/b"}, Call(With([](Session& s) { s.time = ""; })), 3}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, Binkd,
+    testing::Values(
+        BinkdCase{"OtherNodesOnly", {kRemote, "/b"},
+                  Call(With([](Session& s) { s.address = "2:5020/21@fidonet"; })) +
+                      Call(With([](Session& s) { s.address = "2:5020/2.1@fidonet"; })) +
+                      Call(With([](Session& s) { s.address = "12:5020/2@fidonet"; })) +
+                      Call(With([](Session& s) { s.address = "2:5020/2a"; })),
+                  4},
+        BinkdCase{"WithoutDomain", {kRemote, "/b"}, Call(With([](Session& s) { s.address = "2:5020/2"; })), 8,
+                  kAhead75, 75},
+        BinkdCase{"AnyDomain", {kRemote, "/b"}, Call(With([](Session& s) { s.address = "2:5020/2@fidorus"; })), 8,
+                  kAhead75, 75},
+        BinkdCase{"ObjectWithDomain", {"2:5020/2@fidonet", "/b"}, Call({}), 8, kAhead75, 75},
+        BinkdCase{"ObjectWithOtherDomain", {"2:5020/2@othernet", "/b"}, Call({}), 4},
+        BinkdCase{"SecondaryObject", {"2:5020/9", "/b", "/o2:5020/2"}, Call({}), 8, kAhead75, 75},
+        BinkdCase{"SecondaryNotPresent", {"2:5020/9", "/b", "/o2:5020/7"}, Call({}), 4}),
+    CaseName);
+
+Session Remote(const std::string& when, const std::string& time) {
+  Session s;
+  s.when = when;
+  s.time = time;
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clocks, Binkd,
+    testing::Values(
+        BinkdCase{"RemoteBehind", {kRemote, "/b"},
+                  Call(Remote("23 Dec 03:06:15", "Wed, 23 Dec 2026 03:05:00 +0000")), 8, "6b2b3aa7 / 6b2b3a5c", -75},
+        BinkdCase{"EastOfUtc", {kRemote, "/b"}, Call(Remote("23 Dec 03:05:00", "Wed, 23 Dec 2026 06:06:15 +0300")),
+                  8, kAhead75, 75},
+        BinkdCase{"WestOfUtcTheDayBefore", {kRemote, "/b"},
+                  Call(Remote("23 Dec 03:05:00", "Tue, 22 Dec 2026 22:36:15 -0430")), 8, kAhead75, 75},
+        BinkdCase{"NamedUtc", {kRemote, "/b"}, Call(Remote("23 Dec 03:05:00", "Wed, 23 Dec 2026 03:06:15 UTC")), 8,
+                  kAhead75, 75},
+        BinkdCase{"Gmt", {kRemote, "/b"}, Call(Remote("23 Dec 03:05:00", "Wed, 23 Dec 2026 03:06:15 GMT")), 8,
+                  kAhead75, 75},
+        BinkdCase{"Ut", {kRemote, "/b"}, Call(Remote("23 Dec 03:05:00", "Wed, 23 Dec 2026 03:06:15 UT")), 8,
+                  kAhead75, 75},
+        BinkdCase{"ZuluWithoutWeekday", {kRemote, "/b"}, Call(Remote("23 Dec 03:05:00", "23 Dec 2026 03:06:15 Z")),
+                  8, kAhead75, 75},
+        BinkdCase{"PaddedDay", {kRemote, "/b"}, Call(Remote("03 Dec 03:05:00", "Thu,  3 Dec 2026 03:06:15 +0000")),
+                  8, "6b10dc5c / 6b10dca7", 75},
+        BinkdCase{"MissingZone", {kRemote, "/b"}, Call(Remote("23 Dec 03:05:00", "Wed, 23 Dec 2026 03:06:15")), 3},
+        BinkdCase{"ZoneName", {kRemote, "/b"}, Call(Remote("23 Dec 03:05:00", "Wed, 23 Dec 2026 06:06:15 MSK")), 3},
+        BinkdCase{"AsctimeText", {kRemote, "/b"}, Call(Remote("23 Dec 03:05:00", "Wed Dec 23 03:06:15 2026")), 3},
+        BinkdCase{"ZoneUnusableSoEarlierReading", {kRemote, "/b"},
+                  Call({}) + Call(Remote("23 Dec 03:12:00", "Wed, 23 Dec 2026 03:40:00 EST")), 8, kAhead75, 75},
+        BinkdCase{"OurZone", {kRemote, "/b"}, Call(Remote("23 Dec 12:05:00", "Wed, 23 Dec 2026 03:06:15 +0000")), 8,
+                  kAhead75, 75, "JST-9"},
+        BinkdCase{"OursIntoTheNewYear", {kRemote, "/b"},
+                  Call(Remote("01 Jan 00:00:30", "Thu, 31 Dec 2026 23:59:50 +0000")), 8, "6b36ec9e / 6b36ec76", -40},
+        BinkdCase{"RemoteIntoTheNewYear", {kRemote, "/b"},
+                  Call(Remote("31 Dec 23:58:50", "Fri, 01 Jan 2027 00:00:05 +0000")), 8, "6b36ec3a / 6b36ec85", 75},
+        // 02:30 comes twice in this zone on 25 Oct 2026: 00:30 and 01:30 UTC.
+        BinkdCase{"RepeatedHourFirst", {kRemote, "/b"},
+                  Call(Remote("25 Oct 02:30:00", "Sun, 25 Oct 2026 02:31:15 +0200")), 8, "6add4d88 / 6add4dd3", 75,
+                  "CET-1CEST,M3.5.0,M10.5.0/3"},
+        BinkdCase{"RepeatedHourSecond", {kRemote, "/b"},
+                  Call(Remote("25 Oct 02:30:00", "Sun, 25 Oct 2026 02:31:15 +0100")), 8, "6add5b98 / 6add5be3", 75,
+                  "CET-1CEST,M3.5.0,M10.5.0/3"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, Binkd,
+    testing::Values(
+        // The offsets apply to them; the exchange text stays as read.
+        BinkdCase{"AddOffset", {kRemote, "/b", "/a10"}, Call({}), 8, kAhead75, 85},
+        BinkdCase{"SubtractOffset", {kRemote, "/s100", "/b"}, Call({}), 8, kAhead75, -25},
+        BinkdCase{"LogNamed", {kRemote, "node.log", "/b"}, "", 8, kAhead75, 75, "UTC0", {{"node.log", Call({})}}},
+        BinkdCase{"CopiedByProgram", {kRemote, "/b", "/d"}, WithCrLf(Call({})), 8, kAhead75, 75},
+        BinkdCase{"NothingNew", {kRemote, "/b"}, Call({}), 5, "", 0, "UTC0", {{"lastclok.fil", "1797995175"}}},
+        BinkdCase{"NewAfterAnOffset", {kRemote, "/b", "/a1"}, Call({}), 8, kAhead75, 76, "UTC0",
+                  {{"lastclok.fil", "1797995175"}}}),
+    CaseName);
+
+TEST(BinkdReport, ClockSetWithActivityLog) {
+  Invocation run{{"2:5020/9", "/b", "/o2:5020/2", "/L"}};
+  run.files["binkd.log"] = Call({});
+  Outcome o = RunMerol(run);
+  EXPECT_EQ(o.status, 8);
+  EXPECT_EQ(o.out, kBannerLine +
+                       "Dec 23 03:32:33 2026\n"
+                       "\nSeconds elapsed since 0 GMT = 1797996753\n"
+                       "\nLast Merol: 6b2b3a5c / 6b2b3aa7\n"
+                       "\nSeconds since 1970 <ours> = 1797995100 (6b2b3a5c)"
+                       "\nSeconds since 1970 <them> = 1797995175 (6b2b3aa7)\n"
+                       "\nDifference from remote's clock = 75 seconds (more)\n"
+                       "\nSetting clock .. "
+                       "\nNewtime = 1797996828\n"
+                       "Verifying 1797996829\n"
+                       "Dec 23 03:33:49 2026\n");
+  EXPECT_EQ(o.Log(),
+            "\nMerol 0.C - Dec 23 03:32:33 2026\n"
+            "# Look in  - binkd.log\n"
+            "# Look for - 2:5020/9\n"
+            "& Look for - 2:5020/2\n"
+            "+ Search objects found 1 time\n"
+            "+ Timeset on 2:5020/2\n"
+            "# Merol: (6b2b3a5c / 6b2b3aa7)\n"
+            "+ Add 75 seconds to 1797996753\n"
+            "# Checking Clock -  1797996829\n"
+            "# ElvlXit status (8)\n"
+            "^ End Merol Dec 23 03:33:49 2026\n");
+  EXPECT_EQ(o.File("lastclok.fil"), "1797995175");
+}
+
+TEST(BinkdReport, BothAddressesInOneSessionTimesetOnThePrimary) {
+  Invocation run{{"2:5020/2", "/b", "/o2:5020/3", "/L"}};
+  Session s;
+  run.files["binkd.log"] = Call(s);
+  run.files["binkd.log"].insert(run.files["binkd.log"].find("+ 23 Dec 03:05:00 [100] addr:"),
+                                Line(s.when, s.pid, "addr: 2:5020/3@fidonet"));
+  Outcome o = RunMerol(run);
+  EXPECT_EQ(o.status, 8);
+  EXPECT_NE(o.Log().find("+ Search objects found 1 time\n+ Timeset on 2:5020/2\n"), std::string::npos) << o.Log();
+}
+
+TEST(BinkdReport, NoSessionCountsTheLinesRead) {
+  std::string log = Call(With([](Session& s) { s.address = "2:5020/21"; }));
+  Invocation run{{kRemote, "/b", "/o2:5020/22", "/L"}};
+  run.files["binkd.log"] = log;
+  Outcome o = RunMerol(run);
+  EXPECT_EQ(o.status, 4);
+  EXPECT_EQ(o.out, kBannerLine + "Couldn't find 2:5020/2\nCouldn't find 2:5020/22\n"
+                                 "In searching through 12 lines of binkd.log (4)\n");
+  EXPECT_EQ(o.Log(),
+            "\nMerol 0.C - Dec 23 03:32:33 2026\n"
+            "# Look in  - binkd.log\n"
+            "# Look for - 2:5020/2\n"
+            "& Look for - 2:5020/22\n"
+            "! Search failed on 2:5020/2\n"
+            "! Search failed on 2:5020/22 (4)\n"
+            "^ End Merol Dec 23 03:32:33 2026\n");
+  EXPECT_EQ(o.entries, (std::vector<std::string>{"MEROL.LOG", "binkd.log"}));
+}
+
+TEST(BinkdReport, DosSearchSwitchesChangeNothing) {
+  Invocation plain{{kRemote, "/b", "/L"}};
+  plain.files["binkd.log"] = Call({});
+  Invocation dos = plain;
+  dos.args = {kRemote, "/eVER", "/b", "/xaddr:", "/*TIME", "/@:", "/L"};
+  Outcome expected = RunMerol(plain), o = RunMerol(dos);
+  EXPECT_EQ(o.status, 8);
+  EXPECT_EQ(o.out, expected.out);
+  EXPECT_EQ(o.Log(), expected.Log());
+  EXPECT_EQ(o.clock, expected.clock);
+}
+
+TEST(BinkdReport, NoUsableReading) {
+  Invocation run{{kRemote, "/b"}};
+  run.files["binkd.log"] = Call(Remote("23 Dec 03:05:00", "Wed, 23 Dec 2026 03:06:15"));
+  Outcome o = RunMerol(run);
+  EXPECT_EQ(o.status, 3);
+  EXPECT_EQ(o.out, kBannerLine + "No Merol: <hextime> / <hextime> for 2:5020/2 in binkd.log (3)\n");
+}
+
+TEST(BinkdReport, NothingNew) {
+  Invocation run{{kRemote, "/b"}};
+  run.files["binkd.log"] = Call({});
+  run.files["lastclok.fil"] = "1797995175";
+  Outcome o = RunMerol(run);
+  EXPECT_EQ(o.status, 5);
+  EXPECT_EQ(o.out, kBannerLine + "No updateable session with 2:5020/2\nLast Merol: (6b2b3aa7) update.. (5)\n");
+}
+
+TEST(BinkdReport, MissingBinkdLogIsNamed) {
+  // The DOS names are not looked for under /b.
+  Invocation run{{kRemote, "/b", "/L"}};
+  run.files["binkley.log"] = " 23 Dec 03:05:33 BINK Session with 2:5020/2\n 23 Dec 03:05:33 BINK  Merol: 1 / 2\n";
+  Outcome o = RunMerol(run);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.out, kBannerLine + "Can't open binkd.log.. (2)\n");
+  EXPECT_EQ(o.Log(),
+            "\nMerol 0.C - Dec 23 03:32:33 2026\n"
+            "! Open failed on binkd.log (2)\n"
+            "^ End Merol Dec 23 03:32:33 2026\n");
+}
+
+TEST(BinkdReport, WithoutTheSwitchTheDosSearchReadsTheLog) {
+  // binkd's lines name the remote but hold no exchange line.
+  Invocation run{{kRemote, "binkd.log"}};
+  run.files["binkd.log"] = Call({});
+  Outcome o = RunMerol(run);
+  EXPECT_EQ(o.status, 3);
+  EXPECT_EQ(o.out, kBannerLine + "No Merol: <hextime> / <hextime> for 2:5020/2 in binkd.log (3)\n");
+}
+
+}  // namespace
