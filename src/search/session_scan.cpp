@@ -3,17 +3,122 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
+// Every byte of the copy passes the start search, and every line of a
+// session the end tests, so a text is found by testing a vector of positions
+// at a time for its first, second and last character and comparing the rest
+// only where all three match. The last vector overlaps the one before it
+// rather than reading past the data.
+constexpr size_t kNotFound = std::string_view::npos;
+
+bool MatchesAt(const char* data, size_t at, std::string_view text) {
+  return std::memcmp(data + at + 1, text.data() + 1, text.size() - 1) == 0;
+}
+
+size_t FindTextScalar(const char* data, size_t positions, std::string_view text) {
+  const char first = text.front(), last = text.back();
+  for (size_t at = 0; at < positions; ++at)
+    if (data[at] == first && data[at + text.size() - 1] == last && MatchesAt(data, at, text)) return at;
+  return kNotFound;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define MEROL_VECTOR_SEARCH 1
+
+size_t CheckCandidates(const char* data, size_t at, unsigned mask, std::string_view text) {
+  for (; mask != 0; mask &= mask - 1) {
+    size_t candidate = at + static_cast<size_t>(__builtin_ctz(mask));
+    if (MatchesAt(data, candidate, text)) return candidate;
+  }
+  return kNotFound;
+}
+
+// positions >= 16
+size_t FindTextSse2(const char* data, size_t positions, std::string_view text) {
+  const size_t reach = text.size() - 1;
+  const __m128i first = _mm_set1_epi8(text[0]), second = _mm_set1_epi8(text[1]);
+  const __m128i last = _mm_set1_epi8(text[reach]);
+  for (size_t at = 0;; at += 16) {
+    if (at + 16 > positions) {
+      if (at == positions) return kNotFound;
+      at = positions - 16;
+    }
+    const char* p = data + at;
+    __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), first);
+    __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), second);
+    __m128i c = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + reach)), last);
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(a, b), c)));
+    if (mask != 0) {
+      size_t hit = CheckCandidates(data, at, mask, text);
+      if (hit != kNotFound) return hit;
+    }
+    if (at + 16 == positions) return kNotFound;
+  }
+}
+
+// positions >= 32
+__attribute__((target("avx2"))) size_t FindTextAvx2(const char* data, size_t positions,
+                                                    std::string_view text) {
+  const size_t reach = text.size() - 1;
+  const __m256i first = _mm256_set1_epi8(text[0]), second = _mm256_set1_epi8(text[1]);
+  const __m256i last = _mm256_set1_epi8(text[reach]);
+  for (size_t at = 0;; at += 32) {
+    if (at + 32 > positions) {
+      if (at == positions) return kNotFound;
+      at = positions - 32;
+    }
+    const char* p = data + at;
+    __m256i a = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), first);
+    __m256i b = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)), second);
+    __m256i c = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + reach)), last);
+    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(a, b), c)));
+    if (mask != 0) {
+      size_t hit = CheckCandidates(data, at, mask, text);
+      if (hit != kNotFound) return hit;
+    }
+    if (at + 32 == positions) return kNotFound;
+  }
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// Offset of the first occurrence of text in data, or kNotFound.
+size_t FindText(const char* data, size_t size, std::string_view text) {
+  if (text.empty()) return 0;
+  if (text.size() > size) return kNotFound;
+  if (text.size() == 1) {
+    const void* hit = std::memchr(data, text[0], size);
+    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - data) : kNotFound;
+  }
+  size_t positions = size - text.size() + 1;
+#ifdef MEROL_VECTOR_SEARCH
+  if (positions >= 32 && kHasAvx2) return FindTextAvx2(data, positions, text);
+  if (positions >= 16) return FindTextSse2(data, positions, text);
+#endif
+  return FindTextScalar(data, positions, text);
+}
+
 bool Contains(std::string_view line, std::string_view text) {
-  return line.find(text) != std::string_view::npos;
+  return FindText(line.data(), line.size(), text) != kNotFound;
+}
+
+// A line holds a newline only as its last character, so a text that ends
+// with one is contained only at the line's end.
+bool EndsWith(std::string_view line, std::string_view text) {
+  return line.size() >= text.size() && line.substr(line.size() - text.size()) == text;
 }
 
 bool EndsSession(const SessionScan& scan, std::string_view line) {
   for (const std::string& text : scan.endTexts)
     if (Contains(line, text)) return true;
-  return Contains(line, " BINK Ring\n") || Contains(line, " BINK Dialing ") ||
-         (Contains(line, "  RING\n") && line.size() < 18) || Contains(line, "  Calling ");
+  return EndsWith(line, " BINK Ring\n") || Contains(line, " BINK Dialing ") ||
+         (line.size() < 18 && EndsWith(line, "  RING\n")) || Contains(line, "  Calling ");
 }
 
 bool StartsSession(const SessionScan& scan, std::string_view line) {
@@ -92,8 +197,8 @@ size_t PieceStartOf(std::string_view block, size_t from, size_t at) {
 
 size_t FindIn(std::string_view block, size_t from, const std::string& text) {
   if (from > block.size()) return std::string_view::npos;
-  const void* hit = memmem(block.data() + from, block.size() - from, text.data(), text.size());
-  return hit ? static_cast<size_t>(static_cast<const char*>(hit) - block.data()) : std::string_view::npos;
+  size_t hit = FindText(block.data() + from, block.size() - from, text);
+  return hit == kNotFound ? hit : from + hit;
 }
 
 // Outside a session most lines name other remotes: search the whole block
@@ -161,10 +266,13 @@ SessionScan StartScan(const SearchObjects& objects, const SwitchTable& switches)
     scan.endTexts.push_back(objects.endRaw);
   }
   scan.pending.reserve(kLinePieceChars);
+  scan.binkdMode = switches.binkdMode != 0;
+  if (scan.binkdMode) scan.binkd = StartBinkdScan(objects, switches);
   return scan;
 }
 
 void ScanBlock(SessionScan& scan, std::string_view block) {
+  if (scan.binkdMode) return ScanBinkdBlock(scan.binkd, block);
   size_t at = scan.pending.empty() ? 0 : CompletePending(scan, block);
   if (!scan.pending.empty()) return;
   while (at < block.size()) {
@@ -184,6 +292,15 @@ void ScanBlock(SessionScan& scan, std::string_view block) {
 // The read that meets the end counts as a line too; a last line without its
 // newline is read and tested like any other.
 void FinishScan(SessionScan& scan) {
+  if (scan.binkdMode) {
+    FinishBinkdScan(scan.binkd);
+    scan.lineCount = scan.binkd.lineCount;
+    scan.sessionCount = scan.binkd.sessionCount;
+    scan.exchangeFound = scan.binkd.readingFound;
+    scan.reading = scan.binkd.reading;
+    scan.matchedObject = scan.binkd.matchedObject;
+    return;
+  }
   if (scan.pending.empty()) {
     CountLine(scan);
     return;
