@@ -12,19 +12,25 @@
 #include "run/numbers.h"
 #include "search/session_scan.h"
 
-LastUpdate ReadLastUpdate() {
+LastUpdate ParseLastUpdate(std::string_view contents) {
   LastUpdate record;
-  std::FILE* file = std::fopen(kLastUpdateFile, "r");
-  if (!file) return record;
   record.opened = true;
-  for (int c; record.firstLine.size() < kLinePieceChars && (c = std::getc(file)) != EOF;) {
-    record.firstLine += static_cast<char>(c);
-    if (c == '\n') break;
-  }
-  if (std::ferror(file)) record.firstLine.clear();
-  std::fclose(file);
+  contents = contents.substr(0, kLinePieceChars);
+  size_t newline = contents.find('\n');
+  if (newline != std::string_view::npos) contents = contents.substr(0, newline + 1);
+  record.firstLine = std::string(contents);
   record.value = ReadDecimal(record.firstLine);
   return record;
+}
+
+LastUpdate ReadLastUpdate() {
+  std::FILE* file = std::fopen(kLastUpdateFile, "r");
+  if (!file) return LastUpdate();
+  char head[kLinePieceChars];
+  size_t size = std::fread(head, 1, sizeof head, file);
+  if (std::ferror(file)) size = 0;
+  std::fclose(file);
+  return ParseLastUpdate(std::string_view(head, size));
 }
 
 namespace {

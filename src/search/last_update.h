@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 constexpr const char* kLastUpdateFile = "lastclok.fil";
 
@@ -14,6 +15,10 @@ struct LastUpdate {
 };
 
 LastUpdate ReadLastUpdate();
+
+// The record's first line (at most one line piece, its newline kept) and the
+// number at its start, from what the file holds.
+LastUpdate ParseLastUpdate(std::string_view contents);
 
 // Replaces the record atomically: a crash or a full disk leaves the old
 // record or the new one. Returns false with the system's reason.

@@ -1,0 +1,101 @@
+// The exchange-line reader: the keyword's text cut from an arbitrary line and
+// its two hextimes read with an arbitrary delimiter and offsets.
+//
+// Input: delimiter (0 or 1 byte, by the first byte's low bit), 8 bytes of
+// offsets, then keyword and line separated by the first "\n".
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "run/numbers.h"
+#include "search/exchange_line.h"
+
+namespace {
+
+int Digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The hextime rule read slowly: the value in 64 bits, saturating once it
+// needs more than 32.
+int32_t ReferenceHextime(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && std::strchr(" \t\n\v\f\r", text[i]) && text[i] != '\0') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) i += 2;
+  uint64_t value = 0;
+  bool big = false;
+  for (; i < text.size() && Digit(text[i]) >= 0; ++i) {
+    value = value * 16 + static_cast<uint64_t>(Digit(text[i]));
+    if (value > 0xFFFFFFFFull) {
+      big = true;
+      value = 0xFFFFFFFFull;
+    }
+  }
+  if (big) return negative ? INT32_MIN : INT32_MAX;
+  uint32_t low = static_cast<uint32_t>(value);
+  return static_cast<int32_t>(negative ? 0u - low : low);
+}
+
+uint32_t Word(const uint8_t* bytes) {
+  uint32_t value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 10) return 0;
+  std::string delimiter = (data[0] & 1) ? std::string(1, static_cast<char>(data[1])) : std::string();
+  int32_t add = static_cast<int32_t>(Word(data + 2));
+  int32_t subtract = static_cast<int32_t>(Word(data + 6));
+  std::string_view rest(reinterpret_cast<const char*>(data + 10), size - 10);
+  size_t cut = rest.find('\n');
+  std::string_view keyword = cut == std::string_view::npos ? std::string_view() : rest.substr(0, cut);
+  std::string_view line = cut == std::string_view::npos ? rest : rest.substr(cut + 1);
+
+  FUZZ_CHECK(ReadHextime(line) == ReferenceHextime(line));
+
+  // Only a line that holds the keyword is an exchange line.
+  if (line.find(keyword) == std::string_view::npos) return 0;
+  std::string text = ExchangeText(line, keyword);
+  FUZZ_CHECK(text.size() <= kExchangeTextChars - std::min(keyword.size(), kExchangeTextChars));
+  FUZZ_CHECK(text.find('\n') == std::string::npos);
+  FUZZ_CHECK(text.empty() || text[0] != ' ');
+  FUZZ_CHECK(line.find(text) != std::string_view::npos);
+
+  ExchangeReading reading;
+  reading.difference = 12345;
+  ReadExchangeText(text, delimiter, add, subtract, reading);
+  FUZZ_CHECK(reading.text == text);
+  int32_t apart = Sub32(reading.them, reading.ours);
+  switch (reading.direction) {
+    case Direction::kSynchronized:
+      FUZZ_CHECK(apart == 0);
+      FUZZ_CHECK(reading.difference == 12345);  // left as it was
+      break;
+    case Direction::kMore:
+      FUZZ_CHECK(apart > 0 && reading.difference == apart);
+      break;
+    case Direction::kLess:
+      FUZZ_CHECK(apart < 0 && reading.difference == Neg32(apart));
+      FUZZ_CHECK(reading.difference > 0 || reading.difference == INT32_MIN);
+      break;
+    default:
+      FUZZ_CHECK(!"a direction outside -1, 0, 1");
+  }
+  // Them is the second hextime moved by the offsets, in 32-bit arithmetic.
+  size_t first = delimiter.empty() ? 0 : text.find(delimiter);
+  std::string_view themText =
+      first == std::string::npos ? std::string_view() : std::string_view(text).substr(std::min(first + 1, text.size()));
+  FUZZ_CHECK(reading.them == Sub32(Add32(ReferenceHextime(themText), add), subtract));
+  return 0;
+}

@@ -1,0 +1,134 @@
+// The two switch passes over an arbitrary argument vector: the input's
+// NUL-separated pieces are the arguments after the program name.
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "run/switches.h"
+
+namespace {
+
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+// A switch at `position` was given by an argument that begins with "-" and
+// its letter (the first "/" turned into "-" by the first pass).
+void CheckPosition(const Arguments& args, int position, char letter, bool whole) {
+  if (position == 0) return;
+  FUZZ_CHECK(position >= args.FirstSwitchIndex() && position < args.Count());
+  const std::string& argument = args.changed[position];
+  FUZZ_CHECK(argument.size() >= 2 && argument[0] == '-' && Lower(argument[1]) == letter);
+  if (whole) FUZZ_CHECK(argument.size() == 2);
+  // Given twice, the later one wins: no later argument carries it.
+  for (int i = position + 1; i < args.Count(); ++i) {
+    const std::string& later = args.changed[i];
+    bool carries = later.size() >= 2 && later[0] == '-' && Lower(later[1]) == letter &&
+                   (!whole || later.size() == 2);
+    FUZZ_CHECK(!carries);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<std::string> typed = {"merol"};
+  std::string piece;
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      typed.push_back(piece);
+      piece.clear();
+    } else {
+      piece += static_cast<char>(data[i]);
+    }
+  }
+  if (size > 0) typed.push_back(piece);
+  if (typed.size() > 300) return 0;
+  std::vector<char*> argv;
+  for (std::string& argument : typed) argv.push_back(&argument[0]);
+  argv.push_back(nullptr);
+
+  Arguments args = MakeArguments(static_cast<int>(typed.size()), argv.data());
+  FUZZ_CHECK(args.typed == typed && args.changed == typed);
+  SwitchTable switches;
+  ReadSwitchPositions(args, switches);
+
+  // The first pass changes no more than the first "/" of each switch argument.
+  FUZZ_CHECK(args.typed == typed && args.changed.size() == typed.size());
+  for (int i = 0; i < args.Count(); ++i) {
+    const std::string& before = typed[i];
+    std::string expected = before;
+    if (i >= args.FirstSwitchIndex() && expected.find('/') != std::string::npos)
+      expected[expected.find('/')] = '-';
+    FUZZ_CHECK(args.changed[i] == expected);
+  }
+
+  const struct { int SwitchTable::*position; char letter; bool whole; } kSwitches[] = {
+      {&SwitchTable::quiet, 'q', true},           {&SwitchTable::dosCopy, 'd', true},
+      {&SwitchTable::noWrite, 'n', true},         {&SwitchTable::sameDayOrLater, 'y', true},
+      {&SwitchTable::sameDayOrEarlier, 't', true}, {&SwitchTable::binkdMode, 'b', true},
+      {&SwitchTable::addOffset, 'a', false},      {&SwitchTable::subtractOffset, 's', false},
+      {&SwitchTable::maxChange, 'm', false},      {&SwitchTable::endObject, 'e', false},
+      {&SwitchTable::stopObject, 'x', false},     {&SwitchTable::keyword, '*', false},
+      {&SwitchTable::delimiter, '@', false},      {&SwitchTable::maxPlus, ']', false},
+      {&SwitchTable::maxMinus, '[', false}};
+  for (const auto& s : kSwitches) CheckPosition(args, switches.*s.position, s.letter, s.whole);
+  FUZZ_CHECK(switches.activityLog == 0 && switches.secondaryObject == 0);
+
+  SearchObjects objects;
+  std::vector<LogRequest> logs;
+  bool accepted = ReadSwitchValues(args, switches, objects, logs);
+  for (const auto& s : kSwitches) CheckPosition(args, switches.*s.position, s.letter, s.whole);
+  if (!accepted) {
+    // Refused only for /o at argument 2 before an argument 3 that is no switch.
+    FUZZ_CHECK(switches.secondaryObject == 2 && args.Count() > 3);
+    FUZZ_CHECK(args.changed[3].empty() || (args.changed[3][0] != '-' && args.changed[3][0] != '/'));
+    return 0;
+  }
+  CheckPosition(args, switches.secondaryObject, 'o', false);
+  int previous = 0;
+  for (const LogRequest& log : logs) {
+    FUZZ_CHECK(log.index > previous && log.index < args.Count());
+    previous = log.index;
+    const std::string& argument = args.changed[log.index];
+    FUZZ_CHECK(argument.size() >= 2 && argument[0] == '-' && Lower(argument[1]) == 'l');
+    FUZZ_CHECK(log.name == typed[log.index].substr(2));
+  }
+  FUZZ_CHECK(objects.exchangeDelimiter.size() <= 1);
+  FUZZ_CHECK(objects.secondarySpaced == Spaced(objects.secondaryRaw));
+  FUZZ_CHECK(objects.endSpaced == Spaced(objects.endRaw));
+  FUZZ_CHECK(objects.stopSpaced == Spaced(objects.stopRaw));
+  FUZZ_CHECK(objects.keywordCompact.find(' ') == std::string::npos);
+  FUZZ_CHECK(objects.keywordSpaced.find('_') == std::string::npos);
+  if (args.Count() > 1) {
+    SetPrimaryObject(args, objects);
+    FUZZ_CHECK(objects.primaryRaw == typed[1] && objects.primarySpaced == Spaced(typed[1]));
+  }
+  // Argument 2 is the mailer log when no switch stands there (or it names a
+  // file).
+  if (!logs.empty()) switches.activityLog = logs.back().index;  // as opening the log does
+  if (args.Count() > 2 && !args.secondIsSetAside) {
+    bool taken = SecondArgumentIsMailerLog(args, switches);
+    const std::string& second = args.changed[2];
+    bool looksLikeSwitch = false;
+    if (second.size() >= 2 && second[0] == '-') {
+      char letter = Lower(second[1]);
+      bool whole = std::string("qdnytb").find(letter) != std::string::npos;
+      bool leading = std::string("asmexol*@][").find(letter) != std::string::npos;
+      looksLikeSwitch = leading || (whole && second.size() == 2);
+    }
+    if (!looksLikeSwitch) FUZZ_CHECK(taken);
+    // A switch at argument 2 is the mailer log only when given again later.
+    if (looksLikeSwitch && taken) {
+      bool again = false;
+      for (int i = 3; i < args.Count(); ++i) {
+        const std::string& later = args.changed[i];
+        if (later.size() < 2 || later[0] != '-' || Lower(later[1]) != Lower(second[1])) continue;
+        bool whole = std::string("qdnytb").find(Lower(second[1])) != std::string::npos;
+        again = again || !whole || later.size() == 2;
+      }
+      FUZZ_CHECK(again);
+    }
+  }
+  return 0;
+}
