@@ -1,0 +1,81 @@
+// The date-time text and the DayPosition taken from it (Part 4.1).
+#include "report/stamp.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace {
+
+std::tm Tm(int year, int month, int day, int hour, int minute, int second, int weekday) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  t.tm_wday = weekday;
+  return t;
+}
+
+}  // namespace
+
+TEST(DateTimeText, TheSpecExample) {
+  std::tm t = Tm(1993, 1, 5, 14, 3, 22, 2);
+  EXPECT_EQ(DateTimeText(t), "Tue Jan 05 14:03:22 1993\n");
+  EXPECT_EQ(DateTimeText(t).size(), 25u);
+  DayPosition day = DayPositionOf(t);
+  EXPECT_EQ(day.stampText, "Jan 05 14:03:22 1993\n");
+  EXPECT_EQ(day.secondsSinceMidnight, 14 * 3600 + 3 * 60 + 22);
+  EXPECT_EQ(day.secondsToMidnight, 86400 - (14 * 3600 + 3 * 60 + 22));
+}
+
+TEST(DateTimeText, ZeroFill) {
+  std::tm t = Tm(2026, 12, 5, 9, 7, 5, 6);
+  EXPECT_EQ(DateTimeText(t), "Sat Dec 05 09:07:05 2026\n");
+  DayPosition day = DayPositionOf(t);
+  EXPECT_EQ(day.stampText, "Dec 05 09:07:05 2026\n");
+  EXPECT_EQ(day.secondsSinceMidnight, 32825);
+  EXPECT_EQ(day.secondsToMidnight, 53575);
+}
+
+TEST(DateTimeText, MonthAndWeekdayNames) {
+  const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const char* weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  for (int m = 1; m <= 12; ++m)
+    EXPECT_EQ(DayPositionOf(Tm(2000, m, 10, 12, 0, 0, 0)).stampText,
+              std::string(months[m - 1]) + " 10 12:00:00 2000\n");
+  for (int w = 0; w < 7; ++w)
+    EXPECT_EQ(DateTimeText(Tm(2000, 1, 1, 0, 0, 0, w)).substr(0, 4), std::string(weekdays[w]) + " ");
+}
+
+TEST(DayPosition, Midnight) {
+  DayPosition day = DayPositionOf(Tm(2027, 1, 1, 0, 0, 0, 5));
+  EXPECT_EQ(day.stampText, "Jan 01 00:00:00 2027\n");
+  EXPECT_EQ(day.secondsSinceMidnight, 0);
+  EXPECT_EQ(day.secondsToMidnight, 86400);
+}
+
+TEST(DayPosition, LastSecondOfTheDay) {
+  DayPosition day = DayPositionOf(Tm(2040, 2, 29, 23, 59, 59, 3));
+  EXPECT_EQ(day.stampText, "Feb 29 23:59:59 2040\n");
+  EXPECT_EQ(day.secondsSinceMidnight, 86399);
+  EXPECT_EQ(day.secondsToMidnight, 1);
+}
+
+TEST(DayPosition, EverySecondOfADay) {
+  for (time_t s = 0; s < 86400; ++s) {
+    time_t t = 1798761600 + s;  // 2027-01-01 00:00:00 UTC onward
+    std::tm broken{};
+    gmtime_r(&t, &broken);
+    DayPosition day = DayPositionOf(broken);
+    ASSERT_EQ(day.stampText.size(), 21u) << s;
+    ASSERT_EQ(day.stampText.back(), '\n') << s;
+    ASSERT_EQ(day.secondsSinceMidnight, s) << s;
+    ASSERT_EQ(day.secondsToMidnight, 86400 - s) << s;
+    char expected[32];
+    std::strftime(expected, sizeof expected, "%b %d %H:%M:%S %Y\n", &broken);
+    ASSERT_EQ(day.stampText, expected) << s;
+  }
+}

@@ -1,0 +1,371 @@
+// The two switch passes, the help words and the choice of argument 2 as
+// mailer log name, on argument vectors (Part 1.2 and the mends of issue 2).
+#include "run/switches.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An argument vector as the platform hands it over; argument 0 is the program.
+// Nothing is set aside: that needs an existing file (see MakeArguments below).
+Arguments Args(std::vector<std::string> after) {
+  Arguments args;
+  args.typed.push_back("merol");
+  for (std::string& a : after) args.typed.push_back(a);
+  args.changed = args.typed;
+  return args;
+}
+
+struct Passes {
+  Arguments args;
+  SwitchTable switches;
+  SearchObjects objects;
+  std::vector<LogRequest> logs;
+  bool syntaxOk = true;
+};
+
+// Both passes, then what run control does with the /L requests for the table.
+Passes Read(std::vector<std::string> after) {
+  Passes p;
+  p.args = Args(std::move(after));
+  ReadSwitchPositions(p.args, p.switches);
+  p.syntaxOk = ReadSwitchValues(p.args, p.switches, p.objects, p.logs);
+  for (const LogRequest& log : p.logs) p.switches.activityLog = log.index;
+  return p;
+}
+
+SwitchTable FirstPass(std::vector<std::string> after) {
+  Arguments args = Args(std::move(after));
+  SwitchTable switches;
+  ReadSwitchPositions(args, switches);
+  return switches;
+}
+
+// Every position of the table, for "sets nothing".
+std::vector<int> Positions(const SwitchTable& s) {
+  return {s.quiet,     s.activityLog, s.noWrite,   s.secondaryObject, s.sameDayOrLater, s.sameDayOrEarlier,
+          s.addOffset, s.subtractOffset, s.maxChange, s.dosCopy,    s.endObject,      s.stopObject,
+          s.keyword,   s.maxMinus,    s.maxPlus,   s.delimiter,       s.binkdMode};
+}
+
+bool SetsNothing(const SwitchTable& s) {
+  for (int position : Positions(s))
+    if (position != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST(FirstPass, TurnsTheFirstSlashOfEachSwitchArgumentIntoADash) {
+  Arguments args = Args({"2:250/1", "/o2:250/2", "-o2:250/3", "a/b/c", "-q", "plain"});
+  SwitchTable switches;
+  ReadSwitchPositions(args, switches);
+  EXPECT_EQ(args.changed[1], "2:250/1");  // argument 1 is never changed
+  EXPECT_EQ(args.changed[2], "-o2:250/2");
+  EXPECT_EQ(args.changed[3], "-o2:250-3");  // typed with "-": the first "/" is the one inside
+  EXPECT_EQ(args.changed[4], "a-b/c");      // only the first "/" changes
+  EXPECT_EQ(args.changed[5], "-q");
+  EXPECT_EQ(args.changed[6], "plain");
+  // The typed texts stay for file names.
+  EXPECT_EQ(args.typed[2], "/o2:250/2");
+  EXPECT_EQ(args.typed[4], "a/b/c");
+}
+
+TEST(FirstPass, WholeArgumentSwitches) {
+  struct Case { const char* argument; int SwitchTable::*position; } cases[] = {
+      {"/q", &SwitchTable::quiet},           {"-Q", &SwitchTable::quiet},
+      {"/d", &SwitchTable::dosCopy},         {"-D", &SwitchTable::dosCopy},
+      {"/n", &SwitchTable::noWrite},         {"/N", &SwitchTable::noWrite},
+      {"/y", &SwitchTable::sameDayOrLater},  {"-Y", &SwitchTable::sameDayOrLater},
+      {"/t", &SwitchTable::sameDayOrEarlier}, {"-T", &SwitchTable::sameDayOrEarlier}};
+  for (const Case& c : cases) {
+    SwitchTable s = FirstPass({"2:250/1", "binkley.log", c.argument});
+    EXPECT_EQ(s.*c.position, 3) << c.argument;
+    SwitchTable none = s;
+    none.*c.position = 0;
+    EXPECT_TRUE(SetsNothing(none)) << c.argument;
+  }
+}
+
+TEST(FirstPass, WholeArgumentSwitchesWithMoreCharactersSetNothing) {
+  for (const char* argument : {"/qx", "-quiet", "/q ", "/dd", "-n1", "/yes", "/t0", "q", "/", "-", ""})
+    EXPECT_TRUE(SetsNothing(FirstPass({"2:250/1", "binkley.log", argument}))) << argument;
+}
+
+TEST(FirstPass, SwitchesRecognisedByTheirFirstTwoCharacters) {
+  struct Case { const char* argument; int SwitchTable::*position; } cases[] = {
+      {"/a3600", &SwitchTable::addOffset},   {"-A", &SwitchTable::addOffset},
+      {"/aXYZ", &SwitchTable::addOffset},    {"/s7200", &SwitchTable::subtractOffset},
+      {"-S", &SwitchTable::subtractOffset},  {"/m3500", &SwitchTable::maxChange},
+      {"/Mx", &SwitchTable::maxChange},      {"/eEnd_of", &SwitchTable::endObject},
+      {"-E", &SwitchTable::endObject},       {"/xStop", &SwitchTable::stopObject},
+      {"/X", &SwitchTable::stopObject},      {"/*Merol:", &SwitchTable::keyword},
+      {"/@-", &SwitchTable::delimiter},      {"/@", &SwitchTable::delimiter},
+      {"/]3500", &SwitchTable::maxPlus},     {"/[3500", &SwitchTable::maxMinus}};
+  for (const Case& c : cases) {
+    SwitchTable s = FirstPass({"2:250/1", "binkley.log", c.argument});
+    EXPECT_EQ(s.*c.position, 3) << c.argument;
+    SwitchTable none = s;
+    none.*c.position = 0;
+    EXPECT_TRUE(SetsNothing(none)) << c.argument;
+  }
+}
+
+TEST(FirstPass, OAndLAreLeftToTheSecondPass) {
+  EXPECT_TRUE(SetsNothing(FirstPass({"2:250/1", "/o2:250/2", "/Lrun.log", "-l"})));
+}
+
+TEST(FirstPass, TheLaterSwitchWins) {
+  Passes p = Read({"2:250/1", "binkley.log", "/a10", "/q", "-a20", "/Q"});
+  EXPECT_EQ(p.switches.addOffset, 5);
+  EXPECT_EQ(p.switches.addSeconds, 20);
+  EXPECT_EQ(p.switches.quiet, 6);
+}
+
+TEST(FirstPass, PositionsArePlainIndicesBeyond255Arguments) {
+  std::vector<std::string> after = {"2:250/1", "binkley.log"};
+  while (after.size() < 400) after.push_back("surplus");
+  after[255] = "/a5";    // index 256
+  after[299] = "/q";     // index 300
+  after[399] = "/Lx";    // index 400
+  Passes p = Read(after);
+  EXPECT_EQ(p.switches.addOffset, 256);
+  EXPECT_EQ(p.switches.addSeconds, 5);
+  EXPECT_EQ(p.switches.quiet, 300);
+  ASSERT_EQ(p.logs.size(), 1u);
+  EXPECT_EQ(p.logs[0].index, 400);
+  EXPECT_EQ(p.switches.activityLog, 400);
+  // Index 512 would be 0 after an 8-bit wrap: the switch must still count.
+  after.resize(511, "surplus");
+  after.push_back("-n");
+  EXPECT_EQ(FirstPass(after).noWrite, 512);
+}
+
+TEST(SecondPass, NumbersBehindTheSwitchCharacters) {
+  Passes p = Read({"2:250/1", "binkley.log", "/a3600", "/s-7200", "/m3500abc", "/]  12", "/[+9"});
+  EXPECT_EQ(p.switches.addSeconds, 3600);
+  EXPECT_EQ(p.switches.subtractSeconds, -7200);
+  EXPECT_EQ(p.switches.maxChangeSeconds, 3500);
+  EXPECT_EQ(p.switches.maxPlusSeconds, 12);
+  EXPECT_EQ(p.switches.maxMinusSeconds, 9);
+  Passes letters = Read({"2:250/1", "binkley.log", "/aXYZ", "/s"});
+  EXPECT_EQ(letters.switches.addOffset, 3);
+  EXPECT_EQ(letters.switches.addSeconds, 0);
+  EXPECT_EQ(letters.switches.subtractOffset, 4);
+  EXPECT_EQ(letters.switches.subtractSeconds, 0);
+}
+
+TEST(SecondPass, Delimiter) {
+  EXPECT_EQ(Read({"2:250/1", "binkley.log"}).objects.exchangeDelimiter, "/");
+  EXPECT_EQ(Read({"2:250/1", "binkley.log", "-@/"}).objects.exchangeDelimiter, "-");
+  EXPECT_EQ(Read({"2:250/1", "binkley.log", "/@/"}).objects.exchangeDelimiter, "/");
+  EXPECT_EQ(Read({"2:250/1", "binkley.log", "/@-"}).objects.exchangeDelimiter, "-");
+  EXPECT_EQ(Read({"2:250/1", "binkley.log", "/@:;,"}).objects.exchangeDelimiter, ":");
+  Passes alone = Read({"2:250/1", "binkley.log", "/@"});
+  EXPECT_EQ(alone.objects.exchangeDelimiter, "");
+  EXPECT_EQ(alone.switches.delimiter, 3);
+}
+
+TEST(SecondPass, Keyword) {
+  SearchObjects defaults = Read({"2:250/1"}).objects;
+  EXPECT_EQ(defaults.keywordSpaced, " Merol: ");
+  EXPECT_EQ(defaults.keywordCompact, "Merol:");
+  SearchObjects same = Read({"2:250/1", "binkley.log", "/*_Merol:_"}).objects;
+  EXPECT_EQ(same.keywordSpaced, " Merol: ");
+  EXPECT_EQ(same.keywordCompact, "Merol:");
+  SearchObjects words = Read({"2:250/1", "binkley.log", "-*Clock_sync:"}).objects;
+  EXPECT_EQ(words.keywordSpaced, "Clock sync:");
+  EXPECT_EQ(words.keywordCompact, "Clocksync:");
+  SearchObjects blanks = Read({"2:250/1", "binkley.log", "/*a b_c"}).objects;
+  EXPECT_EQ(blanks.keywordSpaced, "a b c");
+  EXPECT_EQ(blanks.keywordCompact, "abc");  // blanks typed as such go too
+  SearchObjects empty = Read({"2:250/1", "binkley.log", "/*"}).objects;
+  EXPECT_EQ(empty.keywordSpaced, "");
+  EXPECT_EQ(empty.keywordCompact, "");
+}
+
+TEST(SecondPass, EndAndStopObjects) {
+  Passes p = Read({"2:250/1", "binkley.log", "/eEnd_of_session", "/xBINK_End"});
+  EXPECT_EQ(p.switches.endObject, 3);
+  EXPECT_EQ(p.objects.endRaw, "End_of_session");
+  EXPECT_EQ(p.objects.endSpaced, "End of session");
+  EXPECT_EQ(p.switches.stopObject, 4);
+  EXPECT_EQ(p.objects.stopRaw, "BINK_End");
+  EXPECT_EQ(p.objects.stopSpaced, "BINK End");
+  // Typed with "-", the first "/" is one inside the text.
+  Passes dash = Read({"2:250/1", "binkley.log", "-ea/b/c", "-x1/2"});
+  EXPECT_EQ(dash.objects.endRaw, "a-b/c");
+  EXPECT_EQ(dash.objects.stopRaw, "1-2");
+  // In use with an empty text.
+  Passes empty = Read({"2:250/1", "binkley.log", "/e"});
+  EXPECT_EQ(empty.switches.endObject, 3);
+  EXPECT_EQ(empty.objects.endRaw, "");
+}
+
+TEST(SecondPass, SecondaryObject) {
+  Passes slash = Read({"2:250/1", "binkley.log", "/o2:250/2"});
+  EXPECT_EQ(slash.switches.secondaryObject, 3);
+  EXPECT_EQ(slash.objects.secondaryRaw, "2:250/2");
+  EXPECT_EQ(slash.objects.secondarySpaced, "2:250/2");
+  Passes dash = Read({"2:250/1", "binkley.log", "-O2:250/2"});
+  EXPECT_EQ(dash.objects.secondaryRaw, "2:250-2");
+  Passes spaced = Read({"2:250/1", "binkley.log", "/oHarbour_Light"});
+  EXPECT_EQ(spaced.objects.secondaryRaw, "Harbour_Light");
+  EXPECT_EQ(spaced.objects.secondarySpaced, "Harbour Light");
+}
+
+TEST(SecondPass, OAsArgumentTwoNeedsASwitchAfterIt) {
+  EXPECT_FALSE(Read({"2:250/1", "/o2:250/2", "binkley.log"}).syntaxOk);
+  EXPECT_FALSE(Read({"2:250/1", "-O2:250/2", "x/y"}).syntaxOk);
+  EXPECT_FALSE(Read({"2:250/1", "/o2:250/2", ""}).syntaxOk);
+  EXPECT_FALSE(Read({"2:250/1", "/o2:250/2", "binkley.log", "/q"}).syntaxOk);
+  EXPECT_TRUE(Read({"2:250/1", "/o2:250/2", "/q"}).syntaxOk);
+  EXPECT_TRUE(Read({"2:250/1", "/o2:250/2", "-q"}).syntaxOk);
+  EXPECT_TRUE(Read({"2:250/1", "/o2:250/2", "/unknown"}).syntaxOk);
+  EXPECT_TRUE(Read({"2:250/1", "/o2:250/2"}).syntaxOk);
+  EXPECT_TRUE(Read({"2:250/1", "binkley.log", "/o2:250/2", "surplus"}).syntaxOk);
+}
+
+TEST(SecondPass, LogRequestsKeepTheTypedName) {
+  Passes p = Read({"2:250/1", "binkley.log", "/Lrun.log", "-lSub/Run.Log", "/L", "-L/var/log/merol.log"});
+  ASSERT_EQ(p.logs.size(), 4u);
+  EXPECT_EQ(p.logs[0].index, 3);
+  EXPECT_EQ(p.logs[0].name, "run.log");  // not upper-cased
+  EXPECT_EQ(p.logs[1].index, 4);
+  EXPECT_EQ(p.logs[1].name, "Sub/Run.Log");  // the first pass made it "-lSub-Run.Log"
+  EXPECT_EQ(p.logs[2].name, "");
+  EXPECT_EQ(p.logs[3].name, "/var/log/merol.log");
+}
+
+TEST(SecondPass, LongTextsAreNotTruncated) {
+  std::string longText(300, 'x');
+  longText += "_end";
+  Passes p = Read({std::string(200, 'r'), "binkley.log", "/o" + longText, "/e" + longText, "/x" + longText,
+                   "/*" + longText, "/L" + std::string(250, 'n') + ".log",
+                   "/a" + std::string(150, ' ') + "000000000000000000000000000000000000000000000000003600"});
+  EXPECT_EQ(p.objects.secondaryRaw, longText);
+  EXPECT_EQ(p.objects.endRaw, longText);
+  EXPECT_EQ(p.objects.stopRaw, longText);
+  EXPECT_EQ(p.objects.stopSpaced, std::string(300, 'x') + " end");
+  EXPECT_EQ(p.objects.keywordSpaced, std::string(300, 'x') + " end");
+  EXPECT_EQ(p.objects.keywordCompact, std::string(300, 'x') + "end");
+  ASSERT_EQ(p.logs.size(), 1u);
+  EXPECT_EQ(p.logs[0].name, std::string(250, 'n') + ".log");
+  EXPECT_EQ(p.switches.addSeconds, 3600);
+  SetPrimaryObject(p.args, p.objects);
+  EXPECT_EQ(p.objects.primaryRaw, std::string(200, 'r'));
+}
+
+TEST(PrimaryObject, IsArgumentOneAsTyped) {
+  Passes p = Read({"2:250/1", "binkley.log"});
+  SetPrimaryObject(p.args, p.objects);
+  EXPECT_EQ(p.objects.primaryRaw, "2:250/1");
+  EXPECT_EQ(p.objects.primarySpaced, "2:250/1");
+  Passes named = Read({"Harbour_Light_BBS"});
+  SetPrimaryObject(named.args, named.objects);
+  EXPECT_EQ(named.objects.primaryRaw, "Harbour_Light_BBS");
+  EXPECT_EQ(named.objects.primarySpaced, "Harbour Light BBS");
+}
+
+TEST(IsHelpWord, Words) {
+  for (const char* word : {"?", "h", "H", "-h", "/h", "-H", "/H", "-help", "/HELP", "--help", "-?", "/?",
+                           "/?x", "-hx"})
+    EXPECT_TRUE(IsHelpWord(word)) << word;
+  for (const char* word : {"??", "hh", "help", "H?", "-", "/", "", "--version", "--HELP", "--h", "-x", "\\h",
+                           "\\?", "2:250/1", "-q", " h", "?h"})
+    EXPECT_FALSE(IsHelpWord(word)) << word;
+}
+
+TEST(SecondArgument, IsTheMailerLogWhenNoSwitchStandsThere) {
+  EXPECT_FALSE(SecondArgumentIsMailerLog(Read({"2:250/1"}).args, Read({"2:250/1"}).switches));
+  struct Case { std::vector<std::string> after; bool isLog; } cases[] = {
+      {{"2:250/1", "binkley.log"}, true},
+      {{"2:250/1", "binkley.log", "/q"}, true},
+      {{"2:250/1", "logs/binkley.log"}, true},
+      {{"2:250/1", "/zz"}, true},        // unrecognised switch: the mailer log name
+      {{"2:250/1", "-Zz.log"}, true},
+      {{"2:250/1", "/qx"}, true},
+      {{"2:250/1", "/q", "other.log"}, false},
+      {{"2:250/1", "-Q"}, false},
+      {{"2:250/1", "/n"}, false},
+      {{"2:250/1", "/a3600"}, false},
+      {{"2:250/1", "/srv/fido/binkley.log"}, false},  // a mistyped path reads as /s
+      {{"2:250/1", "/o2:250/2"}, false},
+      {{"2:250/1", "/Lrun.log"}, false},
+      {{"2:250/1", "/@"}, false},
+      {{"2:250/1", "/*"}, false},
+      // Positions hold the later switch: a switch given again later leaves no
+      // position at 2, so argument 2 is the mailer log name (Part 1.2, step 8).
+      {{"2:250/1", "/a1", "/a2"}, true},
+      {{"2:250/1", "/Lfirst.log", "/Lsecond.log"}, true},
+  };
+  for (const Case& c : cases) {
+    Passes p = Read(c.after);
+    EXPECT_EQ(SecondArgumentIsMailerLog(p.args, p.switches), c.isLog) << c.after[1];
+  }
+}
+
+TEST(SecondArgument, AnExistingFileIsSetAsideBeforeTheSwitchPasses) {
+  char pattern[] = "/tmp/merol-switches-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string dir = pattern;
+  std::string file = dir + "/binkley.log";  // "/tmp/..." would otherwise read as "-tmp/..."
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+
+  std::vector<std::string> typed = {"merol", "2:250/1", file, "/q"};
+  std::vector<char*> argv;
+  for (std::string& t : typed) argv.push_back(&t[0]);
+  Arguments args = MakeArguments(static_cast<int>(argv.size()), argv.data());
+  EXPECT_TRUE(args.secondIsSetAside);
+  SwitchTable switches;
+  ReadSwitchPositions(args, switches);
+  EXPECT_EQ(args.changed[2], file);  // neither pass sees it
+  EXPECT_EQ(switches.quiet, 3);
+  EXPECT_TRUE(SecondArgumentIsMailerLog(args, switches));
+
+  // A directory counts too; a name that does not exist does not.
+  std::vector<std::string> asDir = {"merol", "2:250/1", dir};
+  std::vector<char*> dirArgv = {&asDir[0][0], &asDir[1][0], &asDir[2][0]};
+  EXPECT_TRUE(MakeArguments(3, dirArgv.data()).secondIsSetAside);
+  std::vector<std::string> missing = {"merol", "2:250/1", dir + "/nosuch.log"};
+  std::vector<char*> missingArgv = {&missing[0][0], &missing[1][0], &missing[2][0]};
+  EXPECT_FALSE(MakeArguments(3, missingArgv.data()).secondIsSetAside);
+  std::vector<std::string> one = {"merol", "2:250/1"};
+  std::vector<char*> oneArgv = {&one[0][0], &one[1][0]};
+  EXPECT_FALSE(MakeArguments(2, oneArgv.data()).secondIsSetAside);
+
+  std::remove(file.c_str());
+  rmdir(dir.c_str());
+}
+
+TEST(SecondArgument, AFileNamedLikeASwitchIsTheMailerLog) {
+  char pattern[] = "/tmp/merol-switches-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string dir = pattern;
+  char* saved = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  std::FILE* f = std::fopen("-q", "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+
+  std::vector<std::string> typed = {"merol", "2:250/1", "-q"};
+  std::vector<char*> argv = {&typed[0][0], &typed[1][0], &typed[2][0]};
+  Arguments args = MakeArguments(3, argv.data());
+  SwitchTable switches;
+  ReadSwitchPositions(args, switches);
+  EXPECT_EQ(switches.quiet, 0);
+  EXPECT_TRUE(SecondArgumentIsMailerLog(args, switches));
+
+  std::remove("-q");
+  EXPECT_EQ(chdir(saved), 0);
+  std::free(saved);
+  rmdir(dir.c_str());
+}
