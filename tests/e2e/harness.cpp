@@ -2,18 +2,23 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #ifndef MEROL_SIM_PATH
 #error "MEROL_SIM_PATH must name the merol-sim binary"
@@ -92,6 +97,162 @@ int Wait(pid_t child, int timeoutSeconds) {
   }
 }
 
+// A directory's entries as the invariants compare them: the type ('f' file,
+// 'l' link, 'd' directory, 'o' other) and a file's bytes or a link's target.
+struct Entry {
+  char type = 'o';
+  std::string content;
+};
+using Listing = std::map<std::string, Entry>;
+
+Listing ListEntries(const std::string& dir) {
+  Listing listing;
+  DIR* handle = opendir(dir.c_str());
+  if (!handle) return listing;
+  while (dirent* entry = readdir(handle)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = dir + "/" + name;
+    struct stat info;
+    Entry& e = listing[name];
+    if (lstat(path.c_str(), &info) != 0) continue;
+    if (S_ISREG(info.st_mode)) {
+      e.type = 'f';
+      e.content = ReadWhole(path);
+    } else if (S_ISLNK(info.st_mode)) {
+      e.type = 'l';
+      char target[4096];
+      ssize_t size = readlink(path.c_str(), target, sizeof target);
+      if (size > 0) e.content.assign(target, static_cast<size_t>(size));
+    } else if (S_ISDIR(info.st_mode)) {
+      e.type = 'd';
+    }
+  }
+  closedir(handle);
+  return listing;
+}
+
+// The child lists the working directory after prepare and before exec, and
+// sends the listing down a pipe: a file size limit set by prepare cannot cut
+// it short, and the parent learns what prepare made.
+void SendListing(int fd, const Listing& listing) {
+  std::string data;
+  for (const auto& item : listing) {
+    data += item.second.type + item.first + '\0' + std::to_string(item.second.content.size()) + '\0';
+    data += item.second.content;
+  }
+  for (size_t at = 0; at < data.size();) {
+    ssize_t written = write(fd, data.data() + at, data.size() - at);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    at += static_cast<size_t>(written);
+  }
+}
+
+Listing ReceiveListing(int fd) {
+  std::string data;
+  char buffer[65536];
+  for (;;) {
+    ssize_t count = read(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    data.append(buffer, static_cast<size_t>(count));
+  }
+  Listing listing;
+  for (size_t at = 0; at < data.size();) {
+    size_t nameEnd = data.find('\0', at), sizeEnd = data.find('\0', nameEnd + 1);
+    if (nameEnd == std::string::npos || sizeEnd == std::string::npos) break;
+    Entry& e = listing[data.substr(at + 1, nameEnd - at - 1)];
+    e.type = data[at];
+    size_t size = std::stoul(data.substr(nameEnd + 1, sizeEnd - nameEnd - 1));
+    e.content = data.substr(sizeEnd + 1, size);
+    at = sizeEnd + 1 + size;
+  }
+  return listing;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The activity logs a command line names: "/L" or "-L" and the name, or the
+// default. Compared without case, as the DOS names were.
+std::vector<std::string> ActivityLogNames(const Invocation& invocation) {
+  std::vector<std::string> names;
+  for (size_t i = 1; i < invocation.args.size(); ++i) {
+    const std::string& a = invocation.args[i];
+    if (a.size() < 2 || (a[0] != '/' && a[0] != '-') || (a[1] != 'L' && a[1] != 'l')) continue;
+    std::string name = a.size() > 2 ? a.substr(2) : "MEROL.LOG";
+    if (StartsWith(name, "./")) name = name.substr(2);
+    names.push_back(name);
+  }
+  names.push_back("MEROL.LOG");
+  return names;
+}
+
+bool NamedIn(const std::vector<std::string>& names, const std::string& name) {
+  for (const std::string& n : names)
+    if (strcasecmp(n.c_str(), name.c_str()) == 0) return true;
+  return false;
+}
+
+bool IsDecimalRecord(const std::string& text) {
+  size_t digits = text.size() - (StartsWith(text, "-") ? 1 : 0);
+  if (digits == 0 || digits > 10) return false;
+  for (size_t i = text.size() - digits; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  long long value = std::stoll(text);
+  return value >= INT32_MIN && value <= INT32_MAX;
+}
+
+void CheckInvariants(const Invocation& invocation, const Outcome& outcome, const Listing& before,
+                     const Listing& after, bool clockMoved) {
+  std::string command = "merol";
+  for (const std::string& a : invocation.args) command += " " + a;
+  if (outcome.status < 0 || outcome.status >= 128)
+    ADD_FAILURE() << command << ": killed or lost (status " << outcome.status << ")";
+  for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+    if (outcome.err.find(report) != std::string::npos)
+      ADD_FAILURE() << command << ": sanitizer report:\n" << outcome.err;
+
+  std::vector<std::string> logs = ActivityLogNames(invocation);
+  for (const auto& item : before) {
+    const std::string& name = item.first;
+    const Entry& was = item.second;
+    auto found = after.find(name);
+    bool gone = found == after.end() || found->second.type != was.type;
+    if (name == "lastclok.fil") continue;
+    if (NamedIn(logs, name) && was.type == 'f') {
+      if (gone || !StartsWith(found->second.content, was.content))
+        ADD_FAILURE() << command << ": activity log " << name << " did not only grow";
+      continue;
+    }
+    if (std::find(invocation.mayChange.begin(), invocation.mayChange.end(), name) != invocation.mayChange.end())
+      continue;
+    if (gone || found->second.content != was.content)
+      ADD_FAILURE() << command << ": fixture " << name << " was changed or removed";
+  }
+
+  auto last = before.find("lastclok.fil"), now = after.find("lastclok.fil");
+  bool lastBefore = last != before.end(), lastAfter = now != after.end();
+  bool lastChanged = lastBefore != lastAfter || (lastBefore && (last->second.type != now->second.type ||
+                                                                last->second.content != now->second.content));
+  if (lastChanged && !clockMoved)
+    ADD_FAILURE() << command << ": lastclok.fil changed though the clock was not set";
+  if (lastChanged && lastAfter && (now->second.type != 'f' || !IsDecimalRecord(now->second.content)))
+    ADD_FAILURE() << command << ": lastclok.fil holds \"" << now->second.content
+                  << "\", not one decimal number without a line end";
+
+  for (const auto& item : after) {
+    const std::string& name = item.first;
+    if (before.count(name)) continue;
+    if (StartsWith(name, "mrol") && !invocation.leavesWorkingCopy)
+      ADD_FAILURE() << command << ": working copy " << name << " left behind";
+    if (StartsWith(name, "lastclok.fil."))
+      ADD_FAILURE() << command << ": temporary record " << name << " left behind";
+  }
+}
+
 }  // namespace
 
 std::string Outcome::File(const std::string& name) const {
@@ -131,15 +292,24 @@ Outcome RunMerol(const Invocation& invocation) {
                                   "PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C"};
   for (const auto& e : invocation.env)
     env.push_back(e.first + "=" + (e.second == "@rtc" ? rtc : e.second));
+  // A sanitizer build's settings reach the program under test.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char* value = std::getenv(name); value && !invocation.env.count(name))
+      env.push_back(std::string(name) + "=" + value);
   std::vector<std::string> argv = {"merol"};
   argv.insert(argv.end(), invocation.args.begin(), invocation.args.end());
 
   std::string out = root + "/stdout", err = root + "/stderr";
   std::fflush(nullptr);
+  int listing[2];
+  if (pipe2(listing, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   pid_t child = fork();
   if (child == 0) {
+    close(listing[0]);
     if (chdir(work.c_str()) != 0) _exit(126);
     if (invocation.prepare) invocation.prepare();
+    SendListing(listing[1], ListEntries("."));
+    close(listing[1]);
     int in = open("/dev/null", O_RDONLY);
     int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -154,6 +324,9 @@ Outcome RunMerol(const Invocation& invocation) {
     execve(MEROL_SIM_PATH, a.data(), v.data());
     _exit(127);
   }
+  close(listing[1]);
+  Listing before = ReceiveListing(listing[0]);
+  close(listing[0]);
   Outcome outcome;
   outcome.status = Wait(child, invocation.timeoutSeconds);
   outcome.out = ReadWhole(out);
@@ -162,6 +335,8 @@ Outcome RunMerol(const Invocation& invocation) {
   if (!clockText.empty()) outcome.clock = std::stoll(clockText);
   outcome.hardwareClock = ReadWhole(rtc);
   Snapshot(work, outcome);
+  bool clockMoved = clockText != std::to_string(invocation.clock) + "\n" || outcome.status == 8;
+  CheckInvariants(invocation, outcome, before, ListEntries(work), clockMoved);
   RemoveTree(root);
   return outcome;
 }

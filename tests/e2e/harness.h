@@ -18,6 +18,11 @@ struct Invocation {
   // Runs in the working directory before merol-sim, for links, directories...
   std::function<void()> prepare;
   int timeoutSeconds = 30;
+  // RunMerol checks every run: the fixture inputs unchanged, lastclok.fil
+  // changed only with the clock, activity logs only grown, no working copy
+  // left. A case where the run is meant to leave its copy behind says so.
+  bool leavesWorkingCopy = false;
+  std::vector<std::string> mayChange;  // further fixture files the run may change
 };
 
 struct Outcome {

@@ -1,0 +1,719 @@
+// Run control up to the mailer log stage (issue 2; Parts 1.1, 1.2, 4.1, 3.3):
+// the screens, the free-memory check, the switch passes' refusals, /L, the
+// stamp and the choice of the mailer log. Most runs end early, at a missing
+// mailer log (2) or at a log without the remote (4).
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "harness.h"
+
+namespace {
+
+std::string Repeat(const std::string& text, int count) {
+  std::string all;
+  for (int i = 0; i < count; ++i) all += text;
+  return all;
+}
+
+const std::string kBoxRule = "\u2500";  // PC code 196
+
+const std::string kBanner =
+    "\n"
+    "Merol - System to system clock set utility\n"
+    "Version 0.C for POSIX systems - sets the clock from a FidoNet mailer log\n" +
+    Repeat(kBoxRule, 62);
+
+const std::string kUsage =
+    "Usage - Merol [zone:node/net] [logfile] [-q] [-e<End>] [-l<Mrol.log>\n"
+    "\n"
+    "Only the first parameter must be supplied.  Example: Merol 2:250/1\n"
+    "If [logfile] isn't specified Merol will search the current directory\n"
+    "for BINKLEY.LOG,  MAILER.LOG,  FD.LOG and MAX.LOG, in that order. If\n"
+    "the logfile can't be found or the Merol: <hextime> / <hextime> isn't\n"
+    "present in the specific logfile Merol will abort with an appropriate\n"
+    "errorlevel. Otherwise, your CMOS clock will be updated to match that\n"
+    "of the specified remote system if any update is required.\n"
+    "\n"
+    "Merol errorlevel exit values\n"
+    "0 - No runtime errors\n"
+    "1 - Remote's search string missing from command line\n"
+    "2 - Logfile couldn't be found\n"
+    "3 - Merol: <hextime> / <hextime> for remote not in log\n"
+    "4 - Remote search_string wasn't found in log\n"
+    "5 - No NEW Merol: from remote found in log\n"
+    "6 - Improper command line syntax\n"
+    "7 - Not enough memory to run Merol\n"
+    "8 - CMOS clock updated";
+
+const std::string kSwitchList =
+    Repeat(kBoxRule, 9) + " Command line switches (preceded by / or - ) " + Repeat(kBoxRule, 8) +
+    "\n"
+    "/q  quiet mode   (no video output)\n"
+    "/L<merol.log> or any name you choose - /L defaults to merol.log\n"
+    "/n  NoWrite mode (CMOS time will not be updated)\n"
+    "/o<secondary_search_object> Merol can search for two remote_IDs\n"
+    "/y  same day or later safety switch for event sensitive systems\n"
+    "/t  same day or earlier safety switch for event sensitivity\n"
+    "/a3600 Adds 1 hour to the remote's time for time zone adjustment\n"
+    "/s7200 Subtracts two hours from remote's time for the same reason\n"
+    "/m3500 Remote's acceptable limit difference, otherwise no change\n"
+    "/d  Uses dos command processor to copy files while in operation\n"
+    "/e<endsrch>  Commandline session search limit object\n"
+    "/x<stopsrch>  Additional session search limit object\n"
+    "/*<merol_word> Alternate keyword other than \" Merol: \"\n"
+    "/[3500 Maximum allowable CMOS clock advance - /s<val> + /a<val>\n"
+    "/]3500 Maximum allowable CMOS clock reverse + /s<val> - /a<val>\n"
+    "/@- optional delimeter defined between Merol: hextime-hextime";
+
+const std::string kSecondPage = kBanner + "\n" + kSwitchList + "\n";
+const std::string kHelpScreen = kBanner + "\n" + kUsage + "\n" + "\nMORE \u00b0 " + kSecondPage + "\n(6)\n";
+const std::string kSyntaxScreen = kBanner + "\n" + kUsage + "\n(6)\n" + "\nMore" + kSecondPage;
+const std::string kMissingRemoteScreen = kBanner + "\n" + kUsage + "\n" + "\nMore" + kSecondPage + "\n(1)\n";
+const std::string kBannerLine = kBanner + "\n";
+
+// A mailer log without the remote: the run ends with 4 right after the search.
+const std::string kTinyLog = "+ 23 Dec 03:00:00 BINK Begin, BinkleyTerm for Linux\n";
+// A log that has a session with the remote: a run that reads it does not end with 4.
+const std::string kRemoteLog =
+    "* 23 Dec 03:05:33 BINK Session with 2:250/1 Harbour Light BBS\n"
+    "* 23 Dec 03:05:40 BINK End of session with 2:250/1\n";
+
+const std::string kNoMailerLog = "Can't open NotFound.Log.. (2)\n";
+const char* const kRemote = "2:250/1";
+const int64_t kClock = 1797996753;  // Wed 2026-12-23 03:32:33 UTC
+const char* const kStamp = "Dec 23 03:32:33 2026";
+
+std::string SearchedIn(const std::string& name) { return " lines of " + name + " (4)\n"; }
+
+std::string Show(const std::vector<std::string>& args) {
+  std::string all;
+  for (const std::string& a : args) all += "[" + a + "]";
+  return all;
+}
+
+// A directory of the test's own, outside the harness's scratch directory,
+// for absolute paths.
+struct OwnDirectory {
+  std::string path;
+  OwnDirectory() {
+    char pattern[] = "/tmp/merol-rc-XXXXXX";
+    if (mkdtemp(pattern)) path = pattern;
+  }
+  ~OwnDirectory() {
+    if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
+  }
+  std::string Write(const std::string& name, const std::string& text) const {
+    std::string file = path + "/" + name;
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(path + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  bool Has(const std::string& name) const {
+    struct stat info;
+    return stat((path + "/" + name).c_str(), &info) == 0;
+  }
+};
+
+std::vector<std::string> Names(const std::map<std::string, std::string>& files) {
+  std::vector<std::string> names;
+  for (const auto& file : files) names.push_back(file.first);
+  return names;
+}
+
+// ---------------------------------------------------------------------------
+// Runs whose console text is known whole.
+
+struct ExactCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::map<std::string, std::string> env;
+  std::map<std::string, std::string> files;
+  int status;
+  std::string out;
+};
+
+void PrintTo(const ExactCase& c, std::ostream* os) { *os << c.name << " " << Show(c.args); }
+
+class Exact : public testing::TestWithParam<ExactCase> {};
+
+TEST_P(Exact, ConsoleAndStatus) {
+  const ExactCase& c = GetParam();
+  Invocation run;
+  run.args = c.args;
+  run.env = c.env;
+  run.files = c.files;
+  Outcome outcome = RunMerol(run);
+  EXPECT_EQ(outcome.status, c.status);
+  EXPECT_EQ(outcome.out, c.out);
+  EXPECT_EQ(outcome.err, "");
+  // Nothing before the mailer log stage writes a file; these runs all end there or earlier.
+  EXPECT_EQ(outcome.entries, Names(c.files));
+}
+
+std::map<std::string, std::string> Memory(const std::string& bytes) { return {{"MEROL_SIM_FREE_BYTES", bytes}}; }
+const std::map<std::string, std::string> kLowMemory = Memory("35839");
+const std::map<std::string, std::string> kTinyFiles = {{"binkley.log", kTinyLog}};
+
+std::string CaseName(const testing::TestParamInfo<ExactCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    HelpScreen, Exact,
+    testing::Values(
+        ExactCase{"Question", {"?"}, {}, {}, 6, kHelpScreen},
+        ExactCase{"LowerH", {"h"}, {}, {}, 6, kHelpScreen},
+        ExactCase{"UpperH", {"H"}, {}, {}, 6, kHelpScreen},
+        ExactCase{"SlashH", {"/h"}, {}, {}, 6, kHelpScreen},
+        ExactCase{"DashUpperH", {"-H"}, {}, {}, 6, kHelpScreen},
+        ExactCase{"DashQuestion", {"-?"}, {}, {}, 6, kHelpScreen},
+        ExactCase{"SlashQuestion", {"/?"}, {}, {}, 6, kHelpScreen},
+        ExactCase{"DashHelp", {"-help"}, {}, {}, 6, kHelpScreen},
+        ExactCase{"SlashHELP", {"/HELP"}, {}, {}, 6, kHelpScreen},
+        ExactCase{"DoubleDashHelp", {"--help"}, {}, {}, 6, kHelpScreen},
+        ExactCase{"NotSilencedByQ", {"?", "/q"}, {}, {}, 6, kHelpScreen},
+        ExactCase{"BeforeTheMemoryCheck", {"--help"}, kLowMemory, {}, 6, kHelpScreen},
+        ExactCase{"WithAMailerLog", {"-h", "binkley.log", "/L"}, {}, kTinyFiles, 6, kHelpScreen}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Version, Exact,
+    testing::Values(ExactCase{"Alone", {"--version"}, {}, {}, 0, "Merol 0.C\n"},
+                    ExactCase{"WithMore", {"--version", "binkley.log", "/Lx.log"}, {}, kTinyFiles, 0,
+                              "Merol 0.C\n"},
+                    ExactCase{"BeforeTheMemoryCheck", {"--version"}, Memory("0"), {}, 0, "Merol 0.C\n"},
+                    // Only the exact word: anything else beginning with "-" is the syntax screen.
+                    ExactCase{"UpperCaseIsSyntax", {"--VERSION"}, {}, {}, 6, kSyntaxScreen},
+                    ExactCase{"AsArgumentTwo", {kRemote, "--version"}, {}, {}, 2,
+                              kBannerLine + "Can't open --version.. (2)\n"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    SyntaxScreen, Exact,
+    testing::Values(
+        ExactCase{"Dash", {"-"}, {}, {}, 6, kSyntaxScreen},
+        ExactCase{"Slash", {"/"}, {}, {}, 6, kSyntaxScreen},
+        ExactCase{"Backslash", {"\\fido\\binkley.log"}, {}, {}, 6, kSyntaxScreen},
+        ExactCase{"SwitchFirst", {"/q"}, {}, {}, 6, kSyntaxScreen},
+        ExactCase{"DashD", {"-d", kRemote}, {}, kTinyFiles, 6, kSyntaxScreen},
+        ExactCase{"AbsolutePath", {"/srv/fido/binkley.log", kRemote}, {}, {}, 6, kSyntaxScreen},
+        ExactCase{"WithQ", {"-x", "/q"}, {}, {}, 6, kSyntaxScreen},
+        ExactCase{"WithQAndL", {"/n", "/q", "/L"}, {}, {}, 6, kSyntaxScreen},
+        ExactCase{"TooLittleMemory", {"-q"}, kLowMemory, {}, 6, kSyntaxScreen},
+        ExactCase{"NoMemoryAtAll", {"/d"}, Memory("0"), {}, 6, kSyntaxScreen}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    FreeMemory, Exact,
+    testing::Values(
+        ExactCase{"Exactly35kPasses", {kRemote}, Memory("35840"), {}, 2, kBannerLine + kNoMailerLog},
+        ExactCase{"Plenty", {kRemote}, Memory("17179869184"), {}, 2, kBannerLine + kNoMailerLog},
+        ExactCase{"OneByteShort", {kRemote}, kLowMemory, {}, 7, "Not enough memory to run Merol (7).. 34816\n"},
+        ExactCase{"NotSilencedByQ", {kRemote, "/q"}, kLowMemory, {}, 7,
+                  "Not enough memory to run Merol (7).. 34816\n"},
+        ExactCase{"BeforeTheLogIsOpened", {kRemote, "binkley.log", "/L", "/q"}, kLowMemory, kTinyFiles, 7,
+                  "Not enough memory to run Merol (7).. 34816\n"},
+        ExactCase{"EmptyCommandLine", {}, kLowMemory, {}, 7, "Not enough memory to run Merol (7).. 34816\n"},
+        ExactCase{"Nothing", {kRemote}, Memory("0"), {}, 7, "Not enough memory to run Merol (7).. 0\n"},
+        ExactCase{"UnderOneKilobyte", {kRemote}, Memory("1023"), {}, 7, "Not enough memory to run Merol (7).. 0\n"},
+        ExactCase{"RoundedDown", {kRemote}, Memory("35000"), {}, 7,
+                  "Not enough memory to run Merol (7).. 34816\n"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    MissingRemote, Exact,
+    testing::Values(ExactCase{"Empty", {}, {}, {}, 1, kMissingRemoteScreen},
+                    ExactCase{"WithAMailerLog", {}, {}, kTinyFiles, 1, kMissingRemoteScreen},
+                    ExactCase{"EnoughMemory", {}, Memory("35840"), {}, 1, kMissingRemoteScreen}),
+    CaseName);
+
+const std::string kImproper = "Improper command line syntax (6)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    OSyntax, Exact,
+    testing::Values(
+        ExactCase{"FileAfterO", {kRemote, "/o2:250/2", "binkley.log"}, {}, kTinyFiles, 6, kImproper},
+        ExactCase{"DashUpperO", {kRemote, "-O2:250/2", "other"}, {}, kTinyFiles, 6, kImproper},
+        ExactCase{"PathAfterO", {kRemote, "/o2:250/2", "logs/binkley.log", "/L"}, {}, kTinyFiles, 6, kImproper},
+        ExactCase{"SilencedByQ", {kRemote, "/o2:250/2", "binkley.log", "/q"}, {}, kTinyFiles, 6, ""},
+        ExactCase{"SilencedByQBeforeL", {kRemote, "/o2:250/2", "x", "/q", "/Lrun.log"}, {}, kTinyFiles, 6, ""},
+        // Accepted: a switch after /o, /o last, or /o after a mailer log name.
+        ExactCase{"SwitchAfterO", {kRemote, "/o2:250/2", "/q"}, {}, kTinyFiles, 4, ""},
+        ExactCase{"OAlone", {kRemote, "/o2:250/2"}, {}, {}, 2, kBannerLine + kNoMailerLog},
+        ExactCase{"OAfterTheLogName", {kRemote, "nosuch.log", "/o2:250/2", "surplus"}, {}, {}, 2,
+                  kBannerLine + "Can't open nosuch.log.. (2)\n"}),
+    CaseName);
+
+const std::string kNoNo = "No No! (6)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    LogNameRefused, Exact,
+    testing::Values(
+        ExactCase{"Exe", {kRemote, "/Ltest.exe"}, {}, kTinyFiles, 6, kNoNo},
+        ExactCase{"Com", {kRemote, "/LLOG.COM"}, {}, kTinyFiles, 6, kNoNo},
+        ExactCase{"ComInside", {kRemote, "/Lmy.command.log"}, {}, kTinyFiles, 6, kNoNo},
+        ExactCase{"MixedCase", {kRemote, "binkley.log", "-lRun.ExE"}, {}, kTinyFiles, 6, kNoNo},
+        ExactCase{"InADirectory", {kRemote, "/Llogs.com/run.log"}, {}, kTinyFiles, 6, kNoNo},
+        ExactCase{"EvenUnderQ", {kRemote, "/q", "/Ltest.exe"}, {}, kTinyFiles, 6, kNoNo},
+        ExactCase{"EvenUnderQAfter", {kRemote, "/LLOG.COM", "/q"}, {}, kTinyFiles, 6, kNoNo},
+        ExactCase{"ComUnderQ", {kRemote, "/Lmy.command.log", "-Q"}, {}, kTinyFiles, 6, kNoNo}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    LogCannotBeOpened, Exact,
+    testing::Values(
+        ExactCase{"MissingDirectory", {kRemote, "/Lnodir/x.log"}, {}, kTinyFiles, 2,
+                  "Can't open nodir/x.log (2)..\n"},
+        // The name as typed: not upper-cased, and a "-L" keeps the "/" of its path.
+        ExactCase{"NameAsTyped", {kRemote, "-LNoDir/Run.log"}, {}, kTinyFiles, 2,
+                  "Can't open NoDir/Run.log (2)..\n"},
+        ExactCase{"AbsolutePath", {kRemote, "/L/nonexistent-merol-dir/merol.log"}, {}, kTinyFiles, 2,
+                  "Can't open /nonexistent-merol-dir/merol.log (2)..\n"},
+        ExactCase{"SilentUnderQ", {kRemote, "/Lnodir/x.log", "/q"}, {}, kTinyFiles, 2, ""},
+        ExactCase{"SilentUnderQBefore", {kRemote, "/q", "/Lnodir/x.log"}, {}, kTinyFiles, 2, ""}),
+    CaseName);
+
+// ---------------------------------------------------------------------------
+// The activity log.
+
+// What a run that finds no mailer log writes: the run header, the failure
+// and the closing record, each "\n" stored as "\r\n".
+std::string NoMailerLogEntry(const std::string& stamp) {
+  return "\r\nMerol 0.C - " + stamp + "\r\n! Open failed on NotFound.Log (2)\r\n^ End Merol " + stamp + "\r\n";
+}
+
+TEST(ActivityLog, DefaultNameIsCreatedWithDosLineEnds) {
+  Outcome outcome = RunMerol({{kRemote, "/L"}});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.out, kBannerLine + kNoMailerLog);
+  EXPECT_EQ(outcome.entries, std::vector<std::string>{"MEROL.LOG"});
+  EXPECT_EQ(outcome.File("MEROL.LOG"), NoMailerLogEntry(kStamp));
+  EXPECT_EQ(outcome.Log(), "\nMerol 0.C - " + std::string(kStamp) + "\n! Open failed on NotFound.Log (2)\n" +
+                               "^ End Merol " + kStamp + "\n");
+}
+
+TEST(ActivityLog, EveryLineEndIsCrLf) {
+  Invocation run;
+  run.args = {kRemote, "/Lrun.log", "/o2:250/2", "/eEnd", "/xStop", "/q"};
+  run.files = {{"binkley.log", kTinyLog}};
+  Outcome outcome = RunMerol(run);
+  EXPECT_EQ(outcome.status, 4);
+  std::string text = outcome.File("run.log");
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool bareLineFeed = text[i] == '\n' && (i == 0 || text[i - 1] != '\r');
+    bool loneReturn = text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');
+    EXPECT_FALSE(bareLineFeed) << "at " << i;
+    EXPECT_FALSE(loneReturn) << "at " << i;
+  }
+  EXPECT_NE(text.find("\r\n# Look in  - binkley.log\r\n"), std::string::npos) << text;
+  // The console keeps plain line ends (nothing there under /q); lastclok.fil is not made.
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_FALSE(outcome.Has("lastclok.fil"));
+}
+
+TEST(ActivityLog, AppendsAcrossRuns) {
+  Invocation first;
+  first.args = {kRemote, "/L"};
+  Outcome one = RunMerol(first);
+  ASSERT_EQ(one.status, 2);
+
+  Invocation second;
+  second.args = {kRemote, "-l", "/q"};
+  second.clock = kClock + 3600;
+  second.files = {{"MEROL.LOG", one.File("MEROL.LOG")}};
+  Outcome two = RunMerol(second);
+  EXPECT_EQ(two.status, 2);
+  EXPECT_EQ(two.out, "");
+  EXPECT_EQ(two.File("MEROL.LOG"), NoMailerLogEntry(kStamp) + NoMailerLogEntry("Dec 23 04:32:33 2026"));
+}
+
+TEST(ActivityLog, KeepsWhatWasThere) {
+  Invocation run;
+  run.args = {kRemote, "/Lold.log"};
+  run.files = {{"old.log", "written by DOS\r\nno line end at the end"}};
+  Outcome outcome = RunMerol(run);
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.File("old.log"), "written by DOS\r\nno line end at the end" + NoMailerLogEntry(kStamp));
+}
+
+TEST(ActivityLog, NameIsUsedAsTyped) {
+  struct Case { const char* argument; const char* file; } cases[] = {
+      {"/Lrun.log", "run.log"}, {"/LRUN.LOG", "RUN.LOG"}, {"-lRun.Log", "Run.Log"},
+      {"/Llog.ex", "log.ex"},   {"/Lexe", "exe"},         {"/L.com.", ".com."}};
+  for (const Case& c : cases) {
+    Outcome outcome = RunMerol({{kRemote, c.argument}});
+    if (std::string(c.file) == ".com.") {  // ".COM" anywhere is refused, whatever follows
+      EXPECT_EQ(outcome.status, 6) << c.argument;
+      EXPECT_EQ(outcome.out, kNoNo) << c.argument;
+      EXPECT_TRUE(outcome.entries.empty()) << c.argument;
+      continue;
+    }
+    EXPECT_EQ(outcome.status, 2) << c.argument;
+    EXPECT_EQ(outcome.entries, std::vector<std::string>{c.file}) << c.argument;
+    EXPECT_EQ(outcome.File(c.file), NoMailerLogEntry(kStamp)) << c.argument;
+  }
+}
+
+TEST(ActivityLog, PathsKeepTheirSlashes) {
+  OwnDirectory own;
+  ASSERT_FALSE(own.path.empty());
+  // "-L/tmp/..." would read "-L-tmp/..." after the first pass; "/Lsub/x" is "-Lsub/x" either way.
+  std::string absolute = own.path + "/Activity.Log";
+  Outcome dash = RunMerol({{kRemote, "-L" + absolute}});
+  EXPECT_EQ(dash.status, 2);
+  EXPECT_EQ(own.Read("Activity.Log"), NoMailerLogEntry(kStamp));
+  EXPECT_TRUE(dash.entries.empty());
+
+  Invocation sub;
+  sub.args = {kRemote, "-Lsub/run.log", "/q"};
+  sub.prepare = [] { mkdir("sub", 0755); };
+  Outcome inSub = RunMerol(sub);
+  EXPECT_EQ(inSub.status, 2);
+  EXPECT_EQ(inSub.entries, std::vector<std::string>{"sub"});  // not "-Lsub-run.log" nor "SUB-RUN.LOG"
+}
+
+TEST(ActivityLog, TheLastLWins) {
+  Outcome outcome = RunMerol({{kRemote, "/q", "/Lfirst.log", "/Lsecond.log"}});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.File("first.log"), "");
+  EXPECT_EQ(outcome.File("second.log"), NoMailerLogEntry(kStamp));
+  // Given at argument 2 and again later, /L holds the later position only, so
+  // argument 2 is taken for the mailer log name (Part 1.2, step 8), as typed.
+  Outcome atTwo = RunMerol({{kRemote, "/Lfirst.log", "/Lsecond.log"}});
+  EXPECT_EQ(atTwo.status, 2);
+  EXPECT_EQ(atTwo.out, kBannerLine + "Can't open /Lfirst.log.. (2)\n");
+  EXPECT_EQ(atTwo.File("first.log"), "");
+  EXPECT_EQ(atTwo.Log("second.log"),
+            "\nMerol 0.C - " + std::string(kStamp) + "\n! Open failed on /Lfirst.log (2)\n^ End Merol " + kStamp + "\n");
+}
+
+// A run that ends before the run header writes nothing to a log it opened.
+TEST(ActivityLog, RunEndingBeforeTheRunHeaderLeavesItEmpty) {
+  struct Case { std::vector<std::string> args; int status; std::string out; } cases[] = {
+      {{kRemote, "/Lfirst.log", "/Lsecond.exe"}, 6, kNoNo},
+      {{kRemote, "/Lfirst.log", "/LNOWHERE/x.log"}, 2, "Can't open NOWHERE/x.log (2)..\n"},
+      {{kRemote, "/Lfirst.log", "/q", "/Lnowhere/x.log"}, 2, ""},
+  };
+  for (const Case& c : cases) {
+    Outcome fresh = RunMerol({c.args});
+    EXPECT_EQ(fresh.status, c.status) << Show(c.args);
+    EXPECT_EQ(fresh.out, c.out) << Show(c.args);
+    ASSERT_TRUE(fresh.Has("first.log")) << Show(c.args);
+    EXPECT_EQ(fresh.File("first.log"), "") << Show(c.args);
+
+    Invocation old;
+    old.args = c.args;
+    old.files = {{"first.log", "\r\nMerol 0.C - Dec 22 03:00:00 2026\r\n^ End Merol Dec 22 03:00:00 2026\r\n"}};
+    Outcome kept = RunMerol(old);
+    EXPECT_EQ(kept.status, c.status) << Show(c.args);
+    EXPECT_EQ(kept.File("first.log"), old.files["first.log"]) << Show(c.args);
+  }
+  // The /o syntax check comes before /L: no log is opened at all.
+  Outcome improper = RunMerol({{kRemote, "/o2:250/2", "binkley.log", "/Lrun.log"}});
+  EXPECT_EQ(improper.status, 6);
+  EXPECT_FALSE(improper.Has("run.log"));
+}
+
+// ---------------------------------------------------------------------------
+// The time-of-day stamp in the log header and the closing record.
+
+struct StampCase {
+  std::string name;
+  std::string tz;
+  int64_t clock;
+  std::string stamp;
+};
+
+void PrintTo(const StampCase& c, std::ostream* os) { *os << c.name << " TZ=" << c.tz << " @" << c.clock; }
+
+class Stamp : public testing::TestWithParam<StampCase> {};
+
+TEST_P(Stamp, InTheRunHeaderAndTheClosingRecord) {
+  const StampCase& c = GetParam();
+  Invocation run;
+  run.args = {kRemote, "/L", "/q"};
+  run.tz = c.tz;
+  run.clock = c.clock;
+  Outcome outcome = RunMerol(run);
+  EXPECT_EQ(outcome.status, 2);
+  std::string log = outcome.Log();
+  EXPECT_EQ(log, "\nMerol 0.C - " + c.stamp + "\n! Open failed on NotFound.Log (2)\n^ End Merol " + c.stamp + "\n");
+  static const std::regex kFormat("[A-Z][a-z]{2} [0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9] [0-9]{4}");
+  EXPECT_TRUE(std::regex_match(c.stamp, kFormat)) << c.stamp;
+  // The clock stands still and is never set by such a run.
+  ASSERT_TRUE(outcome.clock.has_value());
+  EXPECT_EQ(*outcome.clock, c.clock);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, Stamp,
+    testing::Values(
+        StampCase{"Utc", "UTC0", kClock, kStamp},
+        StampCase{"EstWinter", "EST5EDT", kClock, "Dec 22 22:32:33 2026"},
+        StampCase{"EdtRuleSummer", "EST5EDT,M3.2.0,M11.1.0", 1783238825, "Jul 05 04:07:05 2026"},
+        StampCase{"CestRuleSummer", "CET-1CEST,M3.5.0,M10.5.0/3", 1783238825, "Jul 05 10:07:05 2026"},
+        StampCase{"CetRuleWinter", "CET-1CEST,M3.5.0,M10.5.0/3", kClock, "Dec 23 04:32:33 2026"},
+        StampCase{"HalfHourEast", "<+0530>-5:30", kClock, "Dec 23 09:02:33 2026"},
+        StampCase{"ZeroFilled", "UTC0", 1796461625, "Dec 05 09:07:05 2026"},
+        StampCase{"Midnight", "UTC0", 1798761600, "Jan 01 00:00:00 2027"},
+        StampCase{"LocalMidnightWest", "EST5EDT,M3.2.0,M11.1.0", 1798761600 + 5 * 3600, "Jan 01 00:00:00 2027"},
+        StampCase{"LastSecondAfter2038", "UTC0", 2214172799, "Feb 29 23:59:59 2040"}),
+    [](const testing::TestParamInfo<StampCase>& param) { return param.param.name; });
+
+// ---------------------------------------------------------------------------
+// Which file is the mailer log.
+
+struct MailerLogCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::map<std::string, std::string> files;
+  int status;
+  std::string shown;  // the name the messages and records show; "" when not applicable
+  std::string out;    // the whole console, when given
+  bool quiet = false;  // /q in force: nothing on the console, the name is checked in the log
+};
+
+void PrintTo(const MailerLogCase& c, std::ostream* os) { *os << c.name << " " << Show(c.args); }
+
+class MailerLog : public testing::TestWithParam<MailerLogCase> {};
+
+// Runs each case with /L added, so that the "# Look in" record shows the name too.
+TEST_P(MailerLog, ChosenAndShownAsStored) {
+  const MailerLogCase& c = GetParam();
+  Invocation run;
+  run.args = c.args;
+  run.args.push_back("/Lactivity.txt");
+  run.files = c.files;
+  Outcome outcome = RunMerol(run);
+  EXPECT_EQ(outcome.status, c.status);
+  if (c.quiet) {
+    EXPECT_EQ(outcome.out, "");
+  }
+  if (!c.out.empty()) {
+    EXPECT_EQ(outcome.out, c.out);
+  }
+  if (c.status == 4 && !c.shown.empty()) {
+    if (!c.quiet) {
+      EXPECT_NE(outcome.out.find(SearchedIn(c.shown)), std::string::npos) << outcome.out;
+    }
+    EXPECT_NE(outcome.Log("activity.txt").find("\n# Look in  - " + c.shown + "\n"), std::string::npos)
+        << outcome.Log("activity.txt");
+  }
+  if (c.status == 2 && !c.shown.empty()) {
+    EXPECT_NE(outcome.out.find("Can't open " + c.shown + ".. (2)\n"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.Log("activity.txt").find("\n! Open failed on " + c.shown + " (2)\n"), std::string::npos)
+        << outcome.Log("activity.txt");
+  }
+  // The mailer log is only read.
+  for (const auto& file : c.files) EXPECT_EQ(outcome.File(file.first), file.second) << file.first;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Discovery, MailerLog,
+    testing::Values(
+        MailerLogCase{"Binkley", {kRemote}, {{"binkley.log", kTinyLog}}, 4, "binkley.log", ""},
+        MailerLogCase{"DosUpperCase", {kRemote}, {{"BINKLEY.LOG", kTinyLog}}, 4, "BINKLEY.LOG", ""},
+        MailerLogCase{"MixedCase", {kRemote}, {{"Binkley.log", kTinyLog}}, 4, "Binkley.log", ""},
+        MailerLogCase{"MailerBeforeFd", {kRemote}, {{"fd.log", kRemoteLog}, {"mailer.log", kTinyLog},
+                                                   {"max.log", kRemoteLog}}, 4, "mailer.log", ""},
+        MailerLogCase{"FdBeforeMax", {kRemote}, {{"FD.LOG", kTinyLog}, {"max.log", kRemoteLog}}, 4, "FD.LOG", ""},
+        MailerLogCase{"Max", {kRemote}, {{"Max.Log", kTinyLog}}, 4, "Max.Log", ""},
+        MailerLogCase{"OrderBeatsCase", {kRemote}, {{"MAILER.LOG", kTinyLog}, {"fd.log", kRemoteLog}}, 4,
+                      "MAILER.LOG", ""},
+        MailerLogCase{"BinkleyFirstInAnyCase", {kRemote}, {{"BINKLEY.LOG", kTinyLog}, {"mailer.log", kRemoteLog}},
+                      4, "BINKLEY.LOG", ""},
+        MailerLogCase{"ExactLowerCaseWins", {kRemote}, {{"BINKLEY.LOG", kRemoteLog}, {"Binkley.log", kRemoteLog},
+                                                       {"binkley.log", kTinyLog}}, 4, "binkley.log", ""},
+        MailerLogCase{"ThenByteOrder", {kRemote}, {{"Binkley.log", kRemoteLog}, {"BINKLEY.LOG", kTinyLog},
+                                                  {"bINKLEY.LOG", kRemoteLog}}, 4, "BINKLEY.LOG", ""},
+        MailerLogCase{"OnlyWholeNames", {kRemote}, {{"binkley.log.old", kRemoteLog}, {"old.binkley.log", kRemoteLog},
+                                                   {"max.log", kTinyLog}}, 4, "max.log", ""},
+        MailerLogCase{"NoneFound", {kRemote}, {{"binkley.txt", kRemoteLog}}, 2, "NotFound.Log",
+                      kBannerLine + kNoMailerLog},
+        // Argument 2.
+        MailerLogCase{"NamedAsArgumentTwo", {kRemote, "other.log"}, {{"binkley.log", kRemoteLog},
+                                                                    {"other.log", kTinyLog}}, 4, "other.log", ""},
+        MailerLogCase{"NamedThenQ", {kRemote, "other.log", "/q"}, {{"binkley.log", kRemoteLog},
+                                                                  {"other.log", kTinyLog}}, 4, "other.log", "", true},
+        MailerLogCase{"NamedCaseKept", {kRemote, "Other.LOG"}, {{"Other.LOG", kTinyLog}}, 4, "Other.LOG", ""},
+        MailerLogCase{"NamedMissing", {kRemote, "Logs/Binkley.LOG"}, {{"binkley.log", kTinyLog}}, 2,
+                      "Logs/Binkley.LOG", kBannerLine + "Can't open Logs/Binkley.LOG.. (2)\n"},
+        MailerLogCase{"FileNamedLikeQ", {kRemote, "-q"}, {{"binkley.log", kRemoteLog}, {"-q", kTinyLog}}, 4, "-q",
+                      ""},
+        MailerLogCase{"FileNamedLikeS", {kRemote, "-s.log"}, {{"-s.log", kTinyLog}}, 4, "-s.log", ""},
+        MailerLogCase{"QWhenNoSuchFile", {kRemote, "-q"}, {{"binkley.log", kTinyLog}}, 4, "binkley.log", "", true},
+        MailerLogCase{"MistypedPathReadsAsASwitch", {kRemote, "/srv/fido/binkley.log"},
+                      {{"binkley.log", kTinyLog}}, 4, "binkley.log", ""},
+        MailerLogCase{"MistypedPathNoDefault", {kRemote, "/srv/fido/binkley.log"}, {}, 2, "NotFound.Log",
+                      kBannerLine + kNoMailerLog},
+        MailerLogCase{"UnknownSwitchIsTheName", {kRemote, "/zlog"}, {{"binkley.log", kTinyLog}}, 2, "/zlog",
+                      kBannerLine + "Can't open /zlog.. (2)\n"},
+        MailerLogCase{"UnknownDashSwitchIsTheName", {kRemote, "-Z/x"}, {{"binkley.log", kTinyLog}}, 2, "-Z/x",
+                      kBannerLine + "Can't open -Z/x.. (2)\n"},
+        MailerLogCase{"QThenAFileName", {kRemote, "/q", "other.log"}, {{"binkley.log", kTinyLog},
+                                                                      {"other.log", kRemoteLog}}, 4, "binkley.log",
+                      "", true},
+        MailerLogCase{"QThenAMissingFileName", {kRemote, "/q", "nosuch.log"}, {{"binkley.log", kTinyLog}}, 4,
+                      "binkley.log", "", true}),
+    [](const testing::TestParamInfo<MailerLogCase>& param) { return param.param.name; });
+
+TEST(MailerLogDiscovery, FirstRegularFileWhenNoExactName) {
+  Invocation run;
+  run.args = {kRemote};
+  run.files = {{"Binkley.log", kTinyLog}};
+  run.prepare = [] { mkdir("BINKLEY.LOG", 0755); };  // earlier in byte order, but a directory
+  Outcome outcome = RunMerol(run);
+  EXPECT_EQ(outcome.status, 4);
+  EXPECT_NE(outcome.out.find(SearchedIn("Binkley.log")), std::string::npos) << outcome.out;
+}
+
+TEST(MailerLogDiscovery, ADanglingLinkIsNoFile) {
+  Invocation run;
+  run.args = {kRemote};
+  run.files = {{"mailer.log", kTinyLog}};
+  run.prepare = [] {
+    (void)!symlink("nowhere", "binkley.log");
+    (void)!symlink("nowhere", "BINKLEY.LOG");
+  };
+  Outcome outcome = RunMerol(run);
+  EXPECT_EQ(outcome.status, 4);
+  EXPECT_NE(outcome.out.find(SearchedIn("mailer.log")), std::string::npos) << outcome.out;
+}
+
+TEST(MailerLogDiscovery, ALinkToAFileCounts) {
+  Invocation run;
+  run.args = {kRemote};
+  run.files = {{"real.log", kTinyLog}, {"mailer.log", kRemoteLog}};
+  run.prepare = [] { (void)!symlink("real.log", "BinkLey.Log"); };
+  Outcome outcome = RunMerol(run);
+  EXPECT_EQ(outcome.status, 4);
+  EXPECT_NE(outcome.out.find(SearchedIn("BinkLey.Log")), std::string::npos) << outcome.out;
+}
+
+TEST(MailerLogArgument, AnAbsolutePathToAnExistingFile) {
+  OwnDirectory own;
+  ASSERT_FALSE(own.path.empty());
+  std::string path = own.Write("Fido.Log", kTinyLog);
+  Invocation run;
+  run.args = {kRemote, path, "/Lactivity.txt"};
+  run.files = {{"binkley.log", kRemoteLog}};
+  Outcome outcome = RunMerol(run);
+  EXPECT_EQ(outcome.status, 4);
+  EXPECT_NE(outcome.out.find(SearchedIn(path)), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.Log("activity.txt").find("\n# Look in  - " + path + "\n"), std::string::npos);
+  EXPECT_EQ(own.Read("Fido.Log"), kTinyLog);
+}
+
+// A path that reads as a switch (/s, /a, /e, /m, /x ...) is the mailer log when it names a file.
+TEST(MailerLogArgument, APathThatReadsAsASwitch) {
+  for (const char* dir : {"-s", "-a", "-e", "-m", "-x", "-o", "-L", "-q"}) {
+    std::string path = std::string(dir) + "/fido/binkley.log";
+    Invocation run;
+    run.args = {kRemote, path, "other"};
+    run.files = {{"binkley.log", kRemoteLog}};
+    std::string d = dir;
+    run.prepare = [d] {
+      mkdir(d.c_str(), 0755);
+      mkdir((d + "/fido").c_str(), 0755);
+      std::ofstream(d + "/fido/binkley.log") << kTinyLog;
+    };
+    Outcome outcome = RunMerol(run);
+    EXPECT_EQ(outcome.status, 4) << path;
+    EXPECT_NE(outcome.out.find(SearchedIn(path)), std::string::npos) << path << "\n" << outcome.out;
+    EXPECT_FALSE(outcome.Has("MEROL.LOG")) << path;
+  }
+}
+
+// Set aside before the switch passes: a "-q" file does not make the run quiet,
+// and /o after it is no argument 2.
+TEST(MailerLogArgument, SetAsideBeforeBothPasses) {
+  Invocation run;
+  run.args = {kRemote, "-q", "/o2:250/2", "surplus"};
+  run.files = {{"-q", kTinyLog}};
+  Outcome outcome = RunMerol(run);
+  EXPECT_EQ(outcome.status, 4);
+  EXPECT_EQ(outcome.out.substr(0, kBannerLine.size()), kBannerLine);
+  EXPECT_NE(outcome.out.find("Couldn't find 2:250/2\n"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find(SearchedIn("-q")), std::string::npos) << outcome.out;
+}
+
+// ---------------------------------------------------------------------------
+// No 8-bit positions, no fixed fields.
+
+TEST(CommandLine, PositionsBeyond255Arguments) {
+  std::vector<std::string> args = {kRemote, "binkley.log"};
+  while (args.size() < 299) args.push_back("surplus");
+  args.push_back("/q");       // argument 300
+  args.push_back("/Lx.log");  // argument 301
+  Invocation run;
+  run.args = args;
+  run.files = kTinyFiles;
+  Outcome outcome = RunMerol(run);
+  EXPECT_EQ(outcome.status, 4);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_NE(outcome.Log("x.log").find("\n* Quiet\n# Look in  - binkley.log\n"), std::string::npos)
+      << outcome.Log("x.log");
+  // At 512 an 8-bit position would be 0 and the run loud.
+  while (args.size() < 511) args.push_back("surplus");
+  args.push_back("-Q");
+  run.args = args;
+  EXPECT_EQ(RunMerol(run).out, "");
+}
+
+TEST(CommandLine, LongNamesAreUsedWhole) {
+  std::string longName = std::string(120, 'm') + ".log";  // longer than the 79 characters of DOS
+  Outcome missing = RunMerol({{kRemote, longName}});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.out, kBannerLine + "Can't open " + longName + ".. (2)\n");
+
+  Invocation named;
+  named.args = {kRemote, longName, "/L" + std::string(200, 'a') + ".txt", "/q"};
+  named.files = {{longName, kTinyLog}};
+  Outcome found = RunMerol(named);
+  EXPECT_EQ(found.status, 4);
+  std::string log = found.Log(std::string(200, 'a') + ".txt");
+  EXPECT_NE(log.find("\n# Look in  - " + longName + "\n"), std::string::npos) << log;
+
+  std::string remote = std::string(100, 'R') + "_" + std::string(100, 'r');
+  Outcome longRemote = RunMerol({{remote, "binkley.log", "/Lx.log"}, kTinyFiles});
+  EXPECT_EQ(longRemote.status, 4);
+  EXPECT_NE(longRemote.out.find("Couldn't find " + std::string(100, 'R') + " " + std::string(100, 'r') + "\n"),
+            std::string::npos)
+      << longRemote.out;
+}
+
+// A socket is no regular file and cannot be opened: the exact lower-case
+// name is taken all the same, and named as stored when it fails.
+TEST(MailerLogDiscovery, CantOpenShowsTheStoredName) {
+  Invocation run;
+  run.args = {kRemote, "/Lactivity.txt"};
+  run.files = {{"max.log", kTinyLog}};
+  run.prepare = [] {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", "mailer.log");
+    (void)!bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  };
+  Outcome outcome = RunMerol(run);
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.out, kBannerLine + "Can't open mailer.log.. (2)\n");
+  EXPECT_EQ(outcome.Log("activity.txt"),
+            "\nMerol 0.C - " + std::string(kStamp) + "\n! Open failed on mailer.log (2)\n^ End Merol " + kStamp + "\n");
+}
+
+}  // namespace
