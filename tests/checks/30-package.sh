@@ -1,0 +1,93 @@
+#!/bin/sh
+# Installing: `cmake --install` gives exactly the binary and the manual;
+# `cpack -G DEB` gives a lintian-clean merol package whose installed binary
+# runs. The real binary runs only with --version and /n, and only with
+# CAP_SYS_TIME out of reach.
+set -eu
+cd "$(dirname "$0")/../.."
+top=$(pwd)
+build=${MEROL_BUILD:-build}
+. "$top/tests/checks/lib/confine.sh"
+
+need() {
+  command -v "$1" >/dev/null 2>&1 && return 0
+  DEBIAN_FRONTEND=noninteractive timeout 600 apt-get install -y "$2" >/dev/null 2>&1 ||
+    { timeout 300 apt-get update >/dev/null 2>&1 &&
+      DEBIAN_FRONTEND=noninteractive timeout 600 apt-get install -y "$2" >/dev/null 2>&1; }
+}
+need dpkg-shlibdeps dpkg-dev
+need file file
+need lintian lintian
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "30-package: $*" >&2; failures=$((failures + 1)); }
+
+# 1. cmake --install from the everyday build, tests and all.
+if [ ! -x "$build/merol" ]; then
+  cmake -S . -B "$build" >/dev/null
+  cmake --build "$build" --target merol >/dev/null
+fi
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+installed=$(cd "$work/prefix" && find . \( -type f -o -type l \) | sort | tr '\n' ' ')
+[ "$installed" = "./bin/merol ./share/man/man1/merol.1 " ] ||
+  fail "cmake --install gave: $installed"
+
+# 2. The package, built as Debian builds: its own build directory, the
+# distribution's hardening flags, no tests.
+flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+cmake -S . -B "$work/deb" -DCMAKE_BUILD_TYPE=Release -DMEROL_TESTS=OFF \
+  -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
+cmake --build "$work/deb" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+if ! (cd "$work/deb" && timeout 300 cpack -G DEB >"$work/cpack.log" 2>&1); then
+  cat "$work/cpack.log" >&2
+  exit 1
+fi
+version=$(sed -n 's/^project(merol VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+deb=$work/deb/merol_${version}-1_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || { echo "30-package: no $deb" >&2; ls "$work/deb" >&2; exit 1; }
+
+[ "$(dpkg-deb -f "$deb" Package)" = merol ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Version)" = "${version}-1" ] || fail "version $(dpkg-deb -f "$deb" Version)"
+[ "$(dpkg-deb -f "$deb" Section)" = admin ] || fail "section"
+dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>=' || fail "no computed dependency on libc6"
+
+# lintian warns that it runs as root; its findings are what count.
+if ! timeout 600 lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1; then
+  cat "$work/lintian" >&2
+  fail "lintian finds fault with the package"
+fi
+
+# 3. Installed into a throw-away root, the package's own binary runs.
+dpkg -x "$deb" "$work/root"
+for file in usr/bin/merol usr/share/man/man1/merol.1.gz usr/share/doc/merol/copyright \
+            usr/share/doc/merol/changelog.Debian.gz usr/share/doc/merol/examples/after-session.sh; do
+  [ -f "$work/root/$file" ] || fail "the package lacks /$file"
+done
+
+if ! why=$(confinement_works 2>&1); then
+  echo "30-package: the installed binary is not run: $why"
+else
+  got=$(confined "$work/root/usr/bin/merol" --version </dev/null) || fail "--version failed"
+  [ "$got" = "Merol 0.C" ] || fail "--version says: $got"
+
+  mkdir "$work/run"
+  cp examples/binkley.log "$work/run/"
+  status=0
+  (cd "$work/run" && TZ=UTC0 timeout 30 sh -c '. "$1"; shift; confined "$@"' run \
+     "$top/tests/checks/lib/confine.sh" "$work/root/usr/bin/merol" 2:250/1 binkley.log /n \
+     </dev/null >"$work/out" 2>&1) || status=$?
+  [ "$status" -eq 0 ] || fail "the /n run ended with $status"
+  for line in "Last Merol: 6b2b3c11 / 6b2b3c5c" \
+              "Difference from remote's clock = 75 seconds (more)" \
+              "CMOS clock NOT updated .. NoWrite switch ON"; do
+    grep -qxF "$line" "$work/out" || fail "the /n run does not say: $line"
+  done
+  [ ! -e "$work/run/lastclok.fil" ] || fail "the /n run wrote lastclok.fil"
+  [ "$failures" -eq 0 ] || cat "$work/out" >&2
+fi
+
+[ "$failures" -eq 0 ] || exit 1
+echo "30-package: ok ($(basename "$deb"))"

@@ -1,0 +1,64 @@
+#!/bin/sh
+# The one run of the real merol without /n: with CAP_SYS_TIME out of reach
+# the set must be refused, ending with status 9 and saying why. The log's
+# reading goes back 1 second from the clock as it stands, so even a set that
+# wrongly went through would set the clock to the second it already shows.
+set -eu
+cd "$(dirname "$0")/../.."
+top=$(pwd)
+build=${MEROL_BUILD:-build}
+. "$top/tests/checks/lib/confine.sh"
+
+if ! why=$(confinement_works 2>&1); then
+  echo "40-refusal: skipped: $why"
+  exit 0
+fi
+
+if [ ! -x "$build/merol" ]; then
+  cmake -S . -B "$build" >/dev/null
+  cmake --build "$build" --target merol >/dev/null
+fi
+merol=$top/$build/merol
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# Ours is now, them one second earlier.
+now=$(date +%s)
+ours=$(printf '%08x' "$now")
+them=$(printf '%08x' "$((now - 1))")
+{
+  echo ": 23 Dec 10:00:00 BINK Dialing 2:250/1 (555-0101)"
+  echo "* 23 Dec 10:00:31 BINK Session with 2:250/1 Harbour Light BBS"
+  echo "* 23 Dec 10:00:31 BINK  Merol: $ours / $them"
+  echo "* 23 Dec 10:00:40 BINK End of session with 2:250/1"
+} > binkley.log
+
+status=0
+LC_ALL=C timeout 30 sh -c '. "$1"; shift; confined "$@"' refusal "$top/tests/checks/lib/confine.sh" \
+  "$merol" 2:250/1 binkley.log /Lrefusal.log </dev/null >out 2>err || status=$?
+
+if [ "$status" -eq 77 ]; then
+  echo "40-refusal: skipped: $(cat err)"
+  exit 0
+fi
+
+failures=0
+fail() { echo "40-refusal: $*" >&2; failures=$((failures + 1)); }
+
+[ "$status" -eq 9 ] || fail "exit status $status, want 9"
+grep -qxF "CMOS clock NOT updated .. can't set the clock: Operation not permitted (9)" out ||
+  fail "no refusal line on the console"
+grep -qxF "Difference from remote's clock = 1 second (less)" out ||
+  fail "the reading is not the one second back"
+grep -q "CAP_SYS_TIME" err || fail "no hint about CAP_SYS_TIME on standard error"
+tr -d '\r' < refusal.log | grep -qxF "! Clock set failed - Operation not permitted" ||
+  fail "no refusal record in the activity log"
+[ ! -e lastclok.fil ] || fail "lastclok.fil written although the clock was not set"
+
+if [ "$failures" -ne 0 ]; then
+  echo "--- console"; cat out; echo "--- standard error"; cat err
+  exit 1
+fi
+echo "40-refusal: ok (status 9, refused: Operation not permitted)"
