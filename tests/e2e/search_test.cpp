@@ -56,6 +56,7 @@ struct Case {
   std::vector<std::string> workingCopies = {};  // mrol* names left afterwards
   std::function<void()> prepare = nullptr;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // The part of the activity log the search writes: up to the summary records,
 // before the exchange record of the adjustment decision.
@@ -88,11 +89,14 @@ Outcome Check(const Case& c) {
   invocation.prepare = c.prepare;
   Outcome o = RunMerol(invocation);
   EXPECT_EQ(o.status, c.status) << o.err;
-  if (c.out != "~") EXPECT_EQ(o.out, c.out);
-  if (!c.log.empty() && c.log[0] == '~')
+  if (c.out != "~") {
+    EXPECT_EQ(o.out, c.out);
+  }
+  if (!c.log.empty() && c.log[0] == '~') {
     EXPECT_EQ(SearchPart(o.Log()), c.log.substr(1));
-  else
+  } else {
     EXPECT_EQ(o.Log(), c.log);
+  }
   EXPECT_EQ(WorkingCopiesLeft(o), c.workingCopies);
   ExpectFilesKept(invocation, o);
   return o;
