@@ -1,4 +1,4 @@
-// The date-time text and the DayPosition taken from it (Part 4.1).
+// The date-time text and the DayPosition taken from it.
 #include "report/stamp.h"
 
 #include <gtest/gtest.h>

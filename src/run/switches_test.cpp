@@ -1,5 +1,5 @@
 // The two switch passes, the help words and the choice of argument 2 as
-// mailer log name, on argument vectors (Part 1.2 and the mends of issue 2).
+// mailer log name, on argument vectors.
 #include "run/switches.h"
 
 #include <gtest/gtest.h>
@@ -301,7 +301,7 @@ TEST(SecondArgument, IsTheMailerLogWhenNoSwitchStandsThere) {
       {{"2:250/1", "/@"}, false},
       {{"2:250/1", "/*"}, false},
       // Positions hold the later switch: a switch given again later leaves no
-      // position at 2, so argument 2 is the mailer log name (Part 1.2, step 8).
+      // position at 2, so argument 2 is the mailer log name.
       {{"2:250/1", "/a1", "/a2"}, true},
       {{"2:250/1", "/Lfirst.log", "/Lsecond.log"}, true},
   };

@@ -1,4 +1,4 @@
-// Run control up to the mailer log stage (issue 2; Parts 1.1, 1.2, 4.1, 3.3):
+// Run control up to the mailer log stage:
 // the screens, the free-memory check, the switch passes' refusals, /L, the
 // stamp and the choice of the mailer log. Most runs end early, at a missing
 // mailer log (2) or at a log without the remote (4).
@@ -392,7 +392,7 @@ TEST(ActivityLog, TheLastLWins) {
   EXPECT_EQ(outcome.File("first.log"), "");
   EXPECT_EQ(outcome.File("second.log"), NoMailerLogEntry(kStamp));
   // Given at argument 2 and again later, /L holds the later position only, so
-  // argument 2 is taken for the mailer log name (Part 1.2, step 8), as typed.
+  // argument 2 is taken for the mailer log name, as typed.
   Outcome atTwo = RunMerol({{kRemote, "/Lfirst.log", "/Lsecond.log"}});
   EXPECT_EQ(atTwo.status, 2);
   EXPECT_EQ(atTwo.out, kBannerLine + "Can't open /Lfirst.log.. (2)\n");
