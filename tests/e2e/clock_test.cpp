@@ -5,69 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "clock_fixture.h"
 #include "harness.h"
 
 namespace {
-
-std::string Repeat(const std::string& text, int count) {
-  std::string all;
-  for (int i = 0; i < count; ++i) all += text;
-  return all;
-}
-
-const std::string kBanner =
-    "\n"
-    "Merol - System to system clock set utility\n"
-    "Version 0.C for POSIX systems - sets the clock from a FidoNet mailer log\n" +
-    Repeat("\u2500", 62) + "\n";
-
-constexpr int64_t kNow = 1797996753;  // Dec 23 03:32:33 2026 UTC
-const std::string kNowStamp = "Dec 23 03:32:33 2026\n";
-
-std::string Decimal(int64_t value) { return std::to_string(value); }
-
-std::string PlainHex(int32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(static_cast<uint32_t>(value)));
-  return text;
-}
-
-std::string ExchangeText(int32_t ours, int32_t them) {
-  return Hex(static_cast<uint32_t>(ours)) + "/" + Hex(static_cast<uint32_t>(them));
-}
-
-// A BinkleyTerm log: another node's session, then one with 1:2/3.
-std::string MailerLog(int32_t ours, int32_t them) {
-  return "+ 23 Dec 03:20:00 BINK Calling 1:9/9\n"
-         ": 23 Dec 03:20:02 BINK  Merol: 00000001/00000002\n"
-         "+ 23 Dec 03:30:00 BINK Calling 1:2/3 (1-555-0100)\n"
-         ": 23 Dec 03:30:02 BINK  Remote Address: 1:2/3@fidonet\n"
-         ": 23 Dec 03:30:02 BINK  Merol: " +
-         ExchangeText(ours, them) +
-         "\n"
-         "+ 23 Dec 03:30:20 BINK End of connection attempt\n";
-}
-
-// The console up to the reading of the exchange line.
-std::string ConsoleHead(const std::string& stamp, int32_t start, int32_t ours, int32_t them,
-                        const std::string& text) {
-  return kBanner + stamp + "\nSeconds elapsed since 0 GMT = " + Decimal(start) + "\n" +
-         "\nLast Merol: " + text + "\n" +
-         "\nSeconds since 1970 <ours> = " + Decimal(ours) + " (" + PlainHex(ours) + ")" +
-         "\nSeconds since 1970 <them> = " + Decimal(them) + " (" + PlainHex(them) + ")\n";
-}
-
-// The activity log up to the exchange record; `found` holds the records
-// between the search's look-for and the exchange record.
-std::string LogHead(const std::string& stamp, const std::string& text,
-                    const std::string& found = "+ Search object found 1 time\n") {
-  return "\nMerol 0.C - " + stamp + "# Look in  - binkley.log\n# Look for - 1:2/3\n" + found +
-         "# Merol: (" + text + ")\n";
-}
 
 struct Case {
   const char* name;
@@ -185,6 +129,17 @@ TEST(ClockUpdate, SetsForwardAndBackAndAlignsTheTimes) {
        "# ElvlXit status (8)\n"
        "^ End Merol Dec 23 03:32:33 2026\n",
        8, kNow},
+      {"back 2", {"1:2/3", "/L"}, kNow, "UTC0", 1797996702, 1797996700, 1797996700,
+       "\nDifference from remote's clock = 2 seconds (less)\n"
+       "\nSetting clock .. "
+       "\nNewtime = 1797996751\n"
+       "Verifying 1797996752\n"
+       "Dec 23 03:32:32 2026\n",
+       "- Sub 2 seconds from 1797996753\n"
+       "~ Checking Clock -   1797996752\n"
+       "# ElvlXit status (8)\n"
+       "^ End Merol Dec 23 03:32:32 2026\n",
+       8, kNow - 1},
       {"back 75", {"1:2/3", "/L"}, kNow, "UTC0", 1797996775, 1797996700, 1797996700,
        "\nDifference from remote's clock = 75 seconds (less)\n"
        "\nSetting clock .. "
