@@ -1,4 +1,4 @@
-// The adjustment decision and the clock update (issue 4): the reports, the
+// The adjustment decision and the clock update: the reports, the
 // day safety switches, the limits, the set, the read-back, lastclok.fil and
 // the exit status, on a mailer log with one session with 1:2/3.
 #include <gtest/gtest.h>
