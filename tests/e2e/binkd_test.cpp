@@ -134,10 +134,20 @@ std::string SupersededByItsOwnProcess() {
          Line("23 Dec 03:12:01", 100, "done (to 2:5020/2@fidonet, OK, S/R: 0/0 (0/0 bytes))");
 }
 
-std::string Incoming(const std::string& when, int pid, const std::string& address, const std::string& time) {
+std::string Incoming(const std::string& when, int pid, const std::string& address, const std::string& time,
+                     bool passwordProtected = true) {
   return "\n" + Line(when, pid, "incoming session with 127.0.0.1") + Line(when, pid, "TIME " + time) +
-         Line(when, pid, "addr: " + address) + Line(when, pid, "pwd protected session (MD5)") +
+         Line(when, pid, "addr: " + address) +
+         (passwordProtected ? Line(when, pid, "pwd protected session (MD5)") : "") +
          Line(when, pid, "done (from " + address + ", OK, S/R: 0/0 (0/0 bytes))");
+}
+
+// A call that never connected, as binkd logs it: no done line follows.
+std::string RefusedCall(const std::string& when, int pid) {
+  return "\n" + Line(when, pid, "call to 2:5020/2@fidonet") +
+         Line(when, pid, "trying 127.0.0.1 [127.0.0.1]:24555...") +
+         "? " + when + " [" + std::to_string(pid) + "] connection to 2:5020/2@fidonet failed: Connection refused\n" +
+         Line(when, pid, "holding 2:5020/2@fidonet (2026/12/23 03:05:00)");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,7 +183,20 @@ INSTANTIATE_TEST_SUITE_P(
                   8, kAhead75, 75},
         BinkdCase{"UnprotectedOnly", {kRemote, "/b"}, Call(With([](Session& s) { s.password = ""; })), 3},
         BinkdCase{"FailedOnly", {kRemote, "/b"}, Call(With([](Session& s) { s.result = "failed"; })), 3},
-        BinkdCase{"NoTimeLine", {kRemote, "/b"}, Call(With([](Session& s) { s.time = ""; })), 3}),
+        BinkdCase{"NoTimeLine", {kRemote, "/b"}, Call(With([](Session& s) { s.time = ""; })), 3},
+        // Anyone can call in and claim the remote's address without its password.
+        BinkdCase{"UnprotectedCallerClaimingTheAddress", {kRemote, "/b"},
+                  Call({}) + Incoming("23 Dec 03:12:00", 300, "2:5020/2@fidonet", "Wed, 23 Dec 2026 05:00:00 +0000",
+                                      false),
+                  8, kAhead75, 75},
+        // The refused call's process id comes back for another node's session,
+        // whose TIME, password and OK belong to that node alone.
+        BinkdCase{"ReusedAfterRefusedCall", {kRemote, "/b"},
+                  RefusedCall("23 Dec 03:05:00", 100) +
+                      Incoming("23 Dec 03:10:00", 100, "2:5020/9@fidonet", "Wed, 23 Dec 2026 03:30:00 +0000"),
+                  3},
+        BinkdCase{"CallAfterRefusedCall", {kRemote, "/b"}, RefusedCall("23 Dec 03:01:00", 100) + Call({}), 8,
+                  kAhead75, 75}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,6 +213,11 @@ INSTANTIATE_TEST_SUITE_P(
         BinkdCase{"AnyDomain", {kRemote, "/b"}, Call(With([](Session& s) { s.address = "2:5020/2@fidorus"; })), 8,
                   kAhead75, 75},
         BinkdCase{"ObjectWithDomain", {"2:5020/2@fidonet", "/b"}, Call({}), 8, kAhead75, 75},
+        BinkdCase{"PointObject", {"2:5020/2.1", "/b"},
+                  Call(With([](Session& s) { s.address = "2:5020/2@fidonet"; })) +
+                      Call(With([](Session& s) { s.address = "2:5020/2.1@fidonet"; })),
+                  8, kAhead75, 75},
+        BinkdCase{"PointObjectNotItsNode", {"2:5020/2.1", "/b"}, Call({}), 4},
         BinkdCase{"ObjectWithOtherDomain", {"2:5020/2@othernet", "/b"}, Call({}), 4},
         BinkdCase{"SecondaryObject", {"2:5020/9", "/b", "/o2:5020/2"}, Call({}), 8, kAhead75, 75},
         BinkdCase{"SecondaryNotPresent", {"2:5020/9", "/b", "/o2:5020/7"}, Call({}), 4}),
@@ -342,6 +370,20 @@ TEST(BinkdReport, NothingNew) {
   Outcome o = RunMerol(run);
   EXPECT_EQ(o.status, 5);
   EXPECT_EQ(o.out, kBannerLine + "No updateable session with 2:5020/2\nLast Merol: (6b2b3aa7) update.. (5)\n");
+}
+
+// The second run over the same log finds what the first one applied.
+TEST(BinkdReport, SecondRunFindsNothingNew) {
+  Invocation run{{kRemote, "/b"}};
+  run.files["binkd.log"] = Call({});
+  Outcome first = RunMerol(run);
+  ASSERT_EQ(first.status, 8) << first.out;
+  Invocation again{{kRemote, "/b"}, {{"binkd.log", Call({})}, {"lastclok.fil", first.File("lastclok.fil")}}};
+  again.clock = *first.clock;
+  Outcome second = RunMerol(again);
+  EXPECT_EQ(second.status, 5) << second.out;
+  EXPECT_EQ(second.clock, first.clock);
+  EXPECT_EQ(second.out, kBannerLine + "No updateable session with 2:5020/2\nLast Merol: (6b2b3aa7) update.. (5)\n");
 }
 
 TEST(BinkdReport, MissingBinkdLogIsNamed) {
