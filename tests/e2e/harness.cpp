@@ -205,8 +205,101 @@ bool IsDecimalRecord(const std::string& text) {
   return value >= INT32_MIN && value <= INT32_MAX;
 }
 
+// A signed number at the start of text (after blanks), or nothing.
+std::optional<int64_t> NumberAt(const std::string& text, size_t at) {
+  if (at >= text.size()) return std::nullopt;
+  const char* start = text.c_str() + at;
+  char* end = nullptr;
+  errno = 0;
+  long long value = std::strtoll(start, &end, 10);
+  if (end == start || errno != 0) return std::nullopt;
+  return value;
+}
+
+std::optional<int64_t> NumberAfter(const std::string& text, const std::string& label) {
+  size_t at = text.find(label);
+  if (at == std::string::npos) return std::nullopt;
+  return NumberAt(text, at + label.size());
+}
+
+// The change a run that set the clock reported, as seconds to add to the
+// clock before the extra second, with them where the console shows it.
+struct ReportedChange {
+  std::optional<int64_t> change, them, from;
+};
+
+ReportedChange ChangeReported(const std::string& out, const std::string& newRecords) {
+  ReportedChange reported;
+  std::optional<int64_t> ours = NumberAfter(out, "\nSeconds since 1970 <ours> = ");
+  reported.them = NumberAfter(out, "\nSeconds since 1970 <them> = ");
+  if (ours && reported.them) reported.change = *reported.them - *ours;
+  // "+ Add 75 seconds to <now>" or "- Sub 75 seconds from <now>"
+  for (const char* kind : {"\n+ Add", "\n- Sub"}) {
+    size_t at = newRecords.find(kind);
+    if (at == std::string::npos) continue;
+    std::optional<int64_t> difference = NumberAt(newRecords, at + 6);
+    size_t word = newRecords.find(kind[1] == '+' ? " to " : " from ", at);
+    if (!difference || word == std::string::npos) continue;
+    if (!reported.change) reported.change = kind[1] == '+' ? *difference : -*difference;
+    reported.from = NumberAt(newRecords, word + (kind[1] == '+' ? 4 : 6));
+  }
+  return reported;
+}
+
+// The two agree as 32-bit counts: a wrapped difference stands for itself.
+bool Agree32(int64_t a, int64_t b) { return static_cast<uint32_t>(a) == static_cast<uint32_t>(b); }
+
+std::string NewText(const Listing& before, const Listing& after, const std::string& name) {
+  auto now = after.find(name);
+  if (now == after.end() || now->second.type != 'f') return "";
+  auto was = before.find(name);
+  size_t old = was == before.end() || was->second.type != 'f' ? 0 : was->second.content.size();
+  return now->second.content.substr(std::min(old, now->second.content.size()));
+}
+
+// The clock moves only in a run that ends with 8, and then by the change the
+// run reported plus one second, from the clock as the run found it (the
+// simulated clock stands still). The record changes only then, and holds
+// them, the value the console showed (after /a and /s).
+void CheckClockAndRecord(const std::string& command, const Invocation& invocation, const Outcome& outcome,
+                         const Listing& before, const Listing& after, bool clockChanged,
+                         const std::string& newRecords) {
+  bool set = outcome.status == 8;
+  if (clockChanged && !set)
+    ADD_FAILURE() << command << ": the clock moved, but the run ended with " << outcome.status;
+
+  auto last = before.find("lastclok.fil"), now = after.find("lastclok.fil");
+  bool lastBefore = last != before.end(), lastAfter = now != after.end();
+  bool lastChanged = lastBefore != lastAfter || (lastBefore && (last->second.type != now->second.type ||
+                                                                last->second.content != now->second.content));
+  if (lastChanged && !set) ADD_FAILURE() << command << ": lastclok.fil changed though the clock was not set";
+  bool recorded = lastAfter && now->second.type == 'f' && IsDecimalRecord(now->second.content);
+  if (lastChanged && !recorded)
+    ADD_FAILURE() << command << ": lastclok.fil holds \"" << (lastAfter ? now->second.content : "")
+                  << "\", not one decimal number without a line end";
+  if (!set) return;
+
+  // Only a planted directory (or other non-file) stops the record.
+  bool writable = !lastBefore || last->second.type == 'f' || last->second.type == 'l';
+  if (writable && !(lastChanged && recorded))
+    ADD_FAILURE() << command << ": the clock was set, but lastclok.fil was not written";
+  ReportedChange reported = ChangeReported(outcome.out, newRecords);
+  if (recorded && reported.them && std::stoll(now->second.content) != *reported.them)
+    ADD_FAILURE() << command << ": lastclok.fil holds " << now->second.content << ", the run showed them = "
+                  << *reported.them;
+  if (reported.from && !Agree32(*reported.from, invocation.clock))
+    ADD_FAILURE() << command << ": the change rests on " << *reported.from << ", the clock was "
+                  << invocation.clock;
+  if (outcome.clock && reported.change && !Agree32(*outcome.clock - invocation.clock, *reported.change + 1))
+    ADD_FAILURE() << command << ": the clock moved from " << invocation.clock << " to " << *outcome.clock
+                  << ", the run reported a change of " << *reported.change;
+  if (outcome.clock && (*outcome.clock - invocation.clock > INT64_C(2147483648) ||
+                        invocation.clock - *outcome.clock > INT64_C(2147483648)))
+    ADD_FAILURE() << command << ": the clock jumped from " << invocation.clock << " to " << *outcome.clock;
+}
+
 void CheckInvariants(const Invocation& invocation, const Outcome& outcome, const Listing& before,
-                     const Listing& after, bool clockMoved) {
+                     const Listing& after, bool clockChanged) {
   std::string command = "merol";
   for (const std::string& a : invocation.args) command += " " + a;
   if (outcome.status < 0 || outcome.status >= 128)
@@ -216,6 +309,7 @@ void CheckInvariants(const Invocation& invocation, const Outcome& outcome, const
       ADD_FAILURE() << command << ": sanitizer report:\n" << outcome.err;
 
   std::vector<std::string> logs = ActivityLogNames(invocation);
+  std::string newRecords;
   for (const auto& item : before) {
     const std::string& name = item.first;
     const Entry& was = item.second;
@@ -232,16 +326,9 @@ void CheckInvariants(const Invocation& invocation, const Outcome& outcome, const
     if (gone || found->second.content != was.content)
       ADD_FAILURE() << command << ": fixture " << name << " was changed or removed";
   }
-
-  auto last = before.find("lastclok.fil"), now = after.find("lastclok.fil");
-  bool lastBefore = last != before.end(), lastAfter = now != after.end();
-  bool lastChanged = lastBefore != lastAfter || (lastBefore && (last->second.type != now->second.type ||
-                                                                last->second.content != now->second.content));
-  if (lastChanged && !clockMoved)
-    ADD_FAILURE() << command << ": lastclok.fil changed though the clock was not set";
-  if (lastChanged && lastAfter && (now->second.type != 'f' || !IsDecimalRecord(now->second.content)))
-    ADD_FAILURE() << command << ": lastclok.fil holds \"" << now->second.content
-                  << "\", not one decimal number without a line end";
+  for (const auto& item : after)
+    if (NamedIn(logs, item.first)) newRecords += "\n" + NewText(before, after, item.first);
+  CheckClockAndRecord(command, invocation, outcome, before, after, clockChanged, newRecords);
 
   for (const auto& item : after) {
     const std::string& name = item.first;
@@ -335,8 +422,8 @@ Outcome RunMerol(const Invocation& invocation) {
   if (!clockText.empty()) outcome.clock = std::stoll(clockText);
   outcome.hardwareClock = ReadWhole(rtc);
   Snapshot(work, outcome);
-  bool clockMoved = clockText != std::to_string(invocation.clock) + "\n" || outcome.status == 8;
-  CheckInvariants(invocation, outcome, before, ListEntries(work), clockMoved);
+  bool clockChanged = clockText != std::to_string(invocation.clock) + "\n";
+  CheckInvariants(invocation, outcome, before, ListEntries(work), clockChanged);
   RemoveTree(root);
   return outcome;
 }
