@@ -127,11 +127,12 @@ install_peers() {
     rm -f "$policy"
     made_policy=
   fi
-  stop_packaged_daemon
+  # A binkd that was here before is its owner's, service and all.
+  case $packages in binkd*) stop_packaged_daemon ;; esac
   binkd_program >/dev/null && faketime_library >/dev/null
 }
 
-install_peers || skip "binkd and libfaketime could not be installed"
+install_peers || skip "binkd or libfaketime is missing and could not be installed"
 binkd=$(binkd_program)
 faketime=$(faketime_library)
 "$binkd" -v >/dev/null 2>&1 || skip "$binkd does not run"
@@ -197,7 +198,7 @@ fail() {
 }
 
 show_logs() {
-  for log in "$1"/answer/binkd.log "$1"/call/binkd.log "$1"/call/merol.out; do
+  for log in "$1"/answer/binkd.log "$1"/answer/console "$1"/call/binkd.log "$1"/call/console "$1"/call/merol.out; do
     [ -f "$log" ] && { echo "--- $log"; cat "$log"; } >&2
   done
   true
