@@ -375,10 +375,12 @@ Outcome RunMerol(const Invocation& invocation) {
   std::string rtc = root + "/rtc";
   for (const auto& file : invocation.files) WriteWhole(work + "/" + file.first, file.second);
 
-  std::vector<std::string> env = {"MEROL_SIM_CLOCK=" + clock, "TZ=" + invocation.tz,
-                                  "PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C"};
-  for (const auto& e : invocation.env)
-    env.push_back(e.first + "=" + (e.second == "@rtc" ? rtc : e.second));
+  std::map<std::string, std::string> settings = {
+      {"MEROL_SIM_CLOCK", clock}, {"TZ", invocation.tz}, {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"LC_ALL", "C"}};
+  // A case's own setting replaces the default (PATH for a copy program of its own).
+  for (const auto& e : invocation.env) settings[e.first] = e.second == "@rtc" ? rtc : e.second;
+  std::vector<std::string> env;
+  for (const auto& s : settings) env.push_back(s.first + "=" + s.second);
   // A sanitizer build's settings reach the program under test.
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
     if (const char* value = std::getenv(name); value && !invocation.env.count(name))

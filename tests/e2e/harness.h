@@ -14,12 +14,14 @@ struct Invocation {
   std::map<std::string, std::string> files;  // created in the working directory
   int64_t clock = 1797996753;                // 2026-12-23 03:32:33 UTC
   std::string tz = "UTC0";
-  std::map<std::string, std::string> env;    // further variables (MEROL_SIM_...)
+  std::map<std::string, std::string> env;    // further variables (MEROL_SIM_...), or PATH in place of the default
   // Runs in the working directory before merol-sim, for links, directories...
   std::function<void()> prepare;
   int timeoutSeconds = 30;
-  // RunMerol checks every run: the fixture inputs unchanged, lastclok.fil
-  // changed only with the clock, activity logs only grown, no working copy
+  // RunMerol checks every run: the fixture inputs unchanged; the clock moved
+  // only by a run that ends with 8, by the change it reported plus 1 second;
+  // lastclok.fil changed only then, and then holding them in decimal with no
+  // line end; activity logs only grown; no working copy or temporary record
   // left. A case where the run is meant to leave its copy behind says so.
   bool leavesWorkingCopy = false;
   std::vector<std::string> mayChange;  // further fixture files the run may change
