@@ -1,0 +1,216 @@
+// Faults from outside: a full disk, files that cannot be read or replaced,
+// a copy program that fails. Each run shows its message, ends with its
+// errorlevel and loses nothing; the harness checks the files of every run.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "harness.h"
+
+namespace {
+
+std::string Repeat(const std::string& text, size_t count) {
+  std::string all;
+  for (size_t i = 0; i < count; ++i) all += text;
+  return all;
+}
+
+std::string Banner() {
+  return "\n"
+         "Merol - System to system clock set utility\n"
+         "Version 0.C for POSIX systems - sets the clock from a FidoNet mailer log\n" +
+         Repeat("\u2500", 62) + "\n";
+}
+
+const std::string kStamp = "Dec 23 03:32:33 2026\n";  // the harness's clock, UTC
+const std::string kHeader = "\nMerol 0.C - " + kStamp;
+const std::string kEnd = "^ End Merol " + kStamp;
+const std::string kRemote = "2:250/1";
+
+// ours 1797956560, them 1797956564: the clock goes 4 seconds forward.
+const std::string kSession =
+    "+ 23 Dec 03:30:01 BINK Remote 2:250/1, Fido Hub\n"
+    ": 23 Dec 03:30:02 BINK Merol: 6b2aa3d0 / 6b2aa3d4\n"
+    "+ 23 Dec 03:31:00 BINK End of connection\n";
+
+// Two blocks and a bit of the block copy, the session at the end.
+const std::string kLongLog = Repeat("+ 23 Dec 03:00:00 BINK Begin, BinkleyTerm\n", 900) + kSession;
+
+// The activity log of a run over kLongLog that sets the clock, /q given.
+const std::string kSetLog = kHeader +
+                            "* Quiet\n# Look in  - binkley.log\n# Look for - 2:250/1\n"
+                            "+ Search object found 1 time\n"
+                            "# Merol: (6b2aa3d0 / 6b2aa3d4)\n"
+                            "+ Add 4 seconds to 1797996753\n"
+                            "# Checking Clock - 1797996758\n"
+                            "# ElvlXit status (8)\n"
+                            "^ End Merol Dec 23 03:32:38 2026\n";
+
+// Files grow to at most this many bytes; the signal that would end the run
+// is ignored, so that the write fails instead. The console file counts too.
+std::function<void()> FileSizeLimit(size_t bytes) {
+  return [bytes] {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  };
+}
+
+// A copy program of the case's own, found first on PATH=tools.
+std::function<void()> CopyProgram(const std::string& script) {
+  return [script] {
+    mkdir("tools", 0755);
+    if (script.empty()) return;
+    std::FILE* file = std::fopen("tools/cp", "w");
+    std::fputs(("#!/bin/sh\n" + script).c_str(), file);
+    std::fclose(file);
+    chmod("tools/cp", 0755);
+  };
+}
+
+const std::map<std::string, std::string> kToolsPath = {{"PATH", "tools"}};
+
+struct Fault {
+  std::string name;
+  std::vector<std::string> args;
+  std::map<std::string, std::string> files;
+  std::function<void()> prepare;
+  int status;
+  std::string out;
+  std::string log;  // MEROL.LOG as written
+  std::map<std::string, std::string> env = {};
+};
+
+void PrintTo(const Fault& c, std::ostream* os) { *os << c.name; }
+
+class Faults : public testing::TestWithParam<Fault> {};
+std::string FaultName(const testing::TestParamInfo<Fault>& param) { return param.param.name; }
+
+TEST_P(Faults, MessageStatusAndFiles) {
+  const Fault& c = GetParam();
+  Invocation invocation{c.args, c.files};
+  invocation.prepare = c.prepare;
+  invocation.env = c.env;
+  Outcome o = RunMerol(invocation);
+  EXPECT_EQ(o.status, c.status);
+  EXPECT_EQ(o.out, c.out);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.Log(), c.log);
+}
+
+const std::string kCantWrite = "Can't write mrolAA.AAA.. (2)\n";
+const std::string kWriteFailed = kHeader + "! Write failed on mrolAA.AAA (2)\n" + kEnd;
+const std::string kCopyFailed = kHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kEnd;
+// The search has begun when it reads the copy program's copy.
+const std::string kCopyUnreadable = kHeader +
+                                    "* Dos level Copy\n# Look in  - binkley.log\n# Look for - 2:250/1\n"
+                                    "! Read failed on mrolAA.AAA (2)\n" + kEnd;
+
+INSTANTIATE_TEST_SUITE_P(
+    FullDisk, Faults,
+    testing::Values(
+        // A copy that just fits is no failure; one byte less is.
+        Fault{"CopyFitsExactly", {kRemote, "/L", "/q"}, {{"binkley.log", kLongLog}},
+              FileSizeLimit(kLongLog.size()), 8, "", kSetLog},
+        Fault{"OneByteShort", {kRemote, "/L"}, {{"binkley.log", kLongLog}}, FileSizeLimit(kLongLog.size() - 1),
+              2, Banner() + kCantWrite, kWriteFailed},
+        Fault{"RoomForTheFirstBlockOnly", {kRemote, "/L"}, {{"binkley.log", kLongLog}}, FileSizeLimit(32767), 2,
+              Banner() + kCantWrite, kWriteFailed},
+        // The copy program fails in the same place.
+        Fault{"DosCopyOneByteShort", {kRemote, "/d", "/L"}, {{"binkley.log", kLongLog}},
+              FileSizeLimit(kLongLog.size() - 1), 2, Banner() + "Can't open mrolAA.AAA.. (2)\n", kCopyFailed}),
+    FaultName);
+
+INSTANTIATE_TEST_SUITE_P(
+    UnreadableLog, Faults,
+    testing::Values(
+        // Opens, and every read fails (EIO).
+        Fault{"ReadError", {kRemote, "/proc/self/mem", "/L"}, {}, nullptr, 2,
+              Banner() + "Can't read /proc/self/mem.. (2)\n",
+              kHeader + "! Read failed on /proc/self/mem (2)\n" + kEnd},
+        Fault{"ReadErrorQuiet", {kRemote, "/proc/self/mem", "/L", "/q"}, {}, nullptr, 2, "",
+              kHeader + "! Read failed on /proc/self/mem (2)\n" + kEnd},
+        Fault{"ReadErrorDosCopy", {kRemote, "/proc/self/mem", "/d", "/L"}, {}, nullptr, 2,
+              Banner() + "Can't open mrolAA.AAA.. (2)\n", kCopyFailed}),
+    FaultName);
+
+INSTANTIATE_TEST_SUITE_P(
+    CopyProgram, Faults,
+    testing::Values(
+        // What a failing copy program wrote is removed, not searched.
+        Fault{"FailsAfterWriting", {kRemote, "/d", "/L"}, {{"binkley.log", kLongLog}},
+              CopyProgram("/bin/cat \"$2\" > \"$3\"\nexit 1\n"), 2, Banner() + "Can't open mrolAA.AAA.. (2)\n",
+              kCopyFailed, kToolsPath},
+        Fault{"KilledAfterWriting", {kRemote, "/d", "/L"}, {{"binkley.log", kLongLog}},
+              CopyProgram("/bin/cat \"$2\" > \"$3\"\nkill -KILL $$\n"), 2, Banner() + "Can't open mrolAA.AAA.. (2)\n",
+              kCopyFailed, kToolsPath},
+        Fault{"NotFound", {kRemote, "/d", "/L", "/q"}, {{"binkley.log", kLongLog}}, CopyProgram(""), 2, "",
+              kCopyFailed, kToolsPath},
+        // Succeeds, but leaves a copy that cannot be read back.
+        Fault{"CopyUnreadable", {kRemote, "/d", "/L"}, {{"binkley.log", kLongLog}},
+              CopyProgram("/bin/rm -f \"$3\" && exec /bin/ln -s /proc/self/mem \"$3\"\n"), 2,
+              Banner() + "Can't read mrolAA.AAA.. (2)\n", kCopyUnreadable, kToolsPath}),
+    FaultName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Obstacles, Faults,
+    testing::Values(
+        // A directory where the working copy would go: the next name is used.
+        Fault{"DirectoryUnderTheCopyName", {"2:250/9", "/d", "/L", "/q"}, {{"binkley.log", kSession}},
+              [] {
+                mkdir("mrolAA.AAA", 0755);
+                mkdir("mrolAA.AAB", 0755);
+              },
+              4, "",
+              kHeader + "* Dos level Copy\n* Quiet\n# Look in  - binkley.log\n# Look for - 2:250/9\n"
+                        "! Search failed on 2:250/9\n" + kEnd},
+        // An activity log that is a directory cannot be opened.
+        Fault{"ActivityLogIsADirectory", {kRemote, "/Llogs"}, {{"binkley.log", kSession}},
+              [] { mkdir("logs", 0755); }, 2, "Can't open logs (2)..\n", ""},
+        // The record cannot be replaced: the clock is set all the same, and
+        // under /q the run says nothing.
+        Fault{"RecordIsADirectoryQuiet", {kRemote, "/q"}, {{"binkley.log", kSession}},
+              [] { mkdir("lastclok.fil", 0755); }, 8, "", ""}),
+    FaultName);
+
+// A full disk under the activity log loses records, nothing else: the run
+// sets the clock and says on the console what it says without the limit.
+TEST(FullDisk, ActivityLogFull) {
+  const std::string old = Repeat("\r\nMerol 0.C - Dec 22 03:32:33 2026\r\n^ End Merol Dec 22 03:32:33 2026\r\n", 2000);
+  Invocation free{{kRemote, "/L"}, {{"binkley.log", kSession}, {"MEROL.LOG", old}}};
+  Outcome unlimited = RunMerol(free);
+  ASSERT_EQ(unlimited.status, 8);
+
+  Invocation full = free;
+  full.prepare = FileSizeLimit(old.size());
+  Outcome o = RunMerol(full);
+  EXPECT_EQ(o.status, 8);
+  EXPECT_EQ(o.out, unlimited.out);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.File("MEROL.LOG"), old);
+  EXPECT_EQ(o.File("lastclok.fil"), "1797956564");
+  EXPECT_EQ(o.clock, unlimited.clock);
+}
+
+// A record that is a link is replaced by the new record; the file it
+// pointed to is left as it was, and a dangling link's target is not made.
+TEST(Obstacles, RecordThatIsALink) {
+  for (bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling" : "to a file");
+    Invocation run{{kRemote, "/q"}, {{"binkley.log", kSession}}};
+    if (!dangling) run.files["elsewhere"] = "1797990000";
+    run.prepare = [] { symlink("elsewhere", "lastclok.fil"); };
+    Outcome o = RunMerol(run);
+    EXPECT_EQ(o.status, 8);
+    EXPECT_EQ(o.File("lastclok.fil"), "1797956564");
+    EXPECT_EQ(o.File("elsewhere"), dangling ? "" : "1797990000");
+    EXPECT_EQ(o.Has("elsewhere"), !dangling);
+  }
+}
+
+}  // namespace
