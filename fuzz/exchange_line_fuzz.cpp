@@ -52,7 +52,7 @@ uint32_t Word(const uint8_t* bytes) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+static int FuzzOne(const uint8_t* data, size_t size) {
   if (size < 10) return 0;
   std::string delimiter = (data[0] & 1) ? std::string(1, static_cast<char>(data[1])) : std::string();
   int32_t add = static_cast<int32_t>(Word(data + 2));
@@ -98,4 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       first == std::string::npos ? std::string_view() : std::string_view(text).substr(std::min(first + 1, text.size()));
   FUZZ_CHECK(reading.them == Sub32(Add32(ReferenceHextime(themText), add), subtract));
   return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return OneInput([&] { FuzzOne(data, size); });
 }

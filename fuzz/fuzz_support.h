@@ -1,6 +1,7 @@
 // Shared by the fuzz harnesses.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,3 +20,15 @@ struct RunEnded {
       std::abort();                                                               \
     }                                                                             \
   } while (0)
+
+// Runs one input. A run that ends (a refusal, say) returns here like any
+// other outcome, as long as its errorlevel is one the program can give.
+template <typename Body>
+int OneInput(Body body) {
+  try {
+    body();
+  } catch (const RunEnded& ended) {
+    FUZZ_CHECK(ended.errorlevel >= 0 && ended.errorlevel <= 9);
+  }
+  return 0;
+}

@@ -9,7 +9,7 @@
 #include "search/last_update.h"
 #include "search/session_scan.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+static int FuzzOne(const uint8_t* data, size_t size) {
   std::string_view contents(reinterpret_cast<const char*>(data), size);
   LastUpdate record = ParseLastUpdate(contents);
 
@@ -38,4 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::snprintf(written, sizeof written, "%d", static_cast<int>(record.value));
   FUZZ_CHECK(ParseLastUpdate(written).value == record.value);
   return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return OneInput([&] { FuzzOne(data, size); });
 }

@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+static int FuzzOne(const uint8_t* data, size_t size) {
   if (size < 17) return 0;
   SwitchTable switches;
   switches.secondaryObject = (data[0] & 1) ? 2 : 0;
@@ -149,12 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScanBlock(whole, copy);
   FinishScan(whole);
   Result expected = Of(whole);
-  if (switches.binkdMode) {
+  if (switches.binkdMode)
     expected.inSession = false;  // sessions are kept by process there
-  } else {
+  else
     FUZZ_CHECK(expected == Reference(copy, objects, switches));
-    CheckReading(expected);
-  }
+  CheckReading(expected);
+  FUZZ_CHECK(!expected.exchangeFound || expected.sessionCount > 0);
 
   // The same text in blocks of every size, empty ones included.
   SessionScan blocks = StartScan(objects, switches);
@@ -167,6 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at += length;
     FUZZ_CHECK(blocks.lineCount >= lines && blocks.sessionCount >= sessions);
     FUZZ_CHECK(blocks.pending.size() < kLinePieceChars);
+    FUZZ_CHECK(blocks.binkd.pending.size() <= kBinkdLineChars);
     lines = blocks.lineCount;
     sessions = blocks.sessionCount;
   }
@@ -176,4 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (switches.binkdMode) pieces.inSession = false;
   FUZZ_CHECK(pieces == expected);
   return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return OneInput([&] { FuzzOne(data, size); });
 }

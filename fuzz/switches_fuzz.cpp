@@ -31,7 +31,7 @@ void CheckPosition(const Arguments& args, int position, char letter, bool whole)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+static int FuzzOne(const uint8_t* data, size_t size) {
   std::vector<std::string> typed = {"merol"};
   std::string piece;
   for (size_t i = 0; i < size; ++i) {
@@ -131,4 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return OneInput([&] { FuzzOne(data, size); });
 }
