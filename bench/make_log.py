@@ -48,6 +48,9 @@ class Log:
     def wait(self, low, high):
         self.t += self.rng.randint(low, high)
 
+    def name(self, addr):
+        return NAMES[sum(map(ord, addr)) % len(NAMES)]
+
     def phone(self, addr):
         return "555-%04d" % (sum(map(ord, addr)) * 37 % 10000)
 
@@ -57,11 +60,12 @@ class Log:
             self.line(":", "Dialing %s (%s)" % (addr, self.phone(addr)))
             self.wait(20, 40)
         else:
-            self.line("*", "Ring")
+            # Both forms of an incoming call occur; only "Ring" ends a session.
+            self.line("*", r.choice(["Ring", " RING"]))
             self.wait(1, 5)
         self.line("*", "Connected at %d" % r.choice([14400, 28800, 33600, 33600]))
         self.wait(1, 3)
-        self.line("*", "Session with %s %s" % (addr, r.choice(NAMES)))
+        self.line("*", "Session with %s %s" % (addr, self.name(addr)))
         self.line("*", "Remote uses BinkleyTerm Version 2.60")
         ours = self.clock + self.t
         self.line("*", " Merol: %08x / %08x" % (ours, ours + r.randint(-120, 120)))

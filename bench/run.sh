@@ -19,14 +19,16 @@ sizes=${*:-10 100 1000}
 pairs=${PAIRS:-7}
 remote=2:250/1
 crlf=()
-[ "${CRLF:-0}" = 1 ] && crlf=(--crlf)
+ends=LF
+if [ "${CRLF:-0}" = 1 ]; then crlf=(--crlf); ends=CRLF; fi
 
 sim=$(cd "$(dirname "$sim")" && pwd)/$(basename "$sim")
 [ -x "$sim" ] || { echo "no merol-sim at $sim" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install -y time)" >&2; exit 2; }
 
-largest=0
-for s in $sizes; do [ "$s" -gt "$largest" ] && largest=$s; done
+# Sizes may be fractional: 1073.741824 is 1 GiB.
+largest=$(printf '%s\n' $sizes | sort -g | tail -1)
+largest=${largest%.*}
 work=$(mktemp -d "${BENCH_DIR:-/tmp}/merol-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 free_mb=$(df -Pm "$work" | awk 'NR == 2 { print $4 }')
@@ -42,10 +44,15 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 now() { echo "${EPOCHREALTIME/,/.}"; }
 
 run_merol() { "$sim" "$remote" log /n /q; }
-run_tools() { cp log copy && grep -F -c "$remote" copy >/dev/null && rm copy; }
+# The count goes to a file: with its output on /dev/null GNU grep stops at
+# the first match instead of reading the whole copy.
+run_tools() { cp log copy && grep -F -c "$remote" copy >count && rm copy; }
 
+echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores, kernel $(uname -r)"
+echo "directory: $work on $(df -PT "$work" | awk 'NR == 2 { print $2 " (" $1 ")" }')"
+echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "merol-sim: $sim"
-echo "pairs per size: $pairs, line ends: ${crlf:+CRLF}${crlf:-LF}, remote: $remote"
+echo "pairs per size: $pairs, line ends: $ends, remote: $remote"
 echo "merol-sim --version peak RSS: $(/usr/bin/time -f %M "$sim" --version 2>&1 >/dev/null | tail -1) KiB"
 echo
 printf '%-8s %14s %12s %12s %7s %10s %7s\n' size bytes merol_s cp+grep_s ratio rss_KiB status
@@ -71,13 +78,15 @@ for mb in $sizes; do
     t0=$(now); run_tools; t1=$(now)
     awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f\n", b - a }' >>b.times
   done
+  if compgen -G 'mrol*' >/dev/null; then echo "merol-sim left a working copy" >&2; exit 1; fi
   a=$(median <a.times)
   b=$(median <b.times)
   ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { print a / b }')
   printf '%-8s %14s %12.4f %12.4f %7.3f %10s %7s\n' "${mb}MB" "$bytes" "$a" "$b" "$ratio" "$rss" "$status"
   results+=("$mb $a")
-  rm -f log copy mrol*
+  rm -f log copy count mrol*
 done
+echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
 # Linear cost: each size's Merol time over the time at the size before.
 for ((i = 1; i < ${#results[@]}; ++i)); do
   read -r m0 t0 <<<"${results[i - 1]}"
