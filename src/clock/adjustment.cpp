@@ -97,10 +97,13 @@ void RecordAdjustment(Run& run, const Adjustment& adjustment) {
 }
 
 // A change beyond a limit is refused; the excess is what it went over by.
+// A negative difference is the -2^31 that stands for 2^31 seconds: beyond
+// every limit.
 void CheckLimit(Run& run, int position, int32_t limit, bool applies, const char* console,
                 const char* record) {
-  if (!position || !applies || run.reading.difference <= limit) return;
-  int32_t excess = Sub32(run.reading.difference, limit);
+  int32_t difference = run.reading.difference;
+  if (!position || !applies || (difference >= 0 && difference <= limit)) return;
+  int32_t excess = Sub32(difference, limit);
   MarkNoUpdate(run, position);
   Say(run, Format(console, excess));
   Record(run, Format(record, excess));

@@ -1,0 +1,368 @@
+// Hostile input: mailer logs of binary garbage, NUL bytes, huge lines and
+// bare carriage returns; format directives in every text the command line
+// gives; hextimes and numbers at and past their limits. No run may crash,
+// hang or say anything but its own texts.
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "harness.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string Repeat(const std::string& text, size_t count) {
+  std::string all;
+  for (size_t i = 0; i < count; ++i) all += text;
+  return all;
+}
+
+const std::string kBanner =
+    "\n"
+    "Merol - System to system clock set utility\n"
+    "Version 0.C for POSIX systems - sets the clock from a FidoNet mailer log\n" +
+    Repeat("\u2500", 62) + "\n";
+const std::string kStamp = "Dec 23 03:32:33 2026\n";  // the harness's clock, UTC
+const std::string kHeader = "\nMerol 0.C - " + kStamp;
+const std::string kEnd = "^ End Merol " + kStamp;
+const std::string kRemote = "2:250/1";
+
+const std::string kStart = "+ 23 Dec 03:30:01 BINK Remote 2:250/1, Fido Hub\n";
+const std::string kExchange = ": 23 Dec 03:30:02 BINK Merol: 6b2aa3d0 / 6b2aa3d4\n";
+const std::string kSession = kStart + kExchange;
+
+// The console of a /n run over kSession's reading: ours 1797956560, them
+// 1797956564, 4 seconds forward, with the exchange text as shown.
+std::string NoWriteConsole(const std::string& shown = "6b2aa3d0 / 6b2aa3d4") {
+  return kBanner + kStamp +
+         "\nSeconds elapsed since 0 GMT = 1797996753\n"
+         "\nLast Merol: " + shown + "\n"
+         "\nSeconds since 1970 <ours> = 1797956560 (6b2aa3d0)"
+         "\nSeconds since 1970 <them> = 1797956564 (6b2aa3d4)\n"
+         "\nDifference from remote's clock = 4 seconds (more)\n"
+         "\nNewtime = 1797996757\n"
+         "Verifying 1797996753\n"
+         "\nCMOS clock NOT updated .. NoWrite switch ON\n" + kStamp;
+}
+
+std::string NoWriteLog(bool dosCopy, const std::string& shown = "6b2aa3d0 / 6b2aa3d4") {
+  return kHeader + (dosCopy ? "* Dos level Copy\n" : "") +
+         "# Look in  - binkley.log\n# Look for - 2:250/1\n+ Search object found 1 time\n"
+         "# Merol: (" + shown + ")\n"
+         "+ Add 4 seconds to 1797996753\n"
+         "- NoWrite ON - no update (0)\n" + kEnd;
+}
+
+std::string NotFoundConsole(size_t lines) {
+  return kBanner + "Couldn't find 2:250/1\nIn searching through " + std::to_string(lines) +
+         " lines of binkley.log (4)\n";
+}
+
+std::string NotFoundLog(bool dosCopy) {
+  return kHeader + (dosCopy ? "* Dos level Copy\n" : "") +
+         "# Look in  - binkley.log\n# Look for - 2:250/1\n! Search failed on 2:250/1\n" + kEnd;
+}
+
+// Bytes of every value but the end-of-file mark, the newline and the
+// carriage return, from a fixed seed: the same garbage every run.
+std::string Garbage(size_t size, uint32_t seed) {
+  std::string bytes;
+  while (bytes.size() < size) {
+    seed = seed * 1103515245u + 12345u;
+    char c = static_cast<char>(seed >> 23);
+    if (c != '\x1a' && c != '\n' && c != '\r') bytes += c;
+  }
+  return bytes;
+}
+
+// Garbage broken into lines of up to 300 bytes.
+std::string GarbageLines(size_t size, uint32_t seed) {
+  std::string text = Garbage(size, seed);
+  for (size_t at = 97; at < text.size(); at += 97 + at % 203) text[at] = '\n';
+  return text;
+}
+
+struct LogCase {
+  std::string name;
+  std::string log;  // binkley.log
+  int status;
+  std::string out;  // the console of the block copy; /d gives the same
+  std::string (*activityLog)(bool dosCopy);
+};
+
+void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileLog : public testing::TestWithParam<LogCase> {};
+
+// Both ways of copying, each compared whole.
+TEST_P(HostileLog, ReadLikeAnyLog) {
+  const LogCase& c = GetParam();
+  for (bool dosCopy : {false, true}) {
+    SCOPED_TRACE(dosCopy ? "/d" : "block copy");
+    Invocation run{{kRemote, "/n", "/L"}, {{"binkley.log", c.log}}};
+    if (dosCopy) run.args.push_back("/d");
+    Outcome o = RunMerol(run);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.Log(), c.activityLog(dosCopy));
+  }
+}
+
+std::string NoWriteLogPlain(bool dosCopy) { return NoWriteLog(dosCopy); }
+std::string NoWriteLogCutAtNul(bool dosCopy) { return NoWriteLog(dosCopy, "6b2aa3d0"); }
+
+const std::string kTenMegabytes = Repeat("x", 10 * 1024 * 1024);
+
+INSTANTIATE_TEST_SUITE_P(
+    Content, HostileLog,
+    testing::Values(
+        // NUL is a character like any other; printed, the text ends there.
+        LogCase{"NulBytes", "\0\0"s + kStart + "\0\n\0\0\0\n"s + ": BINK Merol: 6b2aa3d0\0 / 6b2aa3d4\n"s, 0,
+                NoWriteConsole("6b2aa3d0"), NoWriteLogCutAtNul},
+        LogCase{"OnlyNulBytes", Repeat("\0"s, 1000), 4, NotFoundConsole(3), NotFoundLog},
+        LogCase{"GarbageAroundTheSession", GarbageLines(50000, 1) + "\n" + kSession + GarbageLines(50000, 2), 0,
+                NoWriteConsole(), NoWriteLogPlain},
+        // 254-character pieces: three whole ones and ten characters.
+        LogCase{"GarbageWithoutNewline", Garbage(254 * 3 + 10, 3), 4, NotFoundConsole(3), NotFoundLog},
+        LogCase{"OneLineOfTenMegabytes", kTenMegabytes, 4, NotFoundConsole(41282), NotFoundLog},
+        LogCase{"SessionStartingTenMegabytes", kStart.substr(0, kStart.size() - 1) + kTenMegabytes + "\n" + kExchange,
+                0, NoWriteConsole(), NoWriteLogPlain},
+        LogCase{"SessionAfterTenMegabytes", kTenMegabytes + "\n" + kSession, 0, NoWriteConsole(), NoWriteLogPlain},
+        // Carriage returns are dropped, wherever they stand.
+        LogCase{"LinesOfCarriageReturnsOnly", Repeat("\r\r\r\n", 1000) + Repeat("\r", 100000) + WithCrLf(kSession), 0,
+                NoWriteConsole(), NoWriteLogPlain},
+        LogCase{"CarriageReturnsOnly", Repeat("\r", 100000), 4, NotFoundConsole(0), NotFoundLog},
+        LogCase{"CarriageReturnsInsideTheLines", "+ 2:2\r\r50/1\r\n: BINK Merol:\r 6b2aa3d0 /\r 6b2aa3d4\r\n", 0,
+                NoWriteConsole(), NoWriteLogPlain},
+        // The data ends before the first end-of-file mark.
+        LogCase{"EndOfFileMarkFirst", "\x1a" + kSession, 4, NotFoundConsole(0), NotFoundLog},
+        LogCase{"EndOfFileMarkAfterCarriageReturns", "\r\r\r\x1a" + kSession, 4, NotFoundConsole(0), NotFoundLog}),
+    [](const testing::TestParamInfo<LogCase>& param) { return param.param.name; });
+
+// ---------------------------------------------------------------------------
+// Format directives in every text of the command line are shown as typed.
+
+const std::string kDirectives = "%s%n%x%p%%%99999d%*d%ls";
+
+TEST(FormatDirectives, ShownLiterallyInEveryText) {
+  const std::string remote = "R" + kDirectives, other = "O" + kDirectives, end = "E" + kDirectives,
+                    stop = "S" + kDirectives, keyword = "K" + kDirectives + ":", log = "M" + kDirectives + ".log",
+                    activity = "L" + kDirectives + ".log";
+  Invocation run{{remote, log, "/o" + other, "/e" + end, "/x" + stop, "/*" + keyword, "/L" + activity, "/n"},
+                 {{log, "+ Remote " + remote + "\n: BINK " + keyword + " 6b2aa3d0 / 6b2aa3d4\n"}}};
+  Outcome o = RunMerol(run);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.out, kBanner + kStamp +
+                       "\nSeconds elapsed since 0 GMT = 1797996753\n"
+                       "\nLast " + keyword + " 6b2aa3d0 / 6b2aa3d4\n"
+                       "\nSeconds since 1970 <ours> = 1797956560 (6b2aa3d0)"
+                       "\nSeconds since 1970 <them> = 1797956564 (6b2aa3d4)\n"
+                       "Session end search string  = \"" + end + "\"\n"
+                       "Session stop search string = \"" + stop + "\"\n"
+                       "\nDifference from remote's clock = 4 seconds (more)\n"
+                       "\nNewtime = 1797996757\n"
+                       "Verifying 1797996753\n"
+                       "\nCMOS clock NOT updated .. NoWrite switch ON\n" + kStamp);
+  EXPECT_EQ(o.Log(activity), kHeader + "# Look in  - " + log + "\n# Look for - " + remote + "\n& Look for - " + other +
+                                 "\n* EndSearch on  \"" + end + "\"\n@ StopSearch on \"" + stop +
+                                 "\"\n+ Search objects found 1 time\n+ Timeset on " + remote + "\n# " + keyword +
+                                 " 6b2aa3d0 / 6b2aa3d4\n+ Add 4 seconds to 1797996753\n"
+                                 "- NoWrite ON - no update (0)\n" + kEnd);
+}
+
+TEST(FormatDirectives, ShownLiterallyInTheFailureTexts) {
+  const std::string remote = "R" + kDirectives, other = "O" + kDirectives, log = "M" + kDirectives + ".log",
+                    keyword = "K" + kDirectives + ":", activity = "L" + kDirectives + ".log";
+  struct Failure {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> files;
+    int status;
+    std::string out, log;
+  };
+  const Failure failures[] = {
+      {{remote, log, "/o" + other, "/L" + activity}, {{log, "nothing\n"}}, 4,
+       kBanner + "Couldn't find " + remote + "\nCouldn't find " + other + "\nIn searching through 1 lines of " + log +
+           " (4)\n",
+       kHeader + "# Look in  - " + log + "\n# Look for - " + remote + "\n& Look for - " + other +
+           "\n! Search failed on " + remote + "\n! Search failed on " + other + " (4)\n" + kEnd},
+      {{remote, log, "/*" + keyword, "/L" + activity}, {{log, "+ " + remote + "\n"}}, 3,
+       kBanner + "No " + keyword + " <hextime> / <hextime> for " + remote + " in " + log + " (3)\n",
+       kHeader + "# Look in  - " + log + "\n# Look for - " + remote + "\n! No exchange line for " + remote + " (3)\n" +
+           kEnd},
+      {{remote, log, "/L" + activity}, {{log, "+ " + remote + "\n Merol: 1/2\n"}, {"lastclok.fil", "2"}}, 5,
+       kBanner + "No updateable session with " + remote + "\nLast Merol: (2) update.. (5)\n",
+       kHeader + "# Look in  - " + log + "\n# Look for - " + remote + "\n# lastclok from GMT 2\n- No update session with " +
+           remote + "\n# ElvlXit status (5)\n" + kEnd},
+      {{remote, log, "/L" + activity}, {}, 2, kBanner + "Can't open " + log + ".. (2)\n",
+       kHeader + "! Open failed on " + log + " (2)\n" + kEnd},
+      {{remote, log, "/d", "/L" + activity}, {}, 2, kBanner + "Can't open mrolAA.AAA.. (2)\n",
+       kHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kEnd},
+      {{remote, "/Lnodir/" + activity}, {}, 2, "Can't open nodir/" + activity + " (2)..\n", ""},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.status);
+    Outcome o = RunMerol({f.args, f.files});
+    EXPECT_EQ(o.status, f.status);
+    EXPECT_EQ(o.out, f.out);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.Log(activity), f.log);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Hextimes past their limits, with signs and prefixes.
+
+std::string ReadingLines(int32_t ours, int32_t them) {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "\nSeconds since 1970 <ours> = %" PRId32 " (%" PRIx32 ")\nSeconds since 1970 <them> = %" PRId32
+                " (%" PRIx32 ")\n",
+                ours, static_cast<uint32_t>(ours), them, static_cast<uint32_t>(them));
+  return text;
+}
+
+struct HextimeCase {
+  std::string name;
+  std::string text;  // after the keyword
+  int32_t ours, them;
+  std::string difference;  // the difference line, or the synchronized ending
+  std::string shown = "";  // the exchange text as shown, when not the whole text
+};
+
+void PrintTo(const HextimeCase& c, std::ostream* os) { *os << c.name << " " << c.text; }
+
+class Hextimes : public testing::TestWithParam<HextimeCase> {};
+
+TEST_P(Hextimes, ReadAsTheirDigitsSay) {
+  const HextimeCase& c = GetParam();
+  // A record of 5, so that a reading of zeros is no "nothing new".
+  Invocation run{{kRemote, "/n"}, {{"binkley.log", kStart + ": BINK Merol: " + c.text + "\n"}, {"lastclok.fil", "5"}}};
+  Outcome o = RunMerol(run);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  std::string shown = c.shown.empty() ? c.text : c.shown;
+  std::string expected = "\nLast Merol: " + shown + "\n" + ReadingLines(c.ours, c.them) + c.difference;
+  EXPECT_NE(o.out.find(expected), std::string::npos) << o.out;
+}
+
+const std::string kForty0 = Repeat("0", 39), kFortyF = Repeat("f", 40);
+const std::string kSynchronized = "\nWow! Both clocks are syncronized! (0)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, Hextimes,
+    testing::Values(
+        HextimeCase{"FortyDigitsWithLeadingZeros", kForty0 + "1/2", 1, 2,
+                    "\nDifference from remote's clock = 1 second (more)\n"},
+        HextimeCase{"FortyDigitsWithLeadingZerosThem", "1/" + kForty0 + "2", 1, 2,
+                    "\nDifference from remote's clock = 1 second (more)\n"},
+        HextimeCase{"FortyDigitsTooMany", "1/" + kFortyF, 1, INT32_MAX,
+                    "\nDifference from remote's clock = 2147483646 seconds (more)\n"},
+        HextimeCase{"FortyDigitsTooManyNegative", "-" + kFortyF + "/1", INT32_MIN, 1,
+                    "\nDifference from remote's clock = 2147483647 seconds (less)\n"},
+        // The text area holds 59 characters from the keyword on: whole, the
+        // digits would be too many.
+        HextimeCase{"CutAtTheTextArea", "1/" + kForty0 + "00123456789abc", 1, 0x12345678,
+                    "\nDifference from remote's clock = 305419895 seconds (more)\n", "1/" + kForty0 + "0012345678"},
+        HextimeCase{"Signs", "+1/-1", 1, -1, "\nDifference from remote's clock = 2 seconds (less)\n"},
+        HextimeCase{"Prefixes", "0x10/0X20", 16, 32, "\nDifference from remote's clock = 16 seconds (more)\n"},
+        HextimeCase{"SignsAndPrefixes", "-0x10/+0XfF", -16, 255,
+                    "\nDifference from remote's clock = 271 seconds (more)\n"},
+        HextimeCase{"SmallestNegated", "-80000000/80000000", INT32_MIN, INT32_MIN, kSynchronized},
+        HextimeCase{"PrefixWithoutDigits", "0x/0xg", 0, 0, kSynchronized},
+        HextimeCase{"TwoSigns", "--1/+-1", 0, 0, kSynchronized},
+        HextimeCase{"SignBeforeBlank", "- 1/+ 1", 0, 0, kSynchronized},
+        HextimeCase{"PrefixTwice", "0x0x1/0X0X2", 0, 0, kSynchronized}),
+    [](const testing::TestParamInfo<HextimeCase>& param) { return param.param.name; });
+
+// ---------------------------------------------------------------------------
+// Offsets and limits at the 32-bit extremes. Runs that set the clock are
+// checked by the harness: moved by the change shown, the record holding them.
+
+struct ExtremeCase {
+  std::string name;
+  std::vector<std::string> switches;
+  std::string exchange;  // ours / them
+  int status;
+  std::vector<std::string> lines;  // in this order on the console
+  int64_t clock = 1797996753;
+};
+
+void PrintTo(const ExtremeCase& c, std::ostream* os) { *os << c.name; }
+
+class Extremes : public testing::TestWithParam<ExtremeCase> {};
+
+TEST_P(Extremes, ShownAndAppliedIn32Bits) {
+  const ExtremeCase& c = GetParam();
+  Invocation run{{kRemote}, {{"binkley.log", kStart + ": BINK Merol: " + c.exchange + "\n"}}};
+  run.args.insert(run.args.end(), c.switches.begin(), c.switches.end());
+  run.clock = c.clock;
+  Outcome o = RunMerol(run);
+  EXPECT_EQ(o.status, c.status);
+  EXPECT_EQ(o.err, "");
+  size_t at = 0;
+  for (const std::string& line : c.lines) {
+    size_t found = o.out.find(line, at);
+    EXPECT_NE(found, std::string::npos) << "\"" << line << "\" not in order in\n" << o.out;
+    if (found != std::string::npos) at = found + line.size();
+  }
+}
+
+const std::string kAt2038 = "Jan 19 03:30:48 2038\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, Extremes,
+    testing::Values(
+        // them + 2147483647 wraps: the clock would go back to 1958, which the
+        // system refuses.
+        ExtremeCase{"LargestAddOffset", {"/a2147483647"}, "6b2aa3d0/6b2aa3d4", 9,
+                    {"\nSeconds since 1970 <them> = -349527085 (eb2aa3d3)\n",
+                     "\nDifference from remote's clock = 2147483645 seconds (less)\n",
+                     "TZ/DST adjustment - 2147483647 (more)\n", "\nNewtime = -349486892\n",
+                     "\nCMOS clock NOT updated .. can't set the clock: Invalid argument (9)\n"}},
+        ExtremeCase{"SmallestSubtractOffset", {"/s-2147483648", "/n"}, "6b2aa3d0/6b2aa3d4", 0,
+                    {"\nSeconds since 1970 <them> = -349527084 (eb2aa3d4)\n",
+                     "\nDifference from remote's clock = 2147483644 seconds (less)\n",
+                     "TZ/DST adjustment - -2147483648 (less)\n"}},
+        // Offsets that cancel in 32 bits: the change is the log's own.
+        ExtremeCase{"OffsetsThatWrapToNothing", {"/a2147483647", "/s-2147483649"}, "6b2aa3d0/6b2aa3d4", 8,
+                    {"\nSeconds since 1970 <them> = 1797956564 (6b2aa3d4)\n",
+                     "\nDifference from remote's clock = 4 seconds (more)\n",
+                     "TZ/DST adjustment - 2147483647 (less)\n2147483647 (more)\n", "\nNewtime = 1797996757\n",
+                     "Verifying 1797996758\n"}},
+        ExtremeCase{"LargestLimitsAllow", {"/m2147483647", "/]2147483647", "/[2147483647"}, "6b2aa3d0/6b2aa3d4", 8,
+                    {"Maximum change allowed (2147483647)\n", "Verifying 1797996758\n"}},
+        ExtremeCase{"SmallestLimitsStop", {"/m-2147483648", "/]-2147483648"}, "6b2aa3d0/6b2aa3d4", 0,
+                    {"Maximum change allowed (-2147483648)\n", "MAX(+) difference exceeded by -2147483644\n",
+                     "\nMAX(+/-) difference exceeded by -2147483644\n",
+                     "\nCMOS clock NOT updated .. NoWrite switch ON\n"}},
+        // Accepted, and applied: the clock goes 68 years forward, to 2095.
+        ExtremeCase{"DifferenceAtItsLimit", {"/]2147483646"}, "1/7fffffff", 8,
+                    {"\nDifference from remote's clock = 2147483646 seconds (more)\n", "\nNewtime = -349486897\n",
+                     "Verifying -349486896\n"}},
+        ExtremeCase{"LargestDifferenceOneOverItsLimit", {"/]2147483646", "/m2147483646"}, "0/7fffffff", 0,
+                    {"MAX(+) difference exceeded by 1\n", "\nMAX(+/-) difference exceeded by 1\n",
+                     "\nCMOS clock NOT updated .. NoWrite switch ON\n"}},
+        // A difference of -2^31 stands for 2^31 seconds: beyond every limit.
+        // Past 2038 the clock would otherwise go back to 1970.
+        ExtremeCase{"HalfTheRangeBackPastEveryLimit",
+                    {"/m2147483647", "/[0"},
+                    "800003e8/000003e8",
+                    0,
+                    {kAt2038, "\nDifference from remote's clock = -2147483648 second (less)\n",
+                     "Maximum change allowed (2147483647)\n", "MAX(-) difference exceeded by -2147483648\n",
+                     "\nMAX(+/-) difference exceeded by 1\n", "Verifying -2147482648\n",
+                     "\nCMOS clock NOT updated .. NoWrite switch ON\n" + kAt2038},
+                    2147484648},
+        ExtremeCase{"HalfTheRangeBackPastALimitOfNothing", {"/m0"}, "800003e8/000003e8", 0,
+                    {"\nMAX(+/-) difference exceeded by -2147483648\n", "\nCMOS clock NOT updated .. NoWrite switch ON\n"},
+                    2147484648},
+        // Without a limit it is applied as the 32-bit arithmetic says.
+        ExtremeCase{"HalfTheRangeBack", {}, "800003e8/000003e8", 8, {"\nNewtime = 1000\n", "Verifying 1001\n"},
+                    2147484648}),
+    [](const testing::TestParamInfo<ExtremeCase>& param) { return param.param.name; });
+
+}  // namespace
