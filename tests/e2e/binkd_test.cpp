@@ -11,18 +11,6 @@
 
 namespace {
 
-std::string Repeat(const std::string& text, int count) {
-  std::string all;
-  for (int i = 0; i < count; ++i) all += text;
-  return all;
-}
-
-const std::string kBannerLine =
-    "\n"
-    "Merol - System to system clock set utility\n"
-    "Version 0.C for POSIX systems - sets the clock from a FidoNet mailer log\n" +
-    Repeat("\u2500", 62) + "\n";
-
 constexpr int64_t kClock = 1797996753;  // 2026-12-23 03:32:33 UTC
 
 // One binkd log line; `when` is the prefix's "23 Dec 03:05:00".
@@ -287,7 +275,7 @@ TEST(BinkdReport, ClockSetWithActivityLog) {
   run.files["binkd.log"] = Call({});
   Outcome o = RunMerol(run);
   EXPECT_EQ(o.status, 8);
-  EXPECT_EQ(o.out, kBannerLine +
+  EXPECT_EQ(o.out, kBanner +
                        "Dec 23 03:32:33 2026\n"
                        "\nSeconds elapsed since 0 GMT = 1797996753\n"
                        "\nLast Merol: 6b2b3a5c / 6b2b3aa7\n"
@@ -330,7 +318,7 @@ TEST(BinkdReport, NoSessionCountsTheLinesRead) {
   run.files["binkd.log"] = log;
   Outcome o = RunMerol(run);
   EXPECT_EQ(o.status, 4);
-  EXPECT_EQ(o.out, kBannerLine + "Couldn't find 2:5020/2\nCouldn't find 2:5020/22\n"
+  EXPECT_EQ(o.out, kBanner + "Couldn't find 2:5020/2\nCouldn't find 2:5020/22\n"
                                  "In searching through 12 lines of binkd.log (4)\n");
   EXPECT_EQ(o.Log(),
             "\nMerol 0.C - Dec 23 03:32:33 2026\n"
@@ -360,7 +348,7 @@ TEST(BinkdReport, NoUsableReading) {
   run.files["binkd.log"] = Call(Remote("23 Dec 03:05:00", "Wed, 23 Dec 2026 03:06:15"));
   Outcome o = RunMerol(run);
   EXPECT_EQ(o.status, 3);
-  EXPECT_EQ(o.out, kBannerLine + "No Merol: <hextime> / <hextime> for 2:5020/2 in binkd.log (3)\n");
+  EXPECT_EQ(o.out, kBanner + "No Merol: <hextime> / <hextime> for 2:5020/2 in binkd.log (3)\n");
 }
 
 TEST(BinkdReport, NothingNew) {
@@ -369,7 +357,7 @@ TEST(BinkdReport, NothingNew) {
   run.files["lastclok.fil"] = "1797995175";
   Outcome o = RunMerol(run);
   EXPECT_EQ(o.status, 5);
-  EXPECT_EQ(o.out, kBannerLine + "No updateable session with 2:5020/2\nLast Merol: (6b2b3aa7) update.. (5)\n");
+  EXPECT_EQ(o.out, kBanner + "No updateable session with 2:5020/2\nLast Merol: (6b2b3aa7) update.. (5)\n");
 }
 
 // The second run over the same log finds what the first one applied.
@@ -383,7 +371,7 @@ TEST(BinkdReport, SecondRunFindsNothingNew) {
   Outcome second = RunMerol(again);
   EXPECT_EQ(second.status, 5) << second.out;
   EXPECT_EQ(second.clock, first.clock);
-  EXPECT_EQ(second.out, kBannerLine + "No updateable session with 2:5020/2\nLast Merol: (6b2b3aa7) update.. (5)\n");
+  EXPECT_EQ(second.out, kBanner + "No updateable session with 2:5020/2\nLast Merol: (6b2b3aa7) update.. (5)\n");
 }
 
 TEST(BinkdReport, MissingBinkdLogIsNamed) {
@@ -392,7 +380,7 @@ TEST(BinkdReport, MissingBinkdLogIsNamed) {
   run.files["binkley.log"] = " 23 Dec 03:05:33 BINK Session with 2:5020/2\n 23 Dec 03:05:33 BINK  Merol: 1 / 2\n";
   Outcome o = RunMerol(run);
   EXPECT_EQ(o.status, 2);
-  EXPECT_EQ(o.out, kBannerLine + "Can't open binkd.log.. (2)\n");
+  EXPECT_EQ(o.out, kBanner + "Can't open binkd.log.. (2)\n");
   EXPECT_EQ(o.Log(),
             "\nMerol 0.C - Dec 23 03:32:33 2026\n"
             "! Open failed on binkd.log (2)\n"
@@ -405,7 +393,7 @@ TEST(BinkdReport, WithoutTheSwitchTheDosSearchReadsTheLog) {
   run.files["binkd.log"] = Call({});
   Outcome o = RunMerol(run);
   EXPECT_EQ(o.status, 3);
-  EXPECT_EQ(o.out, kBannerLine + "No Merol: <hextime> / <hextime> for 2:5020/2 in binkd.log (3)\n");
+  EXPECT_EQ(o.out, kBanner + "No Merol: <hextime> / <hextime> for 2:5020/2 in binkd.log (3)\n");
 }
 
 }  // namespace

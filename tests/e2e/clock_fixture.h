@@ -8,18 +8,6 @@
 
 #include "harness.h"
 
-inline std::string Repeat(const std::string& text, int count) {
-  std::string all;
-  for (int i = 0; i < count; ++i) all += text;
-  return all;
-}
-
-inline const std::string kBanner =
-    "\n"
-    "Merol - System to system clock set utility\n"
-    "Version 0.C for POSIX systems - sets the clock from a FidoNet mailer log\n" +
-    Repeat("\u2500", 62) + "\n";
-
 constexpr int64_t kNow = 1797996753;  // Dec 23 03:32:33 2026 UTC
 inline const std::string kNowStamp = "Dec 23 03:32:33 2026\n";
 

@@ -14,22 +14,6 @@
 
 namespace {
 
-std::string Repeat(const std::string& text, size_t count) {
-  std::string all;
-  for (size_t i = 0; i < count; ++i) all += text;
-  return all;
-}
-
-std::string Banner() {
-  return "\n"
-         "Merol - System to system clock set utility\n"
-         "Version 0.C for POSIX systems - sets the clock from a FidoNet mailer log\n" +
-         Repeat("\u2500", 62) + "\n";
-}
-
-const std::string kStamp = "Dec 23 03:32:33 2026\n";  // the harness's clock, UTC
-const std::string kHeader = "\nMerol 0.C - " + kStamp;
-const std::string kEnd = "^ End Merol " + kStamp;
 const std::string kRemote = "2:250/1";
 
 // ours 1797956560, them 1797956564: the clock goes 4 seconds forward.
@@ -42,7 +26,7 @@ const std::string kSession =
 const std::string kLongLog = Repeat("+ 23 Dec 03:00:00 BINK Begin, BinkleyTerm\n", 900) + kSession;
 
 // The activity log of a run over kLongLog that sets the clock, /q given.
-const std::string kSetLog = kHeader +
+const std::string kSetLog = kLogHeader +
                             "* Quiet\n# Look in  - binkley.log\n# Look for - 2:250/1\n"
                             "+ Search object found 1 time\n"
                             "# Merol: (6b2aa3d0 / 6b2aa3d4)\n"
@@ -104,12 +88,12 @@ TEST_P(Faults, MessageStatusAndFiles) {
 }
 
 const std::string kCantWrite = "Can't write mrolAA.AAA.. (2)\n";
-const std::string kWriteFailed = kHeader + "! Write failed on mrolAA.AAA (2)\n" + kEnd;
-const std::string kCopyFailed = kHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kEnd;
+const std::string kWriteFailed = kLogHeader + "! Write failed on mrolAA.AAA (2)\n" + kLogEnd;
+const std::string kCopyFailed = kLogHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kLogEnd;
 // The search has begun when it reads the copy program's copy.
-const std::string kCopyUnreadable = kHeader +
+const std::string kCopyUnreadable = kLogHeader +
                                     "* Dos level Copy\n# Look in  - binkley.log\n# Look for - 2:250/1\n"
-                                    "! Read failed on mrolAA.AAA (2)\n" + kEnd;
+                                    "! Read failed on mrolAA.AAA (2)\n" + kLogEnd;
 
 INSTANTIATE_TEST_SUITE_P(
     FullDisk, Faults,
@@ -118,12 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"CopyFitsExactly", {kRemote, "/L", "/q"}, {{"binkley.log", kLongLog}},
               FileSizeLimit(kLongLog.size()), 8, "", kSetLog},
         Fault{"OneByteShort", {kRemote, "/L"}, {{"binkley.log", kLongLog}}, FileSizeLimit(kLongLog.size() - 1),
-              2, Banner() + kCantWrite, kWriteFailed},
+              2, kBanner + kCantWrite, kWriteFailed},
         Fault{"RoomForTheFirstBlockOnly", {kRemote, "/L"}, {{"binkley.log", kLongLog}}, FileSizeLimit(32767), 2,
-              Banner() + kCantWrite, kWriteFailed},
+              kBanner + kCantWrite, kWriteFailed},
         // The copy program fails in the same place.
         Fault{"DosCopyOneByteShort", {kRemote, "/d", "/L"}, {{"binkley.log", kLongLog}},
-              FileSizeLimit(kLongLog.size() - 1), 2, Banner() + "Can't open mrolAA.AAA.. (2)\n", kCopyFailed}),
+              FileSizeLimit(kLongLog.size() - 1), 2, kBanner + "Can't open mrolAA.AAA.. (2)\n", kCopyFailed}),
     FaultName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,12 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Opens, and every read fails (EIO).
         Fault{"ReadError", {kRemote, "/proc/self/mem", "/L"}, {}, nullptr, 2,
-              Banner() + "Can't read /proc/self/mem.. (2)\n",
-              kHeader + "! Read failed on /proc/self/mem (2)\n" + kEnd},
+              kBanner + "Can't read /proc/self/mem.. (2)\n",
+              kLogHeader + "! Read failed on /proc/self/mem (2)\n" + kLogEnd},
         Fault{"ReadErrorQuiet", {kRemote, "/proc/self/mem", "/L", "/q"}, {}, nullptr, 2, "",
-              kHeader + "! Read failed on /proc/self/mem (2)\n" + kEnd},
+              kLogHeader + "! Read failed on /proc/self/mem (2)\n" + kLogEnd},
         Fault{"ReadErrorDosCopy", {kRemote, "/proc/self/mem", "/d", "/L"}, {}, nullptr, 2,
-              Banner() + "Can't open mrolAA.AAA.. (2)\n", kCopyFailed}),
+              kBanner + "Can't open mrolAA.AAA.. (2)\n", kCopyFailed}),
     FaultName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,17 +128,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // What a failing copy program wrote is removed, not searched.
         Fault{"FailsAfterWriting", {kRemote, "/d", "/L"}, {{"binkley.log", kLongLog}},
-              CopyProgram("/bin/cat \"$2\" > \"$3\"\nexit 1\n"), 2, Banner() + "Can't open mrolAA.AAA.. (2)\n",
+              CopyProgram("/bin/cat \"$2\" > \"$3\"\nexit 1\n"), 2, kBanner + "Can't open mrolAA.AAA.. (2)\n",
               kCopyFailed, kToolsPath},
         Fault{"KilledAfterWriting", {kRemote, "/d", "/L"}, {{"binkley.log", kLongLog}},
-              CopyProgram("/bin/cat \"$2\" > \"$3\"\nkill -KILL $$\n"), 2, Banner() + "Can't open mrolAA.AAA.. (2)\n",
+              CopyProgram("/bin/cat \"$2\" > \"$3\"\nkill -KILL $$\n"), 2, kBanner + "Can't open mrolAA.AAA.. (2)\n",
               kCopyFailed, kToolsPath},
         Fault{"NotFound", {kRemote, "/d", "/L", "/q"}, {{"binkley.log", kLongLog}}, CopyProgram(""), 2, "",
               kCopyFailed, kToolsPath},
         // Succeeds, but leaves a copy that cannot be read back.
         Fault{"CopyUnreadable", {kRemote, "/d", "/L"}, {{"binkley.log", kLongLog}},
               CopyProgram("/bin/rm -f \"$3\" && exec /bin/ln -s /proc/self/mem \"$3\"\n"), 2,
-              Banner() + "Can't read mrolAA.AAA.. (2)\n", kCopyUnreadable, kToolsPath}),
+              kBanner + "Can't read mrolAA.AAA.. (2)\n", kCopyUnreadable, kToolsPath}),
     FaultName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,8 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                 mkdir("mrolAA.AAB", 0755);
               },
               4, "",
-              kHeader + "* Dos level Copy\n* Quiet\n# Look in  - binkley.log\n# Look for - 2:250/9\n"
-                        "! Search failed on 2:250/9\n" + kEnd},
+              kLogHeader + "* Dos level Copy\n* Quiet\n# Look in  - binkley.log\n# Look for - 2:250/9\n"
+                        "! Search failed on 2:250/9\n" + kLogEnd},
         // An activity log that is a directory cannot be opened.
         Fault{"ActivityLogIsADirectory", {kRemote, "/Llogs"}, {{"binkley.log", kSession}},
               [] { mkdir("logs", 0755); }, 2, "Can't open logs (2)..\n", ""},

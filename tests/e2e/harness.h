@@ -9,6 +9,22 @@
 #include <string>
 #include <vector>
 
+inline std::string Repeat(const std::string& text, size_t count) {
+  std::string all;
+  for (size_t i = 0; i < count; ++i) all += text;
+  return all;
+}
+
+// What every run shows first, and the stamp of the default clock in UTC.
+inline const std::string kBanner =
+    "\n"
+    "Merol - System to system clock set utility\n"
+    "Version 0.C for POSIX systems - sets the clock from a FidoNet mailer log\n" +
+    Repeat("\u2500", 62) + "\n";
+inline const std::string kHarnessStamp = "Dec 23 03:32:33 2026\n";
+inline const std::string kLogHeader = "\nMerol 0.C - " + kHarnessStamp;
+inline const std::string kLogEnd = "^ End Merol " + kHarnessStamp;
+
 struct Invocation {
   std::vector<std::string> args;             // after the program name
   std::map<std::string, std::string> files;  // created in the working directory

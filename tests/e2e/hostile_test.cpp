@@ -13,20 +13,6 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string Repeat(const std::string& text, size_t count) {
-  std::string all;
-  for (size_t i = 0; i < count; ++i) all += text;
-  return all;
-}
-
-const std::string kBanner =
-    "\n"
-    "Merol - System to system clock set utility\n"
-    "Version 0.C for POSIX systems - sets the clock from a FidoNet mailer log\n" +
-    Repeat("\u2500", 62) + "\n";
-const std::string kStamp = "Dec 23 03:32:33 2026\n";  // the harness's clock, UTC
-const std::string kHeader = "\nMerol 0.C - " + kStamp;
-const std::string kEnd = "^ End Merol " + kStamp;
 const std::string kRemote = "2:250/1";
 
 const std::string kStart = "+ 23 Dec 03:30:01 BINK Remote 2:250/1, Fido Hub\n";
@@ -36,7 +22,7 @@ const std::string kSession = kStart + kExchange;
 // The console of a /n run over kSession's reading: ours 1797956560, them
 // 1797956564, 4 seconds forward, with the exchange text as shown.
 std::string NoWriteConsole(const std::string& shown = "6b2aa3d0 / 6b2aa3d4") {
-  return kBanner + kStamp +
+  return kBanner + kHarnessStamp +
          "\nSeconds elapsed since 0 GMT = 1797996753\n"
          "\nLast Merol: " + shown + "\n"
          "\nSeconds since 1970 <ours> = 1797956560 (6b2aa3d0)"
@@ -44,15 +30,15 @@ std::string NoWriteConsole(const std::string& shown = "6b2aa3d0 / 6b2aa3d4") {
          "\nDifference from remote's clock = 4 seconds (more)\n"
          "\nNewtime = 1797996757\n"
          "Verifying 1797996753\n"
-         "\nCMOS clock NOT updated .. NoWrite switch ON\n" + kStamp;
+         "\nCMOS clock NOT updated .. NoWrite switch ON\n" + kHarnessStamp;
 }
 
 std::string NoWriteLog(bool dosCopy, const std::string& shown = "6b2aa3d0 / 6b2aa3d4") {
-  return kHeader + (dosCopy ? "* Dos level Copy\n" : "") +
+  return kLogHeader + (dosCopy ? "* Dos level Copy\n" : "") +
          "# Look in  - binkley.log\n# Look for - 2:250/1\n+ Search object found 1 time\n"
          "# Merol: (" + shown + ")\n"
          "+ Add 4 seconds to 1797996753\n"
-         "- NoWrite ON - no update (0)\n" + kEnd;
+         "- NoWrite ON - no update (0)\n" + kLogEnd;
 }
 
 std::string NotFoundConsole(size_t lines) {
@@ -61,8 +47,8 @@ std::string NotFoundConsole(size_t lines) {
 }
 
 std::string NotFoundLog(bool dosCopy) {
-  return kHeader + (dosCopy ? "* Dos level Copy\n" : "") +
-         "# Look in  - binkley.log\n# Look for - 2:250/1\n! Search failed on 2:250/1\n" + kEnd;
+  return kLogHeader + (dosCopy ? "* Dos level Copy\n" : "") +
+         "# Look in  - binkley.log\n# Look for - 2:250/1\n! Search failed on 2:250/1\n" + kLogEnd;
 }
 
 // Bytes of every value but the end-of-file mark, the newline and the
@@ -156,7 +142,7 @@ TEST(FormatDirectives, ShownLiterallyInEveryText) {
   Outcome o = RunMerol(run);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
-  EXPECT_EQ(o.out, kBanner + kStamp +
+  EXPECT_EQ(o.out, kBanner + kHarnessStamp +
                        "\nSeconds elapsed since 0 GMT = 1797996753\n"
                        "\nLast " + keyword + " 6b2aa3d0 / 6b2aa3d4\n"
                        "\nSeconds since 1970 <ours> = 1797956560 (6b2aa3d0)"
@@ -166,12 +152,12 @@ TEST(FormatDirectives, ShownLiterallyInEveryText) {
                        "\nDifference from remote's clock = 4 seconds (more)\n"
                        "\nNewtime = 1797996757\n"
                        "Verifying 1797996753\n"
-                       "\nCMOS clock NOT updated .. NoWrite switch ON\n" + kStamp);
-  EXPECT_EQ(o.Log(activity), kHeader + "# Look in  - " + log + "\n# Look for - " + remote + "\n& Look for - " + other +
+                       "\nCMOS clock NOT updated .. NoWrite switch ON\n" + kHarnessStamp);
+  EXPECT_EQ(o.Log(activity), kLogHeader + "# Look in  - " + log + "\n# Look for - " + remote + "\n& Look for - " + other +
                                  "\n* EndSearch on  \"" + end + "\"\n@ StopSearch on \"" + stop +
                                  "\"\n+ Search objects found 1 time\n+ Timeset on " + remote + "\n# " + keyword +
                                  " 6b2aa3d0 / 6b2aa3d4\n+ Add 4 seconds to 1797996753\n"
-                                 "- NoWrite ON - no update (0)\n" + kEnd);
+                                 "- NoWrite ON - no update (0)\n" + kLogEnd);
 }
 
 TEST(FormatDirectives, ShownLiterallyInTheFailureTexts) {
@@ -187,20 +173,20 @@ TEST(FormatDirectives, ShownLiterallyInTheFailureTexts) {
       {{remote, log, "/o" + other, "/L" + activity}, {{log, "nothing\n"}}, 4,
        kBanner + "Couldn't find " + remote + "\nCouldn't find " + other + "\nIn searching through 1 lines of " + log +
            " (4)\n",
-       kHeader + "# Look in  - " + log + "\n# Look for - " + remote + "\n& Look for - " + other +
-           "\n! Search failed on " + remote + "\n! Search failed on " + other + " (4)\n" + kEnd},
+       kLogHeader + "# Look in  - " + log + "\n# Look for - " + remote + "\n& Look for - " + other +
+           "\n! Search failed on " + remote + "\n! Search failed on " + other + " (4)\n" + kLogEnd},
       {{remote, log, "/*" + keyword, "/L" + activity}, {{log, "+ " + remote + "\n"}}, 3,
        kBanner + "No " + keyword + " <hextime> / <hextime> for " + remote + " in " + log + " (3)\n",
-       kHeader + "# Look in  - " + log + "\n# Look for - " + remote + "\n! No exchange line for " + remote + " (3)\n" +
-           kEnd},
+       kLogHeader + "# Look in  - " + log + "\n# Look for - " + remote + "\n! No exchange line for " + remote + " (3)\n" +
+           kLogEnd},
       {{remote, log, "/L" + activity}, {{log, "+ " + remote + "\n Merol: 1/2\n"}, {"lastclok.fil", "2"}}, 5,
        kBanner + "No updateable session with " + remote + "\nLast Merol: (2) update.. (5)\n",
-       kHeader + "# Look in  - " + log + "\n# Look for - " + remote + "\n# lastclok from GMT 2\n- No update session with " +
-           remote + "\n# ElvlXit status (5)\n" + kEnd},
+       kLogHeader + "# Look in  - " + log + "\n# Look for - " + remote + "\n# lastclok from GMT 2\n- No update session with " +
+           remote + "\n# ElvlXit status (5)\n" + kLogEnd},
       {{remote, log, "/L" + activity}, {}, 2, kBanner + "Can't open " + log + ".. (2)\n",
-       kHeader + "! Open failed on " + log + " (2)\n" + kEnd},
+       kLogHeader + "! Open failed on " + log + " (2)\n" + kLogEnd},
       {{remote, log, "/d", "/L" + activity}, {}, 2, kBanner + "Can't open mrolAA.AAA.. (2)\n",
-       kHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kEnd},
+       kLogHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kLogEnd},
       {{remote, "/Lnodir/" + activity}, {}, 2, "Can't open nodir/" + activity + " (2)..\n", ""},
   };
   for (const Failure& f : failures) {

@@ -18,19 +18,7 @@
 
 namespace {
 
-std::string Repeat(const std::string& text, int count) {
-  std::string all;
-  for (int i = 0; i < count; ++i) all += text;
-  return all;
-}
-
 const std::string kBoxRule = "\u2500";  // PC code 196
-
-const std::string kBanner =
-    "\n"
-    "Merol - System to system clock set utility\n"
-    "Version 0.C for POSIX systems - sets the clock from a FidoNet mailer log\n" +
-    Repeat(kBoxRule, 62);
 
 const std::string kUsage =
     "Usage - Merol [zone:node/net] [logfile] [-q] [-e<End>] [-l<Mrol.log>\n"
@@ -74,11 +62,10 @@ const std::string kSwitchList =
     "/]3500 Maximum allowable CMOS clock reverse + /s<val> - /a<val>\n"
     "/@- optional delimeter defined between Merol: hextime-hextime";
 
-const std::string kSecondPage = kBanner + "\n" + kSwitchList + "\n";
-const std::string kHelpScreen = kBanner + "\n" + kUsage + "\n" + "\nMORE \u00b0 " + kSecondPage + "\n(6)\n";
-const std::string kSyntaxScreen = kBanner + "\n" + kUsage + "\n(6)\n" + "\nMore" + kSecondPage;
-const std::string kMissingRemoteScreen = kBanner + "\n" + kUsage + "\n" + "\nMore" + kSecondPage + "\n(1)\n";
-const std::string kBannerLine = kBanner + "\n";
+const std::string kSecondPage = kBanner + kSwitchList + "\n";
+const std::string kHelpScreen = kBanner + kUsage + "\n" + "\nMORE \u00b0 " + kSecondPage + "\n(6)\n";
+const std::string kSyntaxScreen = kBanner + kUsage + "\n(6)\n" + "\nMore" + kSecondPage;
+const std::string kMissingRemoteScreen = kBanner + kUsage + "\n" + "\nMore" + kSecondPage + "\n(1)\n";
 
 // A mailer log without the remote: the run ends with 4 right after the search.
 const std::string kTinyLog = "+ 23 Dec 03:00:00 BINK Begin, BinkleyTerm for Linux\n";
@@ -197,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // Only the exact word: anything else beginning with "-" is the syntax screen.
                     ExactCase{"UpperCaseIsSyntax", {"--VERSION"}, {}, {}, 6, kSyntaxScreen},
                     ExactCase{"AsArgumentTwo", {kRemote, "--version"}, {}, {}, 2,
-                              kBannerLine + "Can't open --version.. (2)\n"}),
+                              kBanner + "Can't open --version.. (2)\n"}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -218,8 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     FreeMemory, Exact,
     testing::Values(
-        ExactCase{"Exactly35kPasses", {kRemote}, Memory("35840"), {}, 2, kBannerLine + kNoMailerLog},
-        ExactCase{"Plenty", {kRemote}, Memory("17179869184"), {}, 2, kBannerLine + kNoMailerLog},
+        ExactCase{"Exactly35kPasses", {kRemote}, Memory("35840"), {}, 2, kBanner + kNoMailerLog},
+        ExactCase{"Plenty", {kRemote}, Memory("17179869184"), {}, 2, kBanner + kNoMailerLog},
         ExactCase{"OneByteShort", {kRemote}, kLowMemory, {}, 7, "Not enough memory to run Merol (7).. 34816\n"},
         ExactCase{"NotSilencedByQ", {kRemote, "/q"}, kLowMemory, {}, 7,
                   "Not enough memory to run Merol (7).. 34816\n"},
@@ -251,9 +238,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExactCase{"SilencedByQBeforeL", {kRemote, "/o2:250/2", "x", "/q", "/Lrun.log"}, {}, kTinyFiles, 6, ""},
         // Accepted: a switch after /o, /o last, or /o after a mailer log name.
         ExactCase{"SwitchAfterO", {kRemote, "/o2:250/2", "/q"}, {}, kTinyFiles, 4, ""},
-        ExactCase{"OAlone", {kRemote, "/o2:250/2"}, {}, {}, 2, kBannerLine + kNoMailerLog},
+        ExactCase{"OAlone", {kRemote, "/o2:250/2"}, {}, {}, 2, kBanner + kNoMailerLog},
         ExactCase{"OAfterTheLogName", {kRemote, "nosuch.log", "/o2:250/2", "surplus"}, {}, {}, 2,
-                  kBannerLine + "Can't open nosuch.log.. (2)\n"}),
+                  kBanner + "Can't open nosuch.log.. (2)\n"}),
     CaseName);
 
 const std::string kNoNo = "No No! (6)\n";
@@ -297,7 +284,7 @@ std::string NoMailerLogEntry(const std::string& stamp) {
 TEST(ActivityLog, DefaultNameIsCreatedWithDosLineEnds) {
   Outcome outcome = RunMerol({{kRemote, "/L"}});
   EXPECT_EQ(outcome.status, 2);
-  EXPECT_EQ(outcome.out, kBannerLine + kNoMailerLog);
+  EXPECT_EQ(outcome.out, kBanner + kNoMailerLog);
   EXPECT_EQ(outcome.entries, std::vector<std::string>{"MEROL.LOG"});
   EXPECT_EQ(outcome.File("MEROL.LOG"), NoMailerLogEntry(kStamp));
   EXPECT_EQ(outcome.Log(), "\nMerol 0.C - " + std::string(kStamp) + "\n! Open failed on NotFound.Log (2)\n" +
@@ -395,7 +382,7 @@ TEST(ActivityLog, TheLastLWins) {
   // argument 2 is taken for the mailer log name, as typed.
   Outcome atTwo = RunMerol({{kRemote, "/Lfirst.log", "/Lsecond.log"}});
   EXPECT_EQ(atTwo.status, 2);
-  EXPECT_EQ(atTwo.out, kBannerLine + "Can't open /Lfirst.log.. (2)\n");
+  EXPECT_EQ(atTwo.out, kBanner + "Can't open /Lfirst.log.. (2)\n");
   EXPECT_EQ(atTwo.File("first.log"), "");
   EXPECT_EQ(atTwo.Log("second.log"),
             "\nMerol 0.C - " + std::string(kStamp) + "\n! Open failed on /Lfirst.log (2)\n^ End Merol " + kStamp + "\n");
@@ -543,7 +530,7 @@ INSTANTIATE_TEST_SUITE_P(
         MailerLogCase{"OnlyWholeNames", {kRemote}, {{"binkley.log.old", kRemoteLog}, {"old.binkley.log", kRemoteLog},
                                                    {"max.log", kTinyLog}}, 4, "max.log", ""},
         MailerLogCase{"NoneFound", {kRemote}, {{"binkley.txt", kRemoteLog}}, 2, "NotFound.Log",
-                      kBannerLine + kNoMailerLog},
+                      kBanner + kNoMailerLog},
         // Argument 2.
         MailerLogCase{"NamedAsArgumentTwo", {kRemote, "other.log"}, {{"binkley.log", kRemoteLog},
                                                                     {"other.log", kTinyLog}}, 4, "other.log", ""},
@@ -551,7 +538,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                                   {"other.log", kTinyLog}}, 4, "other.log", "", true},
         MailerLogCase{"NamedCaseKept", {kRemote, "Other.LOG"}, {{"Other.LOG", kTinyLog}}, 4, "Other.LOG", ""},
         MailerLogCase{"NamedMissing", {kRemote, "Logs/Binkley.LOG"}, {{"binkley.log", kTinyLog}}, 2,
-                      "Logs/Binkley.LOG", kBannerLine + "Can't open Logs/Binkley.LOG.. (2)\n"},
+                      "Logs/Binkley.LOG", kBanner + "Can't open Logs/Binkley.LOG.. (2)\n"},
         MailerLogCase{"FileNamedLikeQ", {kRemote, "-q"}, {{"binkley.log", kRemoteLog}, {"-q", kTinyLog}}, 4, "-q",
                       ""},
         MailerLogCase{"FileNamedLikeS", {kRemote, "-s.log"}, {{"-s.log", kTinyLog}}, 4, "-s.log", ""},
@@ -559,11 +546,11 @@ INSTANTIATE_TEST_SUITE_P(
         MailerLogCase{"MistypedPathReadsAsASwitch", {kRemote, "/srv/fido/binkley.log"},
                       {{"binkley.log", kTinyLog}}, 4, "binkley.log", ""},
         MailerLogCase{"MistypedPathNoDefault", {kRemote, "/srv/fido/binkley.log"}, {}, 2, "NotFound.Log",
-                      kBannerLine + kNoMailerLog},
+                      kBanner + kNoMailerLog},
         MailerLogCase{"UnknownSwitchIsTheName", {kRemote, "/zlog"}, {{"binkley.log", kTinyLog}}, 2, "/zlog",
-                      kBannerLine + "Can't open /zlog.. (2)\n"},
+                      kBanner + "Can't open /zlog.. (2)\n"},
         MailerLogCase{"UnknownDashSwitchIsTheName", {kRemote, "-Z/x"}, {{"binkley.log", kTinyLog}}, 2, "-Z/x",
-                      kBannerLine + "Can't open -Z/x.. (2)\n"},
+                      kBanner + "Can't open -Z/x.. (2)\n"},
         MailerLogCase{"QThenAFileName", {kRemote, "/q", "other.log"}, {{"binkley.log", kTinyLog},
                                                                       {"other.log", kRemoteLog}}, 4, "binkley.log",
                       "", true},
@@ -646,7 +633,7 @@ TEST(MailerLogArgument, SetAsideBeforeBothPasses) {
   run.files = {{"-q", kTinyLog}};
   Outcome outcome = RunMerol(run);
   EXPECT_EQ(outcome.status, 4);
-  EXPECT_EQ(outcome.out.substr(0, kBannerLine.size()), kBannerLine);
+  EXPECT_EQ(outcome.out.substr(0, kBanner.size()), kBanner);
   EXPECT_NE(outcome.out.find("Couldn't find 2:250/2\n"), std::string::npos) << outcome.out;
   EXPECT_NE(outcome.out.find(SearchedIn("-q")), std::string::npos) << outcome.out;
 }
@@ -678,7 +665,7 @@ TEST(CommandLine, LongNamesAreUsedWhole) {
   std::string longName = std::string(120, 'm') + ".log";  // longer than the 79 characters of DOS
   Outcome missing = RunMerol({{kRemote, longName}});
   EXPECT_EQ(missing.status, 2);
-  EXPECT_EQ(missing.out, kBannerLine + "Can't open " + longName + ".. (2)\n");
+  EXPECT_EQ(missing.out, kBanner + "Can't open " + longName + ".. (2)\n");
 
   Invocation named;
   named.args = {kRemote, longName, "/L" + std::string(200, 'a') + ".txt", "/q"};
@@ -711,7 +698,7 @@ TEST(MailerLogDiscovery, CantOpenShowsTheStoredName) {
   };
   Outcome outcome = RunMerol(run);
   EXPECT_EQ(outcome.status, 2);
-  EXPECT_EQ(outcome.out, kBannerLine + "Can't open mailer.log.. (2)\n");
+  EXPECT_EQ(outcome.out, kBanner + "Can't open mailer.log.. (2)\n");
   EXPECT_EQ(outcome.Log("activity.txt"),
             "\nMerol 0.C - " + std::string(kStamp) + "\n! Open failed on mailer.log (2)\n^ End Merol " + kStamp + "\n");
 }

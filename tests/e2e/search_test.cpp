@@ -19,20 +19,6 @@
 
 namespace {
 
-std::string Repeat(const std::string& text, int count) {
-  std::string all;
-  for (int i = 0; i < count; ++i) all += text;
-  return all;
-}
-
-const std::string kBanner =
-    "\n"
-    "Merol - System to system clock set utility\n"
-    "Version 0.C for POSIX systems - sets the clock from a FidoNet mailer log\n" +
-    Repeat("\u2500", 62) + "\n";
-const std::string kStamp = "Dec 23 03:32:33 2026\n";  // the harness's clock, UTC
-const std::string kHeader = "\nMerol 0.C - " + kStamp;
-const std::string kEnd = "^ End Merol " + kStamp;
 
 const std::string kRemote = "2:250/1";
 const std::string kOurs = "6b2aa3d0", kThem = "6b2aa3d4";  // 1797956560, 1797956564
@@ -139,40 +125,40 @@ INSTANTIATE_TEST_SUITE_P(
     WorkingCopy, SearchCase,
     testing::Values(
         Case{"NamedLogMissing", {kRemote, "nolog.log", "/L"}, Log(kLog), 2,
-             kBanner + "Can't open nolog.log.. (2)\n", kHeader + "! Open failed on nolog.log (2)\n" + kEnd},
+             kBanner + "Can't open nolog.log.. (2)\n", kLogHeader + "! Open failed on nolog.log (2)\n" + kLogEnd},
         Case{"NamedLogMissingQuiet", {kRemote, "nolog.log", "/L", "/q"}, Log(kLog), 2, "",
-             kHeader + "! Open failed on nolog.log (2)\n" + kEnd},
+             kLogHeader + "! Open failed on nolog.log (2)\n" + kLogEnd},
         Case{"NoLogAtAll", {kRemote, "/L"}, {}, 2, kBanner + "Can't open NotFound.Log.. (2)\n",
-             kHeader + "! Open failed on NotFound.Log (2)\n" + kEnd},
+             kLogHeader + "! Open failed on NotFound.Log (2)\n" + kLogEnd},
         Case{"NoLogAtAllWithoutActivityLog", {kRemote}, {}, 2, kBanner + "Can't open NotFound.Log.. (2)\n", ""},
         Case{"AFileCalledNotFound", {"2:250/9", "/L"}, {{"NotFound.Log", kLog}}, 4,
              kBanner + "Couldn't find 2:250/9\nIn searching through 4 lines of NotFound.Log (4)\n",
-             kHeader + "# Look in  - NotFound.Log\n# Look for - 2:250/9\n! Search failed on 2:250/9\n" + kEnd},
+             kLogHeader + "# Look in  - NotFound.Log\n# Look for - 2:250/9\n! Search failed on 2:250/9\n" + kLogEnd},
         Case{"DosCopyOfAMissingLog", {kRemote, "nolog.log", "/d", "/L"}, Log(kLog), 2,
              kBanner + "Can't open mrolAA.AAA.. (2)\n",
-             kHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kEnd},
+             kLogHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kLogEnd},
         Case{"DosCopyOfNothing", {kRemote, "/d", "/L", "/q"}, {}, 2, "",
-             kHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kEnd},
+             kLogHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kLogEnd},
         // A directory that takes no new file: the copy cannot be created.
         Case{"CopyCannotBeCreated", {kRemote, "/L"}, {{"binkley.log", kLog}, {"MEROL.LOG", ""}}, 2,
-             kBanner + "Can't open binkley.log.. (2)\n", kHeader, {}, InDirectoryOfMode(0555)},
+             kBanner + "Can't open binkley.log.. (2)\n", kLogHeader, {}, InDirectoryOfMode(0555)},
         Case{"CopyCannotBeCreatedQuiet", {kRemote, "/L", "/q"}, {{"binkley.log", kLog}, {"MEROL.LOG", ""}}, 2,
-             "", kHeader, {}, InDirectoryOfMode(0555)},
+             "", kLogHeader, {}, InDirectoryOfMode(0555)},
         Case{"DosCopyCannotBeCreated", {kRemote, "/d", "/L"}, {{"binkley.log", kLog}, {"MEROL.LOG", ""}}, 2,
              kBanner + "Can't open mrolAA.AAA.. (2)\n",
-             kHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kEnd, {},
+             kLogHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kLogEnd, {},
              InDirectoryOfMode(0555)},
         // Full disk: the partial copy goes.
         Case{"WriteFails", {kRemote, "/L"}, Log(kLog + Repeat(kLog, 2000)), 2,
              kBanner + "Can't write mrolAA.AAA.. (2)\n",
-             kHeader + "! Write failed on mrolAA.AAA (2)\n" + kEnd, {}, FileSizeLimit(100000)},
+             kLogHeader + "! Write failed on mrolAA.AAA (2)\n" + kLogEnd, {}, FileSizeLimit(100000)},
         Case{"WriteFailsQuiet", {kRemote, "/L", "/q"}, Log(kLog + Repeat(kLog, 2000)), 2, "",
-             kHeader + "! Write failed on mrolAA.AAA (2)\n" + kEnd, {}, FileSizeLimit(100000)},
+             kLogHeader + "! Write failed on mrolAA.AAA (2)\n" + kLogEnd, {}, FileSizeLimit(100000)},
         Case{"LogIsADirectory", {kRemote, "logs", "/L"}, {}, 2, kBanner + "Can't read logs.. (2)\n",
-             kHeader + "! Read failed on logs (2)\n" + kEnd, {}, [] { mkdir("logs", 0755); }},
+             kLogHeader + "! Read failed on logs (2)\n" + kLogEnd, {}, [] { mkdir("logs", 0755); }},
         Case{"DosCopyOfADirectory", {kRemote, "logs", "/d", "/L"}, {}, 2,
              kBanner + "Can't open mrolAA.AAA.. (2)\n",
-             kHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kEnd, {},
+             kLogHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kLogEnd, {},
              [] { mkdir("logs", 0755); }},
         // Left behind by an earlier run: the next free name is used, and the
         // file is neither written nor removed.
@@ -186,23 +172,23 @@ INSTANTIATE_TEST_SUITE_P(
              [] { symlink("elsewhere", "mrolAA.AAA"); }},
         Case{"PlantedLinkBlockCopy", {"2:250/9", "/L"}, {{"binkley.log", kLog}, {"target", "kept\n"}}, 4,
              kBanner + "Couldn't find 2:250/9\nIn searching through 4 lines of binkley.log (4)\n",
-             kHeader + "# Look in  - binkley.log\n# Look for - 2:250/9\n! Search failed on 2:250/9\n" + kEnd,
+             kLogHeader + "# Look in  - binkley.log\n# Look for - 2:250/9\n! Search failed on 2:250/9\n" + kLogEnd,
              {"mrolAA.AAA"}, [] { symlink("target", "mrolAA.AAA"); }},
         Case{"PlantedLinkDosCopy", {"2:250/9", "/L", "/d"}, {{"binkley.log", kLog}, {"target", "kept\n"}}, 4,
              kBanner + "Couldn't find 2:250/9\nIn searching through 4 lines of binkley.log (4)\n",
-             kHeader + "* Dos level Copy\n# Look in  - binkley.log\n# Look for - 2:250/9\n"
-                       "! Search failed on 2:250/9\n" + kEnd,
+             kLogHeader + "* Dos level Copy\n# Look in  - binkley.log\n# Look for - 2:250/9\n"
+                       "! Search failed on 2:250/9\n" + kLogEnd,
              {"mrolAA.AAA"}, [] { symlink("target", "mrolAA.AAA"); }},
         // The copy program gets the names as they are, never through a shell.
         Case{"DosCopyOfADashName", {kRemote, "-x", "/d", "/n", "/L"}, {{"-x", kLog}}, 0, "~",
-             "~" + kHeader + "* Dos level Copy\n# Look in  - -x\n# Look for - 2:250/1\n+ Search object found 1 time\n"},
+             "~" + kLogHeader + "* Dos level Copy\n# Look in  - -x\n# Look for - 2:250/1\n+ Search object found 1 time\n"},
         Case{"DosCopyOfANameWithBlanks", {kRemote, "my log $(touch x).log", "/d", "/n", "/L"},
              {{"my log $(touch x).log", kLog}}, 0, "~",
-             "~" + kHeader + "* Dos level Copy\n# Look in  - my log $(touch x).log\n# Look for - 2:250/1\n"
+             "~" + kLogHeader + "* Dos level Copy\n# Look in  - my log $(touch x).log\n# Look for - 2:250/1\n"
                              "+ Search object found 1 time\n"},
         Case{"DosCopyOfALongName", {kRemote, Repeat("long", 30) + ".log", "/d", "/n", "/L"},
              {{Repeat("long", 30) + ".log", kLog}}, 0, "~",
-             "~" + kHeader + "* Dos level Copy\n# Look in  - " + Repeat("long", 30) +
+             "~" + kLogHeader + "* Dos level Copy\n# Look in  - " + Repeat("long", 30) +
                  ".log\n# Look for - 2:250/1\n+ Search object found 1 time\n"}),
     CaseName);
 
@@ -255,7 +241,7 @@ TEST(WorkingCopy, BothCopiesReadTheSameLines) {
       EXPECT_EQ(found.status, 0);
       EXPECT_EQ(found.out, plain.out);
       std::string expected = plain.Log();
-      if (dosCopy) expected.insert(kHeader.size(), "* Dos level Copy\n");
+      if (dosCopy) expected.insert(kLogHeader.size(), "* Dos level Copy\n");
       EXPECT_EQ(found.Log(), expected);
       EXPECT_EQ(found.File("binkley.log"), log);
       EXPECT_EQ(WorkingCopiesLeft(found), std::vector<std::string>());
@@ -315,13 +301,13 @@ INSTANTIATE_TEST_SUITE_P(
     Outcome, SearchCase,
     testing::Values(
         Case{"NoSession", {"2:250/9", "/L"}, Log(kLog), 4, kBanner + kNoSession2,
-             kHeader + "# Look in  - binkley.log\n# Look for - 2:250/9\n! Search failed on 2:250/9\n" + kEnd},
+             kLogHeader + "# Look in  - binkley.log\n# Look for - 2:250/9\n! Search failed on 2:250/9\n" + kLogEnd},
         Case{"NoSessionQuiet", {"2:250/9", "/L", "/q"}, Log(kLog), 4, "",
-             kHeader + "* Quiet\n# Look in  - binkley.log\n# Look for - 2:250/9\n! Search failed on 2:250/9\n" + kEnd},
+             kLogHeader + "* Quiet\n# Look in  - binkley.log\n# Look for - 2:250/9\n! Search failed on 2:250/9\n" + kLogEnd},
         Case{"NoSessionEitherObject", {"2:250/9", "/oJoe_Sysop", "/L"}, Log(kLog), 4,
              kBanner + "Couldn't find 2:250/9\nCouldn't find Joe Sysop\nIn searching through 4 lines of binkley.log (4)\n",
-             kHeader + "# Look in  - binkley.log\n# Look for - 2:250/9\n& Look for - Joe Sysop\n"
-                       "! Search failed on 2:250/9\n! Search failed on Joe Sysop (4)\n" + kEnd},
+             kLogHeader + "# Look in  - binkley.log\n# Look for - 2:250/9\n& Look for - Joe Sysop\n"
+                       "! Search failed on 2:250/9\n! Search failed on Joe Sysop (4)\n" + kLogEnd},
         Case{"EmptyLog", {kRemote}, Log(""), 4,
              kBanner + "Couldn't find 2:250/1\nIn searching through 0 lines of binkley.log (4)\n", ""},
         Case{"TenLines", {kRemote}, Log(TenLines()), 4,
@@ -334,41 +320,41 @@ INSTANTIATE_TEST_SUITE_P(
              kBanner + "Couldn't find 2:250/1\nIn searching through 65537 lines of binkley.log (4)\n", ""},
         Case{"SpacedAndRawForms", {"Joe_Sysop", "/n", "/L"},
              Log("+ Remote Joe Sysop\n Merol: 1/2\n  RING\n+ Remote Joe_Sysop\n Merol: 1/3\n"), 0, "~",
-             "~" + kHeader + "# Look in  - binkley.log\n# Look for - Joe Sysop\n+ Search object found 2 times\n"},
+             "~" + kLogHeader + "# Look in  - binkley.log\n# Look for - Joe Sysop\n+ Search object found 2 times\n"},
         // Sessions but no exchange line.
         Case{"NoExchangeLine", {kRemote, "/L"}, Log("+ Remote 2:250/1\n+ Hangup\n"), 3,
              kBanner + "No Merol: <hextime> / <hextime> for 2:250/1 in binkley.log (3)\n",
-             kHeader + kLookIn + "! No exchange line for 2:250/1 (3)\n" + kEnd},
+             kLogHeader + kLookIn + "! No exchange line for 2:250/1 (3)\n" + kLogEnd},
         Case{"NoExchangeLineQuiet", {kRemote, "/L", "/q"}, Log("+ Remote 2:250/1\n+ Hangup\n"), 3, "",
-             kHeader + "* Quiet\n" + kLookIn + "! No exchange line for 2:250/1 (3)\n" + kEnd},
+             kLogHeader + "* Quiet\n" + kLookIn + "! No exchange line for 2:250/1 (3)\n" + kLogEnd},
         Case{"NoExchangeLineOtherKeyword", {"Joe_Sysop", "/*Time_is:", "/L"},
              Log("+ Remote Joe Sysop\n Merol: 1/2\n"), 3,
              kBanner + "No Timeis: <hextime> / <hextime> for Joe Sysop in binkley.log (3)\n",
-             kHeader + "# Look in  - binkley.log\n# Look for - Joe Sysop\n! No exchange line for Joe Sysop (3)\n" + kEnd},
+             kLogHeader + "# Look in  - binkley.log\n# Look for - Joe Sysop\n! No exchange line for Joe Sysop (3)\n" + kLogEnd},
         Case{"ExchangeOnlyOnTheStartLine", {kRemote, "/L", "/q"}, Log("+ Remote 2:250/1 Merol: 1/2\n"), 3, "",
-             kHeader + "* Quiet\n" + kLookIn + "! No exchange line for 2:250/1 (3)\n" + kEnd},
+             kLogHeader + "* Quiet\n" + kLookIn + "! No exchange line for 2:250/1 (3)\n" + kLogEnd},
         Case{"ExchangeOnlyOnTheEndingLine", {kRemote, "/L", "/q"},
              Log("+ Remote 2:250/1\n+ BINK Dialing 2:250/2 Merol: 1/2\n"), 3, "",
-             kHeader + "* Quiet\n" + kLookIn + "! No exchange line for 2:250/1 (3)\n" + kEnd},
+             kLogHeader + "* Quiet\n" + kLookIn + "! No exchange line for 2:250/1 (3)\n" + kLogEnd},
         // Nothing new: them equals the last-update record.
         Case{"NothingNew", {kRemote, "/L"}, {{"binkley.log", kLog}, {"lastclok.fil", kThemDecimal}}, 5,
              kBanner + "No updateable session with 2:250/1\nLast Merol: (6b2aa3d4) update.. (5)\n",
-             kHeader + kLookIn + "# lastclok from GMT " + kThemDecimal +
-                 "\n- No update session with 2:250/1\n# ElvlXit status (5)\n" + kEnd},
+             kLogHeader + kLookIn + "# lastclok from GMT " + kThemDecimal +
+                 "\n- No update session with 2:250/1\n# ElvlXit status (5)\n" + kLogEnd},
         Case{"NothingNewEitherObject", {kRemote, "/oJoe_Sysop", "/L"},
              {{"binkley.log", kLog}, {"lastclok.fil", kThemDecimal}}, 5,
              kBanner + "No updateable session with 2:250/1\nNo updateable session with Joe Sysop\n"
                        "Last Merol: (6b2aa3d4) update.. (5)\n",
-             kHeader + kLookIn + "& Look for - Joe Sysop\n# lastclok from GMT " + kThemDecimal +
+             kLogHeader + kLookIn + "& Look for - Joe Sysop\n# lastclok from GMT " + kThemDecimal +
                  "\n- No update session with 2:250/1\n@ No update session with Joe Sysop\n"
-                 "# ElvlXit status (5)\n" + kEnd},
+                 "# ElvlXit status (5)\n" + kLogEnd},
         Case{"NothingNewWithTheOffset", {kRemote, "/a3600", "/q"},
              {{"binkley.log", kLog}, {"lastclok.fil", "1797960164"}}, 5, "", ""},
         Case{"NothingNewNegative", {kRemote}, {{"binkley.log", "+ 2:250/1\n Merol: 5/ffffffff\n"}, {"lastclok.fil", "-1\n"}},
              5, kBanner + "No updateable session with 2:250/1\nLast Merol: (ffffffff) update.. (5)\n", ""},
         Case{"NothingNewInLaterSessionsOnly", {kRemote, "/n", "/q", "/L"},
              {{"binkley.log", kTwoSessions}, {"lastclok.fil", kThemDecimal}}, 0, "",
-             "~" + kHeader + "* Quiet\n" + kLookIn + "# lastclok from GMT " + kThemDecimal +
+             "~" + kLogHeader + "* Quiet\n" + kLookIn + "# lastclok from GMT " + kThemDecimal +
                  "\n+ Search object found 2 times\n"}),
     CaseName);
 
@@ -378,46 +364,46 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Records, SearchCase,
     testing::Values(
-        Case{"OneSession", {kRemote, "/n", "/L"}, Log(kLog), 0, "~", "~" + kHeader + kLookIn + "+ Search object found 1 time\n"},
+        Case{"OneSession", {kRemote, "/n", "/L"}, Log(kLog), 0, "~", "~" + kLogHeader + kLookIn + "+ Search object found 1 time\n"},
         Case{"TwoSessions", {kRemote, "/n", "/L"}, Log(kTwoSessions), 0, "~",
-             "~" + kHeader + kLookIn + "+ Search object found 2 times\n"},
+             "~" + kLogHeader + kLookIn + "+ Search object found 2 times\n"},
         Case{"EveryOpeningRecord", {kRemote, "/n", "/L", "/q", "/oJoe_Sysop", "/eSession_over", "/xHang_up"},
              Log(kLog), 0, "",
-             "~" + kHeader + "* Quiet\n" + kLookIn + "& Look for - Joe Sysop\n* EndSearch on  \"Session_over\"\n"
+             "~" + kLogHeader + "* Quiet\n" + kLookIn + "& Look for - Joe Sysop\n* EndSearch on  \"Session_over\"\n"
                  "@ StopSearch on \"Hang_up\"\n+ Search objects found 1 time\n+ Timeset on 2:250/1\n"},
         Case{"MatchedObjectOfTheLastStart", {kRemote, "/n", "/L", "/q", "/oJoe_Sysop"},
              Log(kLog + "  RING\n+ Remote Joe Sysop\n Merol: 1/2\n"), 0, "",
-             "~" + kHeader + "* Quiet\n" + kLookIn + "& Look for - Joe Sysop\n+ Search objects found 2 times\n"
+             "~" + kLogHeader + "* Quiet\n" + kLookIn + "& Look for - Joe Sysop\n+ Search objects found 2 times\n"
                  "+ Timeset on Joe Sysop\n"},
         Case{"AddOffset", {kRemote, "/n", "/L", "/q", "/a3600"}, Log(kLog), 0, "",
-             "~" + kHeader + "* Quiet\n" + kLookIn + "+ Search object found 1 time\n+ CmdLine +3600 to remote\n"},
+             "~" + kLogHeader + "* Quiet\n" + kLookIn + "+ Search object found 1 time\n+ CmdLine +3600 to remote\n"},
         Case{"SubtractOffset", {kRemote, "/n", "/L", "/q", "/s60"}, Log(kLog), 0, "",
-             "~" + kHeader + "* Quiet\n" + kLookIn + "+ Search object found 1 time\n- CmdLine -60 from remote\n"},
+             "~" + kLogHeader + "* Quiet\n" + kLookIn + "+ Search object found 1 time\n- CmdLine -60 from remote\n"},
         Case{"BothOffsets", {kRemote, "/n", "/L", "/q", "/a3600", "/s60"}, Log(kLog), 0, "",
-             "~" + kHeader + "* Quiet\n" + kLookIn +
+             "~" + kLogHeader + "* Quiet\n" + kLookIn +
                  "+ Search object found 1 time\n- CmdLine -60 from remote\nCmdLine +3600 to remote\n"},
         Case{"NegativeSubtractOffset", {kRemote, "/n", "/L", "/q", "/s-5"}, Log(kLog), 0, "",
-             "~" + kHeader + "* Quiet\n" + kLookIn + "+ Search object found 1 time\n- CmdLine --5 from remote\n"},
+             "~" + kLogHeader + "* Quiet\n" + kLookIn + "+ Search object found 1 time\n- CmdLine --5 from remote\n"},
         Case{"ZeroOffsets", {kRemote, "/n", "/L", "/q", "/a0", "/s0"}, Log(kLog), 0, "",
-             "~" + kHeader + "* Quiet\n" + kLookIn + "+ Search object found 1 time\n"},
+             "~" + kLogHeader + "* Quiet\n" + kLookIn + "+ Search object found 1 time\n"},
         Case{"SessionCountDoesNotWrap", {kRemote, "/n", "/L", "/q"},
              Log(Repeat("2:250/1\n  RING\n", 65537) + "2:250/1\n Merol: 1/2\n"), 0, "",
-             "~" + kHeader + "* Quiet\n" + kLookIn + "+ Search object found 65538 times\n"}),
+             "~" + kLogHeader + "* Quiet\n" + kLookIn + "+ Search object found 65538 times\n"}),
     CaseName);
 
 // The last-update record as it is found.
 INSTANTIATE_TEST_SUITE_P(
     LastUpdate, SearchCase,
     testing::Values(
-        Case{"Missing", {kRemote, "/n", "/L", "/q"}, Log(kLog), 0, "", "~" + kHeader + "* Quiet\n" + kLookIn + "+ Search object found 1 time\n"},
+        Case{"Missing", {kRemote, "/n", "/L", "/q"}, Log(kLog), 0, "", "~" + kLogHeader + "* Quiet\n" + kLookIn + "+ Search object found 1 time\n"},
         Case{"Empty", {kRemote, "/n", "/L", "/q"}, {{"binkley.log", kLog}, {"lastclok.fil", ""}}, 0, "",
-             "~" + kHeader + "* Quiet\n" + kLookIn + "# lastclok from GMT \n+ Search object found 1 time\n"},
+             "~" + kLogHeader + "* Quiet\n" + kLookIn + "# lastclok from GMT \n+ Search object found 1 time\n"},
         Case{"NoNumber", {kRemote, "/n", "/L", "/q"}, {{"binkley.log", kLog}, {"lastclok.fil", "abc"}}, 0, "",
-             "~" + kHeader + "* Quiet\n" + kLookIn + "# lastclok from GMT abc\n+ Search object found 1 time\n"},
+             "~" + kLogHeader + "* Quiet\n" + kLookIn + "# lastclok from GMT abc\n+ Search object found 1 time\n"},
         Case{"WithItsNewline", {kRemote, "/n", "/L", "/q"}, {{"binkley.log", kLog}, {"lastclok.fil", "12\nmore\n"}}, 0, "",
-             "~" + kHeader + "* Quiet\n" + kLookIn + "# lastclok from GMT 12\n\n+ Search object found 1 time\n"},
+             "~" + kLogHeader + "* Quiet\n" + kLookIn + "# lastclok from GMT 12\n\n+ Search object found 1 time\n"},
         Case{"ADirectory", {kRemote, "/n", "/L", "/q"}, Log(kLog), 0, "",
-             "~" + kHeader + "* Quiet\n" + kLookIn + "# lastclok from GMT \n+ Search object found 1 time\n", {},
+             "~" + kLogHeader + "* Quiet\n" + kLookIn + "# lastclok from GMT \n+ Search object found 1 time\n", {},
              [] { mkdir("lastclok.fil", 0755); }},
         // A missing record is 0, and so is a reading without exchange values.
         Case{"ZeroIsNothingNew", {kRemote, "/q"}, {{"binkley.log", "+ 2:250/1\n Merol: 0/0\n"}}, 5, "", ""},
