@@ -29,6 +29,14 @@ void CheckPosition(const Arguments& args, int position, char letter, bool whole)
   }
 }
 
+// The words that ask for the help screen: "?", "H" in either case, an
+// argument beginning "-H", "-h" or "-?" ("/" counting as "-"), and "--help".
+bool AsksForHelp(const std::string& argument) {
+  if (argument == "?" || argument == "h" || argument == "H" || argument == "--help") return true;
+  return argument.size() >= 2 && (argument[0] == '-' || argument[0] == '/') &&
+         (Lower(argument[1]) == 'h' || argument[1] == '?');
+}
+
 }  // namespace
 
 static int FuzzOne(const uint8_t* data, size_t size) {
@@ -47,6 +55,8 @@ static int FuzzOne(const uint8_t* data, size_t size) {
   std::vector<char*> argv;
   for (std::string& argument : typed) argv.push_back(&argument[0]);
   argv.push_back(nullptr);
+
+  for (const std::string& argument : typed) FUZZ_CHECK(IsHelpWord(argument) == AsksForHelp(argument));
 
   Arguments args = MakeArguments(static_cast<int>(typed.size()), argv.data());
   FUZZ_CHECK(args.typed == typed && args.changed == typed);
