@@ -108,7 +108,7 @@ void CopyByBlocks(Run& run, CopyState& copy, SessionScan& scan) {
   if (source < 0) FailOpen(run, copy.source);
   int target = CreateWorkingCopy(copy);
   if (target < 0) {
-    Say(run, Format("Can't open %s.. (2)\n", copy.source.c_str()));
+    Say(run, Format("Can't open %s.. (2)\n", run.mailerLogName.c_str()));
     EndRun(2);
   }
   static char buffer[kCopyBlockBytes + 1];
@@ -217,7 +217,9 @@ void RunMailerLogStage(Run& run) {
   copy.source = run.mailerLogName;
   Record(run, Format("\n%s - ", kVersionLabel));
   if (run.switches.activityLog) StampTimeOfDay(run, StampDestination::kActivityLog);
-  if (copy.source.empty()) copy.source = run.mailerLogName = "NotFound.Log";
+  // Only the file to copy is called so; messages and records that name the
+  // mailer log keep it as found or named, empty here.
+  if (copy.source.empty()) copy.source = "NotFound.Log";
 
   SessionScan scan = StartScan(run.objects, run.switches);
   if (run.switches.dosCopy)

@@ -131,9 +131,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NoLogAtAll", {kRemote, "/L"}, {}, 2, kBanner + "Can't open NotFound.Log.. (2)\n",
              kLogHeader + "! Open failed on NotFound.Log (2)\n" + kLogEnd},
         Case{"NoLogAtAllWithoutActivityLog", {kRemote}, {}, 2, kBanner + "Can't open NotFound.Log.. (2)\n", ""},
+        // Only the copy is made from NotFound.Log: the mailer log name, which
+        // the search's messages and the failure of the copy show, stays empty.
         Case{"AFileCalledNotFound", {"2:250/9", "/L"}, {{"NotFound.Log", kLog}}, 4,
-             kBanner + "Couldn't find 2:250/9\nIn searching through 4 lines of NotFound.Log (4)\n",
-             kLogHeader + "# Look in  - NotFound.Log\n# Look for - 2:250/9\n! Search failed on 2:250/9\n" + kLogEnd},
+             kBanner + "Couldn't find 2:250/9\nIn searching through 4 lines of  (4)\n",
+             kLogHeader + "# Look in  - \n# Look for - 2:250/9\n! Search failed on 2:250/9\n" + kLogEnd},
+        Case{"AFileCalledNotFoundWithoutExchange", {kRemote, "/L"}, {{"NotFound.Log", "+ Remote 2:250/1\n"}}, 3,
+             kBanner + "No Merol: <hextime> / <hextime> for 2:250/1 in  (3)\n",
+             kLogHeader + "# Look in  - \n# Look for - 2:250/1\n! No exchange line for 2:250/1 (3)\n" + kLogEnd},
+        Case{"CopyOfNotFoundCannotBeCreated", {kRemote, "/L"}, {{"NotFound.Log", kLog}, {"MEROL.LOG", ""}}, 2,
+             kBanner + "Can't open .. (2)\n", kLogHeader, {}, InDirectoryOfMode(0555)},
         Case{"DosCopyOfAMissingLog", {kRemote, "nolog.log", "/d", "/L"}, Log(kLog), 2,
              kBanner + "Can't open mrolAA.AAA.. (2)\n",
              kLogHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kLogEnd},
