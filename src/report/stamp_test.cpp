@@ -21,7 +21,7 @@ std::tm Tm(int year, int month, int day, int hour, int minute, int second, int w
 
 }  // namespace
 
-TEST(DateTimeText, TheSpecExample) {
+TEST(DateTimeText, ATuesdayAfternoonIn1993) {
   std::tm t = Tm(1993, 1, 5, 14, 3, 22, 2);
   EXPECT_EQ(DateTimeText(t), "Tue Jan 05 14:03:22 1993\n");
   EXPECT_EQ(DateTimeText(t).size(), 25u);

@@ -185,6 +185,10 @@ TEST(SecondPass, Keyword) {
   SearchObjects blanks = Read({"2:250/1", "binkley.log", "/*a b_c"}).objects;
   EXPECT_EQ(blanks.keywordSpaced, "a b c");
   EXPECT_EQ(blanks.keywordCompact, "abc");  // blanks typed as such go too
+  // Typed with "-", the first "/" is one inside the text, as for /o, /e and /x.
+  SearchObjects dash = Read({"2:250/1", "binkley.log", "-*Merol/v2:"}).objects;
+  EXPECT_EQ(dash.keywordSpaced, "Merol-v2:");
+  EXPECT_EQ(dash.keywordCompact, "Merol-v2:");
   SearchObjects empty = Read({"2:250/1", "binkley.log", "/*"}).objects;
   EXPECT_EQ(empty.keywordSpaced, "");
   EXPECT_EQ(empty.keywordCompact, "");
