@@ -26,29 +26,19 @@ if cd "$FIDO_DIR"; then
   status=$?
   # Each status is its own outcome: compare for equality, so that 9 (not
   # set) is never taken for 8 (set) as "8 or more" would.
-  if [ "$status" -eq 9 ]; then
-    echo "merol: $remote: clock NOT set, no right to set the time (9)"
-  elif [ "$status" -eq 8 ]; then
-    echo "merol: $remote: clock set (8)"
-  elif [ "$status" -eq 7 ]; then
-    echo "merol: $remote: not enough memory (7)"
-  elif [ "$status" -eq 6 ]; then
-    echo "merol: $remote: improper command line (6)"
-  elif [ "$status" -eq 5 ]; then
-    echo "merol: $remote: nothing new since the last set (5)"
-  elif [ "$status" -eq 4 ]; then
-    echo "merol: $remote: no session with the remote in the log (4)"
-  elif [ "$status" -eq 3 ]; then
-    echo "merol: $remote: sessions, but no time exchange in them (3)"
-  elif [ "$status" -eq 2 ]; then
-    echo "merol: $remote: a log could not be opened or written (2)"
-  elif [ "$status" -eq 1 ]; then
-    echo "merol: $remote: no remote given (1)"
-  elif [ "$status" -eq 0 ]; then
-    echo "merol: $remote: clocks agree, or the change was withheld (0)"
-  else
-    echo "merol: $remote: unexpected exit status $status"
-  fi
+  case $status in
+    9) echo "merol: $remote: clock NOT set, no right to set the time (9)" ;;
+    8) echo "merol: $remote: clock set (8)" ;;
+    7) echo "merol: $remote: not enough memory (7)" ;;
+    6) echo "merol: $remote: improper command line (6)" ;;
+    5) echo "merol: $remote: nothing new since the last set (5)" ;;
+    4) echo "merol: $remote: no session with the remote in the log (4)" ;;
+    3) echo "merol: $remote: sessions, but no time exchange in them (3)" ;;
+    2) echo "merol: $remote: a log could not be opened or written (2)" ;;
+    1) echo "merol: $remote: no remote given (1)" ;;
+    0) echo "merol: $remote: clocks agree, or the change was withheld (0)" ;;
+    *) echo "merol: $remote: unexpected exit status $status" ;;
+  esac
 else
   echo "merol: $remote: cannot enter $FIDO_DIR, clock not checked"
 fi
