@@ -1,6 +1,7 @@
 #include "search/session_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -206,11 +207,13 @@ size_t FindIn(std::string_view block, size_t from, const std::string& text) {
 // position after the starting piece, or where the block's last incomplete
 // piece begins when no start lies within it.
 size_t SkipToSessionStart(SessionScan& scan, std::string_view block, size_t from) {
-  std::vector<size_t> next(scan.startTexts.size());
-  for (size_t k = 0; k < next.size(); ++k) next[k] = FindIn(block, from, scan.startTexts[k]);
+  // At most four start texts: both forms of the primary and secondary object.
+  std::array<size_t, 4> next;
+  const size_t count = scan.startTexts.size();
+  for (size_t k = 0; k < count; ++k) next[k] = FindIn(block, from, scan.startTexts[k]);
   for (;;) {
-    size_t k = static_cast<size_t>(std::min_element(next.begin(), next.end()) - next.begin());
-    size_t hit = next.empty() ? std::string_view::npos : next[k];
+    size_t k = static_cast<size_t>(std::min_element(next.begin(), next.begin() + count) - next.begin());
+    size_t hit = count == 0 ? std::string_view::npos : next[k];
     size_t pieceStart = PieceStartOf(block, from, hit == std::string_view::npos ? block.size() : hit);
     size_t length = CompletePieceLength(block.substr(pieceStart));
     if (hit == std::string_view::npos || length == 0) {
