@@ -9,9 +9,14 @@
 #include <string>
 #include <vector>
 
+// Built by doubling: the big fixtures are made at every start of the test
+// program, once for each case ctest runs.
 inline std::string Repeat(const std::string& text, size_t count) {
   std::string all;
-  for (size_t i = 0; i < count; ++i) all += text;
+  all.reserve(text.size() * count);
+  all = text.empty() || count == 0 ? "" : text;
+  while (all.size() * 2 <= text.size() * count) all += all;
+  all.append(all, 0, text.size() * count - all.size());
   return all;
 }
 
@@ -30,7 +35,8 @@ struct Invocation {
   std::map<std::string, std::string> files;  // created in the working directory
   int64_t clock = 1797996753;                // 2026-12-23 03:32:33 UTC
   std::string tz = "UTC0";
-  std::map<std::string, std::string> env;    // further variables (MEROL_SIM_...), or PATH in place of the default
+  std::map<std::string, std::string>
+      env;  // further variables (MEROL_SIM_...), or PATH in place of the default
   // Runs in the working directory before merol-sim, for links, directories...
   std::function<void()> prepare;
   int timeoutSeconds = 30;

@@ -72,7 +72,7 @@ std::string GarbageLines(size_t size, uint32_t seed) {
 
 struct LogCase {
   std::string name;
-  std::string log;  // binkley.log
+  std::string (*log)();  // binkley.log, made only when the case runs: some are big
   int status;
   std::string out;  // the console of the block copy; /d gives the same
   std::string (*activityLog)(bool dosCopy);
@@ -87,7 +87,7 @@ TEST_P(HostileLog, ReadLikeAnyLog) {
   const LogCase& c = GetParam();
   for (bool dosCopy : {false, true}) {
     SCOPED_TRACE(dosCopy ? "/d" : "block copy");
-    Invocation run{{kRemote, "/n", "/L"}, {{"binkley.log", c.log}}};
+    Invocation run{{kRemote, "/n", "/L"}, {{"binkley.log", c.log()}}};
     if (dosCopy) run.args.push_back("/d");
     Outcome o = RunMerol(run);
     EXPECT_EQ(o.status, c.status);
@@ -100,32 +100,51 @@ TEST_P(HostileLog, ReadLikeAnyLog) {
 std::string NoWriteLogPlain(bool dosCopy) { return NoWriteLog(dosCopy); }
 std::string NoWriteLogCutAtNul(bool dosCopy) { return NoWriteLog(dosCopy, "6b2aa3d0"); }
 
-const std::string kTenMegabytes = Repeat("x", 10 * 1024 * 1024);
+std::string TenMegabytes() { return Repeat("x", 10 * 1024 * 1024); }
 
 INSTANTIATE_TEST_SUITE_P(
     Content, HostileLog,
     testing::Values(
         // NUL is a character like any other; printed, the text ends there.
-        LogCase{"NulBytes", "\0\0"s + kStart + "\0\n\0\0\0\n"s + ": BINK Merol: 6b2aa3d0\0 / 6b2aa3d4\n"s, 0,
-                NoWriteConsole("6b2aa3d0"), NoWriteLogCutAtNul},
-        LogCase{"OnlyNulBytes", Repeat("\0"s, 1000), 4, NotFoundConsole(3), NotFoundLog},
-        LogCase{"GarbageAroundTheSession", GarbageLines(50000, 1) + "\n" + kSession + GarbageLines(50000, 2), 0,
-                NoWriteConsole(), NoWriteLogPlain},
+        LogCase{"NulBytes",
+                []() -> std::string {
+                  return "\0\0"s + kStart + "\0\n\0\0\0\n"s + ": BINK Merol: 6b2aa3d0\0 / 6b2aa3d4\n"s;
+                },
+                0, NoWriteConsole("6b2aa3d0"), NoWriteLogCutAtNul},
+        LogCase{"OnlyNulBytes", []() -> std::string { return Repeat("\0"s, 1000); }, 4, NotFoundConsole(3),
+                NotFoundLog},
+        LogCase{
+            "GarbageAroundTheSession",
+            []() -> std::string { return GarbageLines(50000, 1) + "\n" + kSession + GarbageLines(50000, 2); },
+            0, NoWriteConsole(), NoWriteLogPlain},
         // 254-character pieces: three whole ones and ten characters.
-        LogCase{"GarbageWithoutNewline", Garbage(254 * 3 + 10, 3), 4, NotFoundConsole(3), NotFoundLog},
-        LogCase{"OneLineOfTenMegabytes", kTenMegabytes, 4, NotFoundConsole(41282), NotFoundLog},
-        LogCase{"SessionStartingTenMegabytes", kStart.substr(0, kStart.size() - 1) + kTenMegabytes + "\n" + kExchange,
+        LogCase{"GarbageWithoutNewline", []() -> std::string { return Garbage(254 * 3 + 10, 3); }, 4,
+                NotFoundConsole(3), NotFoundLog},
+        LogCase{"OneLineOfTenMegabytes", []() -> std::string { return TenMegabytes(); }, 4,
+                NotFoundConsole(41282), NotFoundLog},
+        LogCase{"SessionStartingTenMegabytes",
+                []() -> std::string {
+                  return kStart.substr(0, kStart.size() - 1) + TenMegabytes() + "\n" + kExchange;
+                },
                 0, NoWriteConsole(), NoWriteLogPlain},
-        LogCase{"SessionAfterTenMegabytes", kTenMegabytes + "\n" + kSession, 0, NoWriteConsole(), NoWriteLogPlain},
+        LogCase{"SessionAfterTenMegabytes", []() -> std::string { return TenMegabytes() + "\n" + kSession; },
+                0, NoWriteConsole(), NoWriteLogPlain},
         // Carriage returns are dropped, wherever they stand.
-        LogCase{"LinesOfCarriageReturnsOnly", Repeat("\r\r\r\n", 1000) + Repeat("\r", 100000) + WithCrLf(kSession), 0,
-                NoWriteConsole(), NoWriteLogPlain},
-        LogCase{"CarriageReturnsOnly", Repeat("\r", 100000), 4, NotFoundConsole(0), NotFoundLog},
-        LogCase{"CarriageReturnsInsideTheLines", "+ 2:2\r\r50/1\r\n: BINK Merol:\r 6b2aa3d0 /\r 6b2aa3d4\r\n", 0,
-                NoWriteConsole(), NoWriteLogPlain},
+        LogCase{"LinesOfCarriageReturnsOnly",
+                []() -> std::string {
+                  return Repeat("\r\r\r\n", 1000) + Repeat("\r", 100000) + WithCrLf(kSession);
+                },
+                0, NoWriteConsole(), NoWriteLogPlain},
+        LogCase{"CarriageReturnsOnly", []() -> std::string { return Repeat("\r", 100000); }, 4,
+                NotFoundConsole(0), NotFoundLog},
+        LogCase{"CarriageReturnsInsideTheLines",
+                []() -> std::string { return "+ 2:2\r\r50/1\r\n: BINK Merol:\r 6b2aa3d0 /\r 6b2aa3d4\r\n"; },
+                0, NoWriteConsole(), NoWriteLogPlain},
         // The data ends before the first end-of-file mark.
-        LogCase{"EndOfFileMarkFirst", "\x1a" + kSession, 4, NotFoundConsole(0), NotFoundLog},
-        LogCase{"EndOfFileMarkAfterCarriageReturns", "\r\r\r\x1a" + kSession, 4, NotFoundConsole(0), NotFoundLog}),
+        LogCase{"EndOfFileMarkFirst", []() -> std::string { return "\x1a" + kSession; }, 4,
+                NotFoundConsole(0), NotFoundLog},
+        LogCase{"EndOfFileMarkAfterCarriageReturns", []() -> std::string { return "\r\r\r\x1a" + kSession; },
+                4, NotFoundConsole(0), NotFoundLog}),
     [](const testing::TestParamInfo<LogCase>& param) { return param.param.name; });
 
 // ---------------------------------------------------------------------------
