@@ -8,14 +8,8 @@ cd "$(dirname "$0")/../.."
 top=$(pwd)
 build=${MEROL_ASAN_BUILD:-$top/build-asan}
 
-install() {
-  DEBIAN_FRONTEND=noninteractive timeout 600 apt-get install -y "$1" >/dev/null 2>&1 ||
-    { timeout 300 apt-get update >/dev/null 2>&1 &&
-      DEBIAN_FRONTEND=noninteractive timeout 600 apt-get install -y "$1" >/dev/null 2>&1; }
-}
-command -v g++ >/dev/null 2>&1 || install g++
-command -v cmake >/dev/null 2>&1 || install cmake
-[ -e /usr/include/gtest/gtest.h ] || install libgtest-dev
+. "$top/tests/checks/lib/packages.sh"
+need 05-sanitize g++:g++ cmake:cmake /usr/include/gtest/gtest.h:libgtest-dev
 
 jobs=${MEROL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 [ "$jobs" -le 8 ] || jobs=8

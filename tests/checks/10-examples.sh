@@ -6,11 +6,8 @@ cd "$(dirname "$0")/../.."
 top=$(pwd)
 build=${MEROL_BUILD:-build}
 
-if ! command -v shellcheck >/dev/null 2>&1; then
-  DEBIAN_FRONTEND=noninteractive timeout 600 apt-get install -y shellcheck >/dev/null 2>&1 ||
-    { timeout 300 apt-get update >/dev/null 2>&1 &&
-      DEBIAN_FRONTEND=noninteractive timeout 600 apt-get install -y shellcheck >/dev/null 2>&1; }
-fi
+. "$top/tests/checks/lib/packages.sh"
+need 10-examples shellcheck:shellcheck
 shellcheck -s sh examples/after-session.sh
 
 if [ ! -x "$build/merol-sim" ]; then

@@ -5,15 +5,8 @@ set -eu
 cd "$(dirname "$0")/../.."
 page=docs/merol.1
 
-need() {
-  command -v "$1" >/dev/null 2>&1 && return 0
-  DEBIAN_FRONTEND=noninteractive timeout 600 apt-get install -y "$2" >/dev/null 2>&1 ||
-    { timeout 300 apt-get update >/dev/null 2>&1 &&
-      DEBIAN_FRONTEND=noninteractive timeout 600 apt-get install -y "$2" >/dev/null 2>&1; }
-}
-need mandoc mandoc
-need man man-db
-need groff groff-base
+. "$(pwd)/tests/checks/lib/packages.sh"
+need 20-manpage mandoc:mandoc man:man-db groff:groff-base
 
 # mandoc exits 0 on style messages: any message at all fails the check.
 lint=$(mandoc -T lint -W style "$page" 2>&1) || true

@@ -9,15 +9,8 @@ top=$(pwd)
 build=${MEROL_BUILD:-build}
 . "$top/tests/checks/lib/confine.sh"
 
-need() {
-  command -v "$1" >/dev/null 2>&1 && return 0
-  DEBIAN_FRONTEND=noninteractive timeout 600 apt-get install -y "$2" >/dev/null 2>&1 ||
-    { timeout 300 apt-get update >/dev/null 2>&1 &&
-      DEBIAN_FRONTEND=noninteractive timeout 600 apt-get install -y "$2" >/dev/null 2>&1; }
-}
-need dpkg-shlibdeps dpkg-dev
-need file file
-need lintian lintian
+. "$top/tests/checks/lib/packages.sh"
+need 30-package dpkg-shlibdeps:dpkg-dev file:file lintian:lintian
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

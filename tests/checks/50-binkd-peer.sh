@@ -113,6 +113,8 @@ install_peers() {
   binkd_program >/dev/null || packages=binkd
   faketime_library >/dev/null || packages="$packages faketime"
   [ -n "$packages" ] || return 0
+  # Installing binkd writes a policy-rc.d and stops its service: only when asked.
+  [ "${MEROL_HOST_CHECKS:-}" = 1 ] || skip "needs$packages (MEROL_HOST_CHECKS=1 installs it)"
   [ "$(id -u)" -eq 0 ] || return 1
   if [ ! -e "$policy" ]; then
     printf '#!/bin/sh\nexit 101\n' >"$policy" && chmod 755 "$policy" && made_policy=yes
