@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "run/numbers.h"
+#include "base/numbers.h"
 #include "search/exchange_line.h"
 
 namespace {
@@ -100,6 +100,4 @@ static int FuzzOne(const uint8_t* data, size_t size) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return OneInput([&] { FuzzOne(data, size); });
-}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FuzzOne(data, size); }

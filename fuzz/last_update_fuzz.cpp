@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "search/last_update.h"
-#include "search/session_scan.h"
+#include "base/text.h"
+#include "clock/last_update.h"
 
 static int FuzzOne(const uint8_t* data, size_t size) {
   std::string_view contents(reinterpret_cast<const char*>(data), size);
@@ -40,6 +40,4 @@ static int FuzzOne(const uint8_t* data, size_t size) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return OneInput([&] { FuzzOne(data, size); });
-}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FuzzOne(data, size); }

@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "run/numbers.h"
+#include "base/numbers.h"
+#include "base/text.h"
+#include "search/exchange_line.h"
+#include "search/scan_targets.h"
 #include "search/session_scan.h"
 
 namespace {
@@ -145,7 +148,7 @@ static int FuzzOne(const uint8_t* data, size_t size) {
   objects.exchangeDelimiter = delimiter.substr(0, 1);
   std::string_view copy = rest;
 
-  SessionScan whole = StartScan(objects, switches);
+  SessionScan whole = StartScan(ScanTargetsOf(switches, objects));
   ScanBlock(whole, copy);
   FinishScan(whole);
   Result expected = Of(whole);
@@ -157,7 +160,7 @@ static int FuzzOne(const uint8_t* data, size_t size) {
   FUZZ_CHECK(!expected.exchangeFound || expected.sessionCount > 0);
 
   // The same text in blocks of every size, empty ones included.
-  SessionScan blocks = StartScan(objects, switches);
+  SessionScan blocks = StartScan(ScanTargetsOf(switches, objects));
   uint64_t lines = 0, sessions = 0;
   for (size_t at = 0; at < copy.size();) {
     uint64_t pick = Next(split);
@@ -179,6 +182,4 @@ static int FuzzOne(const uint8_t* data, size_t size) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return OneInput([&] { FuzzOne(data, size); });
-}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FuzzOne(data, size); }

@@ -1,21 +1,27 @@
-// The adjustment decision: reports the reading, applies the day safety
-// switches and the limits, and works out the new time. A violation is a
-// decision, not an error: it sets the no-update mark and the run goes on.
+// The adjustment decision: a pure function of the reading, the switches, the
+// position in the local day and one fresh reading of the clock, with no
+// output. A day safety violation or an exceeded limit is a decision, not an
+// error: it stops the update, and the run goes on to report it.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
-struct Run;
+#include "base/records.h"
+#include "report/stamp.h"
 
 struct Adjustment {
-  int32_t currentTime = 0;  // read afresh; the new time rests on it
-  int32_t newTime = 0;
-  bool dayRollback = false;
-  bool dayOverrun = false;
+  bool synchronized = false;  // the clocks agree: nothing to do
+  int32_t currentTime = 0;    // the fresh reading the new time rests on
+  int32_t newTime = 0;        // moved by the difference, plus 1 second
+  bool dayRollback = false;   // /y: a change back into yesterday
+  bool dayOverrun = false;    // /t: a change forward into tomorrow
+  // For each limit the change went over: by how much.
+  std::optional<int32_t> maxMinusExcess, maxPlusExcess, maxChangeExcess;
+  bool update = false;        // the clock is to be set
 };
 
-// "second", with "s" for 0 and for more than 1.
-const char* Seconds(int32_t count);
-
-// Ends the run (0) when the clocks agree.
-Adjustment DecideAdjustment(Run& run);
+// The day position is the one the day safety switches go by: that of the
+// latest stamp of the run, or the moment's when the run made none.
+Adjustment DecideAdjustment(const ExchangeReading& reading, const SwitchTable& switches,
+                            const DayPosition& day, int32_t currentTime);

@@ -1,8 +1,10 @@
-// The clock update: sets the clock unless the no-update mark is set, reads
-// it back, records the applied time and ends the run (8, 9 or 0).
+// The clock update: sets the clock unless the decision stopped it, reads it
+// back, records the applied time and closes the run's report. Returns the
+// run's errorlevel: 8 set, 9 refused, 0 left alone.
 #pragma once
 
-struct Run;
-struct Adjustment;
+#include "base/records.h"
+#include "clock/adjustment.h"
+#include "report/output.h"
 
-[[noreturn]] void UpdateClock(Run& run, const Adjustment& adjustment);
+int UpdateClock(const ExchangeReading& reading, const Adjustment& adjustment, const Output& out);

@@ -1,9 +1,8 @@
 #include "report/stamp.h"
 
-#include "clock/system_clock.h"
+#include "base/format.h"
+#include "base/system_clock.h"
 #include "report/activity_log.h"
-#include "run/output.h"
-#include "run/run.h"
 
 namespace {
 
@@ -33,12 +32,13 @@ DayPosition DayPositionOf(const std::tm& local) {
   return day;
 }
 
-void RefreshDayPosition(Run& run) { run.day = DayPositionOf(LocalTime(CurrentTime())); }
+DayPosition CurrentDayPosition() { return DayPositionOf(LocalTime(CurrentTime())); }
 
-void StampTimeOfDay(Run& run, StampDestination destination) {
-  RefreshDayPosition(run);
+DayPosition StampTimeOfDay(const Output& out, StampDestination destination) {
+  DayPosition day = CurrentDayPosition();
   if (destination == StampDestination::kConsole)
-    SayAlways(run.day.stampText);
+    SayAlways(day.stampText);
   else
-    Record(run, run.day.stampText);
+    Record(out, day.stampText);
+  return day;
 }

@@ -1,10 +1,12 @@
-// The time-of-day stamp and the position in the local day it leaves behind
-// for the day safety switches.
+// The time-of-day stamp, and the position in the local day it shows, which
+// the day safety switches go by.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 #include <string>
+
+#include "report/output.h"
 
 struct DayPosition {
   std::string stampText;  // "Jan 05 14:03:22 1993\n"
@@ -18,8 +20,11 @@ constexpr int32_t kSecondsPerDay = 86400;
 std::string DateTimeText(const std::tm& local);
 DayPosition DayPositionOf(const std::tm& local);
 
-struct Run;
+// The position now, from one reading of the clock.
+DayPosition CurrentDayPosition();
+
 enum class StampDestination { kConsole, kActivityLog };
 
-void StampTimeOfDay(Run& run, StampDestination destination);
-void RefreshDayPosition(Run& run);
+// Writes the stamp of the moment unconditionally to the console, or to the
+// activity log while it is open; returns the position it shows.
+DayPosition StampTimeOfDay(const Output& out, StampDestination destination);

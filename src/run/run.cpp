@@ -2,97 +2,156 @@
 
 #include <cinttypes>
 
+#include "base/format.h"
+#include "base/system_clock.h"
+#include "base/version.h"
 #include "clock/adjustment.h"
+#include "clock/adjustment_report.h"
 #include "clock/clock_update.h"
-#include "clock/system_clock.h"
+#include "clock/last_update.h"
 #include "platform/platform.h"
-#include "run/end_of_run.h"
-#include "run/output.h"
+#include "report/activity_log.h"
 #include "run/screens.h"
+#include "run/switches.h"
+#include "search/binkd_scan.h"
 #include "search/mailer_log.h"
+#include "search/session_search.h"
 #include "search/working_copy.h"
 
 namespace {
 
 constexpr uint64_t kMinimumFreeKilobytes = 35;
 
+// One run's records, filled in the order of the run.
+struct Run {
+  Arguments args;
+  CommandLine line;
+  Output out;
+  int32_t startTime = 0;
+};
+
 // Help and version come first: a Unix user types them before anything else.
-void OfferHelpAndVersion(const Run& run) {
-  if (run.args.Count() < 2) return;
-  const std::string& first = run.args.typed[1];
+RunEnd OfferHelpAndVersion(const Arguments& args) {
+  if (args.Count() < 2) return std::nullopt;
+  const std::string& first = args.typed[1];
   if (first == "--version") {
     SayAlways(std::string(kVersionLabel) + "\n");
-    EndRun(0);
+    return 0;
   }
-  if (IsHelpWord(first)) ShowHelpScreen();
+  if (IsHelpWord(first)) return ShowHelpScreen();
+  return std::nullopt;
 }
 
-void CheckScreenArgument(const Run& run) {
-  if (run.args.Count() < 2) return;
-  char first = run.args.typed[1].empty() ? '\0' : run.args.typed[1][0];
-  if (first == '-' || first == '/' || first == '\\') ShowSyntaxScreen();
+RunEnd CheckScreenArgument(const Arguments& args) {
+  if (args.Count() < 2) return std::nullopt;
+  char first = args.typed[1].empty() ? '\0' : args.typed[1][0];
+  if (first == '-' || first == '/' || first == '\\') return ShowSyntaxScreen();
+  return std::nullopt;
 }
 
-void CheckFreeMemory() {
+RunEnd CheckFreeMemory() {
   uint64_t kilobytes = PlatformFreeBytes() / 1024;
-  if (kilobytes >= kMinimumFreeKilobytes) return;
+  if (kilobytes >= kMinimumFreeKilobytes) return std::nullopt;
   SayAlways(Format("Not enough memory to run Merol (7).. %" PRIu64 "\n", kilobytes * 1024));
-  EndRun(7);
+  return 7;
 }
 
-void ReadSwitches(Run& run) {
-  ReadSwitchPositions(run.args, run.switches);
+RunEnd ReadSwitches(Run& run) {
+  SwitchTable& switches = run.line.switches;
+  ReadSwitchPositions(run.args, switches);
+  run.out.quiet = switches.quiet != 0;
   std::vector<LogRequest> logs;
-  if (!ReadSwitchValues(run.args, run.switches, run.objects, logs)) {
-    Say(run, "Improper command line syntax (6)\n");
-    EndRun(6);
+  if (!ReadSwitchValues(run.args, switches, run.line.objects, logs)) {
+    Say(run.out, "Improper command line syntax (6)\n");
+    return 6;
   }
-  for (const LogRequest& log : logs) OpenActivityLog(run, log.index, log.name);
+  for (const LogRequest& log : logs) {
+    switches.activityLog = log.index;
+    if (RunEnd end = OpenActivityLog(run.out, log.name)) return end;
+  }
+  return std::nullopt;
 }
 
-void CheckRemoteGiven(const Run& run) {
-  if (run.args.Count() < 2) ShowMissingRemoteScreen();
+RunEnd CheckRemoteGiven(const Arguments& args) {
+  if (args.Count() < 2) return ShowMissingRemoteScreen();
+  return std::nullopt;
 }
 
 // Under /b the default is binkd's log in place of the DOS names.
 void TakeMailerLogArgument(Run& run) {
-  if (SecondArgumentIsMailerLog(run.args, run.switches))
-    run.mailerLogName = run.args.typed[2];
-  else if (run.switches.binkdMode)
-    run.mailerLogName = BinkdMailerLog();
+  if (SecondArgumentIsMailerLog(run.args, run.line.switches))
+    run.line.mailerLogName = run.args.typed[2];
+  else if (run.line.switches.binkdMode)
+    run.line.mailerLogName = BinkdMailerLog();
 }
 
 // /e, /x, /* and /@ shape the search of DOS logs only. Under /b they are
 // dropped once argument 2 has been judged, so that no report shows them.
 void DropDosSearchSwitches(Run& run) {
-  if (!run.switches.binkdMode) return;
-  SwitchTable& s = run.switches;
+  SwitchTable& s = run.line.switches;
+  if (!s.binkdMode) return;
   s.endObject = s.stopObject = s.keyword = s.delimiter = 0;
   const SearchObjects defaults;
-  SearchObjects& o = run.objects;
+  SearchObjects& o = run.line.objects;
   o.endRaw = o.endSpaced = o.stopRaw = o.stopSpaced = "";
   o.keywordSpaced = defaults.keywordSpaced;
   o.keywordCompact = defaults.keywordCompact;
   o.exchangeDelimiter = defaults.exchangeDelimiter;
 }
 
-}  // namespace
-
-void RunMerol(int argc, char** argv) {
-  Run run;
+// Run control: the command line read, the activity log open, the banner.
+RunEnd ReadCommandLine(Run& run, int argc, char** argv) {
   run.args = MakeArguments(argc, argv);
-  OfferHelpAndVersion(run);
-  CheckScreenArgument(run);
-  CheckFreeMemory();
+  if (RunEnd end = OfferHelpAndVersion(run.args)) return end;
+  if (RunEnd end = CheckScreenArgument(run.args)) return end;
+  if (RunEnd end = CheckFreeMemory()) return end;
   run.startTime = CurrentTime();
-  run.mailerLogName = DiscoverMailerLog();
-  ReadSwitches(run);
-  ShowBanner(run);
-  CheckRemoteGiven(run);
-  SetPrimaryObject(run.args, run.objects);
+  run.line.mailerLogName = DiscoverMailerLog();
+  if (RunEnd end = ReadSwitches(run)) return end;
+  ShowBanner(run.out);
+  if (RunEnd end = CheckRemoteGiven(run.args)) return end;
+  SetPrimaryObject(run.args, run.line.objects);
   TakeMailerLogArgument(run);
   DropDosSearchSwitches(run);
-  RunMailerLogStage(run);
-  Adjustment adjustment = DecideAdjustment(run);
-  UpdateClock(run, adjustment);
+  return std::nullopt;
+}
+
+// The day safety switches go by the latest stamp of the run: the console
+// report's, or under /q the run header's; without any, the moment's.
+DayPosition DayForSafetyChecks(const Output& out, const DayPosition& reportStamp,
+                               const DayPosition& headerStamp) {
+  if (!out.quiet) return reportStamp;
+  return out.log.stream ? headerStamp : CurrentDayPosition();
+}
+
+// The decision between its reports, then the update.
+int AdjustClock(const Run& run, const ExchangeReading& reading, const DayPosition& headerStamp) {
+  const Output& out = run.out;
+  const SwitchTable& switches = run.line.switches;
+  DayPosition reportStamp = ReportReading(reading, run.line, run.startTime, out);
+  RecordExchange(reading, run.line, out);
+  ReportDifference(reading, switches, out);
+  ReportOffsetsAndLimit(switches, out);
+  DayPosition day = DayForSafetyChecks(out, reportStamp, headerStamp);
+  Adjustment adjustment = DecideAdjustment(reading, switches, day, CurrentTime());
+  ReportDaySafety(adjustment, out);
+  if (adjustment.synchronized) return EndSynchronized(out);
+  RecordAdjustment(reading, adjustment, out);
+  ReportLimits(adjustment, out);
+  return UpdateClock(reading, adjustment, out);
+}
+
+}  // namespace
+
+int RunMerol(int argc, char** argv) {
+  Run run;
+  if (RunEnd end = ReadCommandLine(run, argc, argv)) return *end;
+  MailerLogCopy copy = CopyMailerLog(run.line, run.out);
+  if (copy.end) return *copy.end;
+  WriteOpeningRecords(run.line, run.out);
+  LastUpdate last = ReadLastUpdate(run.out);
+  if (RunEnd end = ReadBackCopy(copy, run.out)) return *end;
+  SearchFound found = EndSessionSearch(copy, last.value, run.line, run.out);
+  if (found.end) return *found.end;
+  return AdjustClock(run, found.reading, copy.headerStamp);
 }

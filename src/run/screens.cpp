@@ -1,8 +1,8 @@
 #include "run/screens.h"
 
+#include "base/format.h"
+#include "base/version.h"
 #include "platform/platform.h"
-#include "run/end_of_run.h"
-#include "run/output.h"
 
 namespace {
 
@@ -26,9 +26,8 @@ void ShowSecondPage() {
 }  // namespace
 
 std::string BannerText() {
-  return "\n"
-         "Merol - System to system clock set utility\n"
-         "Version 0.C for POSIX systems - sets the clock from a FidoNet mailer log\n" +
+  return "\nMerol - System to system clock set utility\n" +
+         Format("Version %s for POSIX systems - sets the clock from a FidoNet mailer log\n", kProgramVersion) +
          Rule(62);
 }
 
@@ -76,28 +75,28 @@ std::string SwitchListText() {
          "/@- optional delimeter defined between Merol: hextime-hextime";
 }
 
-void ShowHelpScreen() {
+int ShowHelpScreen() {
   SayAlways(BannerText() + "\n");
   SayAlways(UsageText() + "\n");
   SayAlways(std::string("\nMORE ") + kDegree + " ");
   ShowSecondPage();
   SayAlways("\n(6)\n");
-  EndRun(6);
+  return 6;
 }
 
-void ShowSyntaxScreen() {
+int ShowSyntaxScreen() {
   SayAlways(BannerText() + "\n" + UsageText() + "\n(6)\n");
   SayAlways("\nMore");
   ShowSecondPage();
-  EndRun(6);
+  return 6;
 }
 
-void ShowMissingRemoteScreen() {
+int ShowMissingRemoteScreen() {
   SayAlways(UsageText() + "\n");
   SayAlways("\nMore");
   ShowSecondPage();
   SayAlways("\n(1)\n");
-  EndRun(1);
+  return 1;
 }
 
-void ShowBanner(const Run& run) { Say(run, BannerText() + "\n"); }
+void ShowBanner(const Output& out) { Say(out, BannerText() + "\n"); }

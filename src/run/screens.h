@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "report/output.h"
+
 std::string BannerText();
 std::string UsageText();
 std::string SwitchListText();
 
-struct Run;
-
-[[noreturn]] void ShowHelpScreen();
-[[noreturn]] void ShowSyntaxScreen();
-[[noreturn]] void ShowMissingRemoteScreen();
-void ShowBanner(const Run& run);
+// Each screen ends the run: it returns the errorlevel (6, 6 and 1).
+int ShowHelpScreen();
+int ShowSyntaxScreen();
+int ShowMissingRemoteScreen();
+void ShowBanner(const Output& out);

@@ -3,26 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 
-#include "run/numbers.h"
+#include "base/numbers.h"
+#include "base/text.h"
 
 namespace {
-
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-bool EqualsIgnoringCase(const std::string& text, const char* word) {
-  size_t i = 0;
-  for (; word[i]; ++i)
-    if (i >= text.size() || Lower(text[i]) != Lower(word[i])) return false;
-  return i == text.size();
-}
-
-bool StartsIgnoringCase(const std::string& text, const char* prefix) {
-  for (size_t i = 0; prefix[i]; ++i)
-    if (i >= text.size() || Lower(text[i]) != Lower(prefix[i])) return false;
-  return true;
-}
 
 std::string Behind(const std::string& argument) { return argument.size() > 2 ? argument.substr(2) : ""; }
 
@@ -40,12 +25,6 @@ std::string Compact(const std::string& spaced) {
 
 }  // namespace
 
-std::string Spaced(const std::string& typed) {
-  std::string spaced = typed;
-  std::replace(spaced.begin(), spaced.end(), '_', ' ');
-  return spaced;
-}
-
 Arguments MakeArguments(int argc, char** argv) {
   Arguments args;
   for (int i = 0; i < argc; ++i) args.typed.emplace_back(argv[i] ? argv[i] : "");
@@ -57,7 +36,7 @@ Arguments MakeArguments(int argc, char** argv) {
 bool IsHelpWord(const std::string& argument) {
   if (argument == "?" || argument == "--help" || EqualsIgnoringCase(argument, "H")) return true;
   if (argument.size() < 2 || (argument[0] != '-' && argument[0] != '/')) return false;
-  return Lower(argument[1]) == 'h' || argument[1] == '?';
+  return argument[1] == 'h' || argument[1] == 'H' || argument[1] == '?';
 }
 
 void ReadSwitchPositions(Arguments& args, SwitchTable& switches) {

@@ -2,6 +2,8 @@
 // mailer log name, on argument vectors.
 #include "run/switches.h"
 
+#include "base/text.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 

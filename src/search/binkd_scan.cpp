@@ -1,7 +1,5 @@
 #include "search/binkd_scan.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -9,7 +7,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/text.h"
 #include "platform/platform.h"
+#include "search/exchange_line.h"
 
 namespace {
 
@@ -18,14 +18,6 @@ const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 // A number of exactly `digits` digits, or -1.
 int Number(std::string_view text, size_t digits) {
@@ -254,15 +246,11 @@ bool OursAt(const BinkdLine& line, const RemoteTime& them, int64_t* ours) {
   return found;
 }
 
-BinkdScan StartBinkdScan(const SearchObjects& objects, const SwitchTable& switches) {
+BinkdScan StartBinkdScan(const ScanTargets& targets) {
   BinkdScan scan;
-  scan.objects = {objects.primaryRaw, objects.primarySpaced};
-  if (switches.secondaryObject) {
-    scan.objects.push_back(objects.secondarySpaced);
-    scan.objects.push_back(objects.secondaryRaw);
-  }
-  scan.addSeconds = switches.addSeconds;
-  scan.subtractSeconds = switches.subtractSeconds;
+  scan.objects = targets.names;
+  scan.addSeconds = targets.addSeconds;
+  scan.subtractSeconds = targets.subtractSeconds;
   return scan;
 }
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "run/switches.h"
-#include "search/exchange_line.h"
+#include "base/records.h"
+#include "search/scan_targets.h"
 
 // The default mailer log under /b.
 constexpr const char* kBinkdMailerLog = "binkd.log";
@@ -73,7 +73,7 @@ struct BinkdScan {
   std::string pending;  // a line begun in one block and ended in the next
 };
 
-BinkdScan StartBinkdScan(const SearchObjects& objects, const SwitchTable& switches);
+BinkdScan StartBinkdScan(const ScanTargets& targets);
 void ScanBinkdBlock(BinkdScan& scan, std::string_view block);
 // Sessions still open at the end did not end OK. Fills the reading.
 void FinishBinkdScan(BinkdScan& scan);

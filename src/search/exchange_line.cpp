@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "run/numbers.h"
+#include "base/numbers.h"
 
 namespace {
 

@@ -5,15 +5,7 @@
 #include <string>
 #include <string_view>
 
-enum class Direction : int16_t { kSynchronized = -1, kLess = 0, kMore = 1 };
-
-struct ExchangeReading {
-  int32_t ours = 0;
-  int32_t them = 0;        // with the /a and /s offsets applied
-  int32_t difference = 0;  // magnitude of them - ours
-  Direction direction = Direction::kLess;
-  std::string text;        // the hextimes and delimiter as logged
-};
+#include "base/records.h"
 
 // The exchange text area holds this many characters from the keyword on.
 constexpr size_t kExchangeTextChars = 59;

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "search/exchange_line.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
@@ -116,7 +118,7 @@ bool EndsWith(std::string_view line, std::string_view text) {
 }
 
 bool EndsSession(const SessionScan& scan, std::string_view line) {
-  for (const std::string& text : scan.endTexts)
+  for (const std::string& text : scan.targets.endTexts)
     if (Contains(line, text)) return true;
   return EndsWith(line, " BINK Ring\n") || Contains(line, " BINK Dialing ") ||
          (line.size() < 18 && EndsWith(line, "  RING\n")) || Contains(line, "  Calling ");
@@ -131,11 +133,10 @@ bool StartsSession(const SessionScan& scan, std::string_view line) {
 void EnterSession(SessionScan& scan, std::string_view line) {
   ++scan.sessionCount;
   scan.inSession = true;
-  if (!scan.switches->secondaryObject) return;
-  const SearchObjects& o = *scan.objects;
-  for (const std::string* text : {&o.primaryRaw, &o.primarySpaced, &o.secondarySpaced, &o.secondaryRaw})
-    if (Contains(line, *text)) {
-      scan.matchedObject = *text;
+  if (!scan.targets.nameMatched) return;
+  for (const std::string& name : scan.targets.names)
+    if (Contains(line, name)) {
+      scan.matchedObject = name;
       return;
     }
 }
@@ -145,11 +146,10 @@ void ReadInsideSession(SessionScan& scan, std::string_view line) {
     scan.inSession = false;
     return;
   }
-  const SearchObjects& o = *scan.objects;
-  if (!Contains(line, o.keywordSpaced)) return;
+  const ScanTargets& t = scan.targets;
+  if (!Contains(line, t.keyword)) return;
   scan.exchangeFound = true;
-  ReadExchangeText(ExchangeText(line, o.keywordSpaced), o.exchangeDelimiter,
-                   scan.switches->addSeconds, scan.switches->subtractSeconds, scan.reading);
+  ReadExchangeText(ExchangeText(line, t.keyword), t.delimiter, t.addSeconds, t.subtractSeconds, scan.reading);
 }
 
 // Lines are counted only until the first session: the count is reported
@@ -250,27 +250,13 @@ void AddUnique(std::vector<std::string>& texts, const std::string& text) {
 
 }  // namespace
 
-SessionScan StartScan(const SearchObjects& objects, const SwitchTable& switches) {
+SessionScan StartScan(const ScanTargets& targets) {
   SessionScan scan;
-  scan.objects = &objects;
-  scan.switches = &switches;
-  AddUnique(scan.startTexts, objects.primarySpaced);
-  AddUnique(scan.startTexts, objects.primaryRaw);
-  if (switches.secondaryObject) {
-    AddUnique(scan.startTexts, objects.secondarySpaced);
-    AddUnique(scan.startTexts, objects.secondaryRaw);
-  }
-  if (switches.stopObject) {
-    scan.endTexts.push_back(objects.stopSpaced);
-    scan.endTexts.push_back(objects.stopRaw);
-  }
-  if (switches.endObject) {
-    scan.endTexts.push_back(objects.endSpaced);
-    scan.endTexts.push_back(objects.endRaw);
-  }
+  scan.targets = targets;
+  for (const std::string& name : targets.names) AddUnique(scan.startTexts, name);
   scan.pending.reserve(kLinePieceChars);
-  scan.binkdMode = switches.binkdMode != 0;
-  if (scan.binkdMode) scan.binkd = StartBinkdScan(objects, switches);
+  scan.binkdMode = targets.binkd;
+  if (scan.binkdMode) scan.binkd = StartBinkdScan(targets);
   return scan;
 }
 

@@ -8,20 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "run/switches.h"
+#include "base/records.h"
+#include "base/text.h"
 #include "search/binkd_scan.h"
-#include "search/exchange_line.h"
-
-// A line, as the scan tests it, is at most this many characters, its newline
-// included; the rest of a longer line is a line of its own.
-constexpr size_t kLinePieceChars = 254;
+#include "search/scan_targets.h"
 
 struct SessionScan {
-  // What the scan looks for, taken from the command line once.
-  std::vector<std::string> startTexts;  // distinct, to find starts fast
-  std::vector<std::string> endTexts;    // stop and end objects, in test order
-  const SearchObjects* objects = nullptr;
-  const SwitchTable* switches = nullptr;
+  ScanTargets targets;
+  std::vector<std::string> startTexts;  // the names, distinct, to find starts fast
 
   uint64_t lineCount = 0;  // read attempts; only kept until a session is found
   uint64_t sessionCount = 0;
@@ -38,6 +32,6 @@ struct SessionScan {
   BinkdScan binkd;
 };
 
-SessionScan StartScan(const SearchObjects& objects, const SwitchTable& switches);
+SessionScan StartScan(const ScanTargets& targets);
 void ScanBlock(SessionScan& scan, std::string_view block);
 void FinishScan(SessionScan& scan);

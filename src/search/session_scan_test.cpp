@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "run/switches.h"
+#include "base/records.h"
+#include "base/text.h"
+#include "search/scan_targets.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ void Secondary(Looking& setup, const std::string& typed) {
 
 // Feeds the text in blocks of the given sizes, the last size repeating.
 SessionScan ScanIn(const Looking& setup, const std::string& text, const std::vector<size_t>& sizes) {
-  SessionScan scan = StartScan(setup.objects, setup.switches);
+  SessionScan scan = StartScan(ScanTargetsOf(setup.switches, setup.objects));
   size_t at = 0;
   for (size_t k = 0; at < text.size(); ++k) {
     size_t size = std::min(sizes[std::min(k, sizes.size() - 1)], text.size() - at);

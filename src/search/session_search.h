@@ -1,18 +1,24 @@
-// The session search: its records, the last-update record, and what the
-// scan's outcome means for the run.
+// The session search: its records, and what the scan's outcome means for
+// the run.
 #pragma once
 
-#include <string>
+#include <cstdint>
 
-#include "search/last_update.h"
-#include "search/session_scan.h"
+#include "base/ending.h"
+#include "base/records.h"
+#include "report/output.h"
+#include "search/working_copy.h"
 
-struct Run;
+// The records of where and for what the search looks.
+void WriteOpeningRecords(const CommandLine& line, const Output& out);
 
-// The opening records and the last-update record, before the scan.
-LastUpdate BeginSessionSearch(Run& run);
+struct SearchFound {
+  RunEnd end;  // 4, 3 or 5: nothing to apply
+  ExchangeReading reading;
+};
 
-// After the scan: deletes the working copy, then ends the run (4, 3 or 5)
-// or returns with the run's ExchangeReading filled.
-void EndSessionSearch(Run& run, const std::string& workingCopy, SessionScan& scan,
-                      const LastUpdate& last);
+// After the scan: removes the working copy, then ends the run or hands on
+// the reading with its summary records written. lastUpdate is the remote
+// time the last set applied.
+SearchFound EndSessionSearch(MailerLogCopy& copy, int32_t lastUpdate, const CommandLine& line,
+                             const Output& out);

@@ -11,13 +11,13 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/files.h"
+#include "base/format.h"
+#include "base/version.h"
 #include "platform/platform.h"
 #include "report/activity_log.h"
 #include "report/stamp.h"
-#include "run/end_of_run.h"
-#include "run/output.h"
-#include "run/run.h"
-#include "search/session_search.h"
+#include "search/scan_targets.h"
 
 namespace {
 
@@ -27,129 +27,129 @@ struct CopyState {
   std::string source;   // the mailer log, or NotFound.Log
 };
 
-bool NameIsFree(const std::string& name) {
+// A name is free when nothing has it. Where the directory cannot even be
+// searched, no later name can be free either.
+enum class NameState { kFree, kTaken, kUnusable };
+
+NameState StateOfName(const std::string& name) {
   struct stat info;
-  return lstat(name.c_str(), &info) != 0 && errno == ENOENT;
+  if (lstat(name.c_str(), &info) == 0) return NameState::kTaken;
+  return errno == ENOENT ? NameState::kFree : NameState::kUnusable;
 }
 
 bool ChooseFreeName(CopyState& copy, int32_t from) {
-  for (int32_t index = from; index < kWorkingCopyNames; ++index)
-    if (NameIsFree(WorkingCopyName(index))) {
-      copy.nameIndex = index;
-      copy.name = WorkingCopyName(index);
-      return true;
-    }
+  for (int32_t index = from; index < kWorkingCopyNames; ++index) {
+    std::string name = WorkingCopyName(index);
+    NameState state = StateOfName(name);
+    if (state == NameState::kUnusable) return false;
+    if (state == NameState::kTaken) continue;
+    copy.nameIndex = index;
+    copy.name = name;
+    return true;
+  }
   return false;
 }
 
-[[noreturn]] void FailTemporaryName() {
+int FailTemporaryName() {
   SayAlways("\nFatal error on temporary file creation.. (6)\n");
-  EndRun(6);
+  return 6;
 }
 
-[[noreturn]] void FailOpen(Run& run, const std::string& name) {
-  Say(run, Format("Can't open %s.. (2)\n", name.c_str()));
-  CloseRecord(run, Format("! Open failed on %s (2)\n^ End Merol ", name.c_str()));
-  EndRun(2);
+int FailOpen(const Output& out, const std::string& name) {
+  Say(out, Format("Can't open %s.. (2)\n", name.c_str()));
+  CloseRecord(out, Format("! Open failed on %s (2)\n^ End Merol ", name.c_str()));
+  return 2;
+}
+
+int FailCopy(const Output& out, const char* console, const char* record, const std::string& name) {
+  Say(out, Format(console, name.c_str()));
+  CloseRecord(out, Format(record, name.c_str()));
+  return 2;
+}
+
+int FailRead(const Output& out, const std::string& name) {
+  return FailCopy(out, "Can't read %s.. (2)\n", "! Read failed on %s (2)\n^ End Merol ", name);
+}
+
+int FailWrite(const Output& out, const std::string& name) {
+  return FailCopy(out, "Can't write %s.. (2)\n", "! Write failed on %s (2)\n^ End Merol ", name);
 }
 
 // A file planted under the chosen name is never written through: the copy
 // is created exclusively, and a name taken meanwhile gives way to the next.
-int CreateWorkingCopy(CopyState& copy) {
+// Returns -1 with errno, or -2 when no free name is left.
+int CreateWorkingCopy(CopyState& copy, MailerLogCopy& result) {
   for (;;) {
     int fd = open(copy.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0 || errno != EEXIST) return fd;
-    if (!ChooseFreeName(copy, copy.nameIndex + 1)) FailTemporaryName();
+    if (fd >= 0) {
+      result.name = copy.name;
+      result.file.Own(copy.name);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+    if (!ChooseFreeName(copy, copy.nameIndex + 1)) return -2;
   }
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t written = write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
-ssize_t ReadBlock(int fd, char* buffer, size_t size) {
-  ssize_t count;
-  do count = read(fd, buffer, size);
-  while (count < 0 && errno == EINTR);
-  return count;
-}
-
-[[noreturn]] void FailCopy(Run& run, const CopyState& copy, const char* console, const char* record,
-                           const std::string& name) {
-  unlink(copy.name.c_str());
-  Say(run, Format(console, name.c_str()));
-  CloseRecord(run, Format(record, name.c_str()));
-  EndRun(2);
-}
-
-void CopyByProgram(Run& run, CopyState& copy) {
-  Record(run, "* Dos level Copy\n");
-  int fd = CreateWorkingCopy(copy);
-  if (fd < 0) FailOpen(run, copy.name);
+RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result) {
+  Record(out, "* Dos level Copy\n");
+  int fd = CreateWorkingCopy(copy, result);
+  if (fd == -2) return FailTemporaryName();
+  if (fd < 0) return FailOpen(out, copy.name);
   close(fd);
-  if (!RunProgramQuietly({"cp", "--", copy.source, copy.name})) {
-    unlink(copy.name.c_str());
-    FailOpen(run, copy.name);
+  if (!RunProgramQuietly({"cp", "--", copy.source, copy.name})) return FailOpen(out, copy.name);
+  if (access(copy.name.c_str(), W_OK) != 0) {
+    result.file.Keep();
+    return FailOpen(out, copy.name);
   }
-  if (access(copy.name.c_str(), W_OK) != 0) FailOpen(run, copy.name);
+  return std::nullopt;
 }
+
+// One buffer for both ways of reading the log, kept off the stack.
+char copyBuffer[kCopyBlockBytes + 1];
 
 // The scan runs on each block as it is copied: the copy is what it would
 // read back, so reading it again would only cost time.
-void CopyByBlocks(Run& run, CopyState& copy, SessionScan& scan) {
+RunEnd CopyBlocks(const Output& out, const CopyState& copy, int source, int target, SessionScan& scan) {
+  bool endMarkSeen = false;
+  while (!endMarkSeen) {
+    ssize_t count = ReadSome(source, copyBuffer, kCopyBlockBytes);
+    if (count < 0) return FailRead(out, copy.source);
+    if (count == 0) break;
+    size_t size = TranslateText(copyBuffer, static_cast<size_t>(count), &endMarkSeen);
+    if (!WriteAll(target, copyBuffer, size)) return FailWrite(out, copy.name);
+    ScanBlock(scan, std::string_view(copyBuffer, size));
+  }
+  return std::nullopt;
+}
+
+RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy, MailerLogCopy& result) {
   int source = open(copy.source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (source < 0) FailOpen(run, copy.source);
-  int target = CreateWorkingCopy(copy);
+  if (source < 0) return FailOpen(out, copy.source);
+  int target = CreateWorkingCopy(copy, result);
+  if (target == -2) {
+    close(source);
+    return FailTemporaryName();
+  }
   if (target < 0) {
-    Say(run, Format("Can't open %s.. (2)\n", run.mailerLogName.c_str()));
-    EndRun(2);
+    close(source);
+    Say(out, Format("Can't open %s.. (2)\n", line.mailerLogName.c_str()));
+    return 2;
   }
-  static char buffer[kCopyBlockBytes + 1];
-  bool endMarkSeen = false;
-  while (!endMarkSeen) {
-    ssize_t count = ReadBlock(source, buffer, kCopyBlockBytes);
-    if (count < 0)
-      FailCopy(run, copy, "Can't read %s.. (2)\n", "! Read failed on %s (2)\n^ End Merol ", copy.source);
-    if (count == 0) break;
-    size_t size = TranslateText(buffer, static_cast<size_t>(count), &endMarkSeen);
-    if (!WriteAll(target, buffer, size))
-      FailCopy(run, copy, "Can't write %s.. (2)\n", "! Write failed on %s (2)\n^ End Merol ", copy.name);
-    ScanBlock(scan, std::string_view(buffer, size));
-  }
+  RunEnd end = CopyBlocks(out, copy, source, target, result.scan);
   close(source);
-  if (close(target) != 0)
-    FailCopy(run, copy, "Can't write %s.. (2)\n", "! Write failed on %s (2)\n^ End Merol ", copy.name);
+  if (close(target) != 0 && !end) return FailWrite(out, copy.name);
+  return end;
 }
 
-// The copy program's copy is read back with the same text translation.
-void ScanCopy(Run& run, const CopyState& copy, int fd, SessionScan& scan) {
-  static char buffer[kCopyBlockBytes + 1];
-  bool endMarkSeen = false;
-  while (!endMarkSeen) {
-    ssize_t count = ReadBlock(fd, buffer, kCopyBlockBytes);
-    if (count < 0) {
-      close(fd);
-      FailCopy(run, copy, "Can't read %s.. (2)\n", "! Read failed on %s (2)\n^ End Merol ", copy.name);
-    }
-    if (count == 0) break;
-    ScanBlock(scan, std::string_view(buffer, TranslateText(buffer, static_cast<size_t>(count), &endMarkSeen)));
-  }
-}
-
-int OpenForSearch(Run& run, const CopyState& copy) {
-  int fd = open(copy.name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) return fd;
-  Say(run, Format("\nCan't find %s\n", copy.name.c_str()));
-  CloseRecord(run, Format("! Open failed on %s (2)\n^ End Merol ", copy.name.c_str()));
-  Say(run, "(2)\n");
-  EndRun(2);
+RunEnd OpenForSearch(const Output& out, MailerLogCopy& result) {
+  result.fd = open(result.name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (result.fd >= 0) return std::nullopt;
+  result.file.Keep();
+  Say(out, Format("\nCan't find %s\n", result.name.c_str()));
+  CloseRecord(out, Format("! Open failed on %s (2)\n^ End Merol ", result.name.c_str()));
+  Say(out, "(2)\n");
+  return 2;
 }
 
 #if defined(__SSE2__)
@@ -176,7 +176,8 @@ const char* DropCarriageReturnsVector(const char* in, const char* end, char*& ou
     // Without a branch on whether there is one: that branch mispredicts.
     unsigned at = static_cast<unsigned>(__builtin_ctz(mask | 0x10000u));
     __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep + 16 - at));
-    __m128i closed = _mm_or_si128(_mm_and_si128(keep, chunk), _mm_andnot_si128(keep, _mm_srli_si128(chunk, 1)));
+    __m128i closed =
+        _mm_or_si128(_mm_and_si128(keep, chunk), _mm_andnot_si128(keep, _mm_srli_si128(chunk, 1)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), closed);
     out += 16 - (mask != 0);
   }
@@ -185,6 +186,21 @@ const char* DropCarriageReturnsVector(const char* in, const char* end, char*& ou
 #endif
 
 }  // namespace
+
+WorkingCopyFile& WorkingCopyFile::operator=(WorkingCopyFile&& other) noexcept {
+  if (this != &other) {
+    Remove();
+    name_ = std::move(other.name_);
+    other.name_.clear();
+  }
+  return *this;
+}
+
+void WorkingCopyFile::Remove() {
+  if (name_.empty()) return;
+  unlink(name_.c_str());
+  name_.clear();
+}
 
 std::string WorkingCopyName(int32_t index) {
   char letters[5];
@@ -211,24 +227,41 @@ size_t TranslateText(char* data, size_t size, bool* endMarkSeen) {
   return static_cast<size_t>(out - data);
 }
 
-void RunMailerLogStage(Run& run) {
+MailerLogCopy CopyMailerLog(const CommandLine& line, const Output& out) {
+  MailerLogCopy result;
   CopyState copy;
-  if (!ChooseFreeName(copy, 0)) FailTemporaryName();
-  copy.source = run.mailerLogName;
-  Record(run, Format("\n%s - ", kVersionLabel));
-  if (run.switches.activityLog) StampTimeOfDay(run, StampDestination::kActivityLog);
+  if (!ChooseFreeName(copy, 0)) {
+    result.end = FailTemporaryName();
+    return result;
+  }
+  copy.source = line.mailerLogName;
+  if (out.log.stream) {
+    Record(out, Format("\n%s - ", kVersionLabel));
+    result.headerStamp = StampTimeOfDay(out, StampDestination::kActivityLog);
+  }
   // Only the file to copy is called so; messages and records that name the
   // mailer log keep it as found or named, empty here.
   if (copy.source.empty()) copy.source = "NotFound.Log";
 
-  SessionScan scan = StartScan(run.objects, run.switches);
-  if (run.switches.dosCopy)
-    CopyByProgram(run, copy);
-  else
-    CopyByBlocks(run, copy, scan);
-  int fd = OpenForSearch(run, copy);
-  LastUpdate last = BeginSessionSearch(run);
-  if (run.switches.dosCopy) ScanCopy(run, copy, fd, scan);
-  close(fd);
-  EndSessionSearch(run, copy.name, scan, last);
+  result.scan = StartScan(ScanTargetsOf(line.switches, line.objects));
+  result.readBack = line.switches.dosCopy != 0;
+  result.end =
+      line.switches.dosCopy ? CopyByProgram(out, copy, result) : CopyByBlocks(line, out, copy, result);
+  if (!result.end) result.end = OpenForSearch(out, result);
+  return result;
+}
+
+RunEnd ReadBackCopy(MailerLogCopy& copy, const Output& out) {
+  RunEnd end;
+  bool endMarkSeen = false;
+  while (copy.readBack && !endMarkSeen && !end) {
+    ssize_t count = ReadSome(copy.fd, copyBuffer, kCopyBlockBytes);
+    if (count < 0) end = FailRead(out, copy.name);
+    if (count <= 0) break;
+    ScanBlock(copy.scan, std::string_view(copyBuffer, TranslateText(copyBuffer, static_cast<size_t>(count),
+                                                                    &endMarkSeen)));
+  }
+  close(copy.fd);
+  copy.fd = -1;
+  return end;
 }

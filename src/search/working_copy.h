@@ -1,11 +1,17 @@
 // The working copy: the mailer log copied to a temporary file in the current
-// directory, which the session search reads and deletes. The mailer log
-// itself is only ever read.
+// directory, which the session search reads. The mailer log itself is only
+// ever read.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "base/ending.h"
+#include "base/records.h"
+#include "report/output.h"
+#include "report/stamp.h"
+#include "search/session_scan.h"
 
 // One block of the copy, through one buffer of one byte more.
 constexpr size_t kCopyBlockBytes = 32767;
@@ -19,7 +25,39 @@ std::string WorkingCopyName(int32_t index);
 // ending before the first end-of-file mark. Returns the new size.
 size_t TranslateText(char* data, size_t size, bool* endMarkSeen);
 
-struct Run;
+// Owns the working copy once it exists: removes it when the owner goes, on
+// every path, unless a failure keeps it for the sysop to look at.
+class WorkingCopyFile {
+ public:
+  WorkingCopyFile() = default;
+  WorkingCopyFile(const WorkingCopyFile&) = delete;
+  WorkingCopyFile& operator=(const WorkingCopyFile&) = delete;
+  WorkingCopyFile(WorkingCopyFile&& other) noexcept : name_(std::move(other.name_)) { other.name_.clear(); }
+  WorkingCopyFile& operator=(WorkingCopyFile&& other) noexcept;
+  ~WorkingCopyFile() { Remove(); }
 
-// Makes the working copy and hands it to the session search, or ends the run.
-void RunMailerLogStage(Run& run);
+  void Own(const std::string& name) { name_ = name; }
+  void Keep() { name_.clear(); }
+  void Remove();
+
+ private:
+  std::string name_;
+};
+
+struct MailerLogCopy {
+  RunEnd end;             // the copy failed, its texts written
+  std::string name;       // the working copy
+  WorkingCopyFile file;
+  int fd = -1;            // the copy, open for the search
+  SessionScan scan;       // fed as the block copy writes
+  bool readBack = false;  // /d: the scan reads the copy program's copy back
+  DayPosition headerStamp;  // the run header's, with /L
+};
+
+// With /L the run header, then the working copy by the block copy (scanned
+// as it is written) or under /d by the copy program, opened for the search.
+MailerLogCopy CopyMailerLog(const CommandLine& line, const Output& out);
+
+// Under /d the copy program's copy is scanned now, read back with the same
+// text translation. Closes the copy in either way.
+RunEnd ReadBackCopy(MailerLogCopy& copy, const Output& out);

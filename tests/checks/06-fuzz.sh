@@ -8,19 +8,10 @@ cd "$(dirname "$0")/../.."
 top=$(pwd)
 build=${MEROL_FUZZ_BUILD:-$top/build-fuzz}
 seconds=${MEROL_FUZZ_SECONDS:-20}
-harnesses="session_scan switches last_update exchange_line"
+harnesses="session_scan switches last_update exchange_line adjustment"
 
-install() {
-  DEBIAN_FRONTEND=noninteractive timeout 600 apt-get install -y "$@" >/dev/null 2>&1 ||
-    { timeout 300 apt-get update >/dev/null 2>&1 &&
-      DEBIAN_FRONTEND=noninteractive timeout 600 apt-get install -y "$@" >/dev/null 2>&1; }
-}
-command -v clang++ >/dev/null 2>&1 || install clang
-command -v cmake >/dev/null 2>&1 || install cmake
-if ! command -v clang++ >/dev/null 2>&1; then
-  echo "06-fuzz: clang++ is missing and could not be installed" >&2
-  exit 1
-fi
+. "$top/tests/checks/lib/packages.sh"
+need 06-fuzz clang++:clang cmake:cmake
 
 work=$(mktemp -d /tmp/merol-fuzz.XXXXXX)
 trap 'rm -rf "$work"' EXIT

@@ -1,7 +1,7 @@
-#include "clock/system_clock.h"
+#include "base/system_clock.h"
 
 #include "platform/platform.h"
-#include "run/numbers.h"
+#include "base/numbers.h"
 
 namespace {
 

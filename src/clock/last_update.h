@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "report/output.h"
+
 constexpr const char* kLastUpdateFile = "lastclok.fil";
 
 struct LastUpdate {
@@ -14,7 +16,8 @@ struct LastUpdate {
   int32_t value = 0;      // 0 when missing, empty or holding no number
 };
 
-LastUpdate ReadLastUpdate();
+// Reads the record and, with /L, notes in the log what it held.
+LastUpdate ReadLastUpdate(const Output& out);
 
 // The record's first line (at most one line piece, its newline kept) and the
 // number at its start, from what the file holds.

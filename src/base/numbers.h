@@ -1,4 +1,4 @@
-// The number reader of switch values and the last-update record.
+// Numbers as the program counts them: signed 32-bit seconds that wrap.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,7 @@
-#include "run/output.h"
+#include "base/format.h"
 
 #include <cstdarg>
 #include <cstdio>
-
-#include "run/run.h"
 
 std::string Format(const char* format, ...) {
   va_list args;
@@ -18,12 +16,4 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
-void SayAlways(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
-void Say(const Run& run, std::string_view text) {
-  if (!run.switches.quiet) SayAlways(text);
-}
-
-void Warn(const Run& run, std::string_view text) {
-  if (!run.switches.quiet) std::fwrite(text.data(), 1, text.size(), stderr);
-}
+const char* Seconds(int32_t count) { return count > 1 || count == 0 ? "seconds" : "second"; }

@@ -1,4 +1,4 @@
-#include "run/numbers.h"
+#include "base/numbers.h"
 
 int32_t ReadDecimal(std::string_view text) {
   size_t i = 0;

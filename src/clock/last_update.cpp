@@ -1,4 +1,4 @@
-#include "search/last_update.h"
+#include "clock/last_update.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "run/numbers.h"
-#include "search/session_scan.h"
+#include "base/files.h"
+#include "base/format.h"
+#include "base/numbers.h"
+#include "base/text.h"
+#include "report/activity_log.h"
 
 LastUpdate ParseLastUpdate(std::string_view contents) {
   LastUpdate record;
@@ -23,14 +26,16 @@ LastUpdate ParseLastUpdate(std::string_view contents) {
   return record;
 }
 
-LastUpdate ReadLastUpdate() {
+LastUpdate ReadLastUpdate(const Output& out) {
   std::FILE* file = std::fopen(kLastUpdateFile, "r");
   if (!file) return LastUpdate();
   char head[kLinePieceChars];
   size_t size = std::fread(head, 1, sizeof head, file);
   if (std::ferror(file)) size = 0;
   std::fclose(file);
-  return ParseLastUpdate(std::string_view(head, size));
+  LastUpdate last = ParseLastUpdate(std::string_view(head, size));
+  Record(out, Format("# lastclok from GMT %s\n", last.firstLine.c_str()));
+  return last;
 }
 
 namespace {
@@ -39,17 +44,6 @@ mode_t ModeOfNewFile() {
   mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t written = write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+#include "report/output.h"
+
+void SayAlways(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+void Say(const Output& out, std::string_view text) {
+  if (!out.quiet) SayAlways(text);
+}
+
+void Warn(const Output& out, std::string_view text) {
+  if (out.quiet) return;
+  std::fflush(stdout);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
