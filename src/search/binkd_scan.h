@@ -13,6 +13,7 @@
 
 #include "run/switches.h"
 #include "search/exchange_line.h"
+#include "search/remote_time.h"
 
 // The default mailer log under /b.
 constexpr const char* kBinkdMailerLog = "binkd.log";
@@ -30,16 +31,6 @@ struct BinkdLine {
   std::string_view text;
 };
 bool ReadBinkdLine(std::string_view line, BinkdLine& parsed);
-
-// The remote's TIME text, as binkd sends it "Wed, 23 Dec 2026 09:28:33 +0000",
-// the weekday optional, the seconds optional. False without a whole date and
-// time, or without a zone that says where it stands: "+hhmm", "-hhmm", "UT",
-// "UTC", "GMT" or "Z".
-struct RemoteTime {
-  int64_t seconds = 0;  // since 1970
-  int year = 0;         // as the remote wrote it
-};
-bool ReadRemoteTime(std::string_view text, RemoteTime& time);
 
 // Our clock at a line: its prefix read as local time, in the year (the
 // remote's, or one either side across New Year) and, in the hour repeated

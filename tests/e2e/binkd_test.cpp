@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
         BinkdCase{"ZoneName", {kRemote, "/b"}, Call(Remote("23 Dec 03:05:00", "Wed, 23 Dec 2026 06:06:15 MSK")), 3},
         BinkdCase{"AsctimeText", {kRemote, "/b"}, Call(Remote("23 Dec 03:05:00", "Wed Dec 23 03:06:15 2026")), 3},
         BinkdCase{"ZoneUnusableSoEarlierReading", {kRemote, "/b"},
-                  Call({}) + Call(Remote("23 Dec 03:12:00", "Wed, 23 Dec 2026 03:40:00 EST")), 8, kAhead75, 75},
+                  Call({}) + Call(Remote("23 Dec 03:12:00", "Wed, 23 Dec 2026 03:40:00 MSK")), 8, kAhead75, 75},
         BinkdCase{"OurZone", {kRemote, "/b"}, Call(Remote("23 Dec 12:05:00", "Wed, 23 Dec 2026 03:06:15 +0000")), 8,
                   kAhead75, 75, "JST-9"},
         BinkdCase{"OursIntoTheNewYear", {kRemote, "/b"},
