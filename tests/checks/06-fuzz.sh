@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 top=$(pwd)
 build=${MEROL_FUZZ_BUILD:-$top/build-fuzz}
 seconds=${MEROL_FUZZ_SECONDS:-20}
-harnesses="session_scan switches last_update exchange_line"
+harnesses="session_scan switches last_update exchange_line remote_time"
 
 install() {
   DEBIAN_FRONTEND=noninteractive timeout 600 apt-get install -y "$@" >/dev/null 2>&1 ||
@@ -39,7 +39,7 @@ for h in $harnesses; do
   esac
 done
 
-# All four at once, each in the scratch directory: libFuzzer adds what it
+# All at once, each in the scratch directory: libFuzzer adds what it
 # finds to the copy and writes a failing input there, never into fuzz/.
 cd "$work"
 for h in $harnesses; do
