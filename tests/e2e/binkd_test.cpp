@@ -396,4 +396,76 @@ TEST(BinkdReport, WithoutTheSwitchTheDosSearchReadsTheLog) {
   EXPECT_EQ(o.out, kBanner + "No Merol: <hextime> / <hextime> for 2:5020/2 in binkd.log (3)\n");
 }
 
+
+// The remote's TIME text as the mailers of the network send it: binkd's own,
+// the mail forms with zone names and two-digit years, JavaScript's
+// Date.toString. Ours is 09:27:18 UTC in the prefix, the remote 75 s ahead.
+struct TimeTextCase {
+  const char* name;
+  std::string time;
+  int status;                              // 8 set, 3 nothing usable
+  std::string when = "23 Dec 09:27:18";    // ours, in the line prefix
+  std::string exchange = "6b2b93f6 / 6b2b9441";
+  int64_t clock = 1798018038;              // 2026-12-23 09:27:18 UTC
+};
+
+void PrintTo(const TimeTextCase& c, std::ostream* os) { *os << c.name; }
+
+std::string TimeTextName(const testing::TestParamInfo<TimeTextCase>& info) { return info.param.name; }
+
+class BinkdTimeText : public testing::TestWithParam<TimeTextCase> {};
+
+TEST_P(BinkdTimeText, Reading) {
+  const TimeTextCase& c = GetParam();
+  Session s;
+  s.when = c.when;
+  s.time = c.time;
+  Invocation run{{kRemote, "/b"}};
+  run.files["binkd.log"] = Call(s);
+  run.clock = c.clock;
+  Outcome o = RunMerol(run);
+  EXPECT_EQ(o.status, c.status) << o.out;
+  if (c.status != 8) {
+    EXPECT_EQ(o.clock, c.clock);
+    EXPECT_EQ(o.out, kBanner + "No Merol: <hextime> / <hextime> for 2:5020/2 in binkd.log (3)\n");
+    return;
+  }
+  EXPECT_NE(o.out.find("\nLast Merol: " + c.exchange + "\n"), std::string::npos) << o.out;
+  EXPECT_EQ(o.clock, c.clock + 75 + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TimeTexts, BinkdTimeText,
+    testing::Values(
+        TimeTextCase{"Binkd", "Wed, 23 Dec 2026 09:28:33 +0000", 8},
+        TimeTextCase{"Rfc822", "Wed, 23 Dec 2026 09:28:33 GMT", 8},
+        TimeTextCase{"JavaScript", "Wed Dec 23 2026 09:28:33 GMT+0000 (UTC)", 8},
+        TimeTextCase{"JavaScriptCentralEurope", "Wed Dec 23 2026 10:28:33 GMT+0100 (CET)", 8},
+        TimeTextCase{"JavaScriptWest", "Wed Dec 23 2026 04:28:33 GMT-0500 (Eastern Standard Time)", 8},
+        TimeTextCase{"TwoDigitYear", "Wed, 23 Dec 26 09:28:33 +0000", 8},
+        TimeTextCase{"ZoneName", "Wed, 23 Dec 2026 04:28:33 EST", 8},
+        TimeTextCase{"ZoneNamePacificDaylight", "Wed, 23 Dec 2026 02:28:33 pdt", 8},
+        TimeTextCase{"Comments", "(sent) Wed, 23 Dec 2026 09:28:33 +0000 (UTC (nested) \\) )", 8},
+        TimeTextCase{"Tabs", "Wed,\t23\tDec\t2026\t09:28:33\t+0000", 8},
+        TimeTextCase{"NoWeekday", "23 Dec 2026 09:28:33 +0000", 8},
+        TimeTextCase{"WrongWeekday", "Mon, 23 Dec 2026 09:28:33 +0000", 8},
+        TimeTextCase{"NoSeconds", "Wed, 23 Dec 2026 09:28 +0000", 8, "23 Dec 09:26:45", "6b2b93d5 / 6b2b9420",
+                     1798018005},
+        TimeTextCase{"LeapSecond", "Thu, 31 Dec 2026 23:59:60 +0000", 8, "31 Dec 23:58:44", "6b36ec34 / 6b36ec7f",
+                     1798761524},
+        TimeTextCase{"MinusZero", "Wed, 23 Dec 2026 09:28:33 -0000", 3},
+        TimeTextCase{"MilitaryLetter", "Wed, 23 Dec 2026 09:28:33 A", 3},
+        TimeTextCase{"UnknownZoneName", "Wed, 23 Dec 2026 10:28:33 CET", 3},
+        TimeTextCase{"JavaScriptWithoutOffset", "Wed Dec 23 2026 09:28:33 (UTC)", 3},
+        TimeTextCase{"ThirtyFirstOfApril", "Thu, 31 Apr 2026 09:28:33 +0000", 3},
+        TimeTextCase{"TwentyNinthOfFebruary2027", "Mon, 29 Feb 2027 09:28:33 +0000", 3},
+        TimeTextCase{"Hour24", "Wed, 23 Dec 2026 24:28:33 +0000", 3},
+        TimeTextCase{"Minute60", "Wed, 23 Dec 2026 09:60:33 +0000", 3},
+        TimeTextCase{"Second61", "Wed, 23 Dec 2026 09:28:61 +0000", 3},
+        TimeTextCase{"YearBefore1900", "Wed, 23 Dec 1899 09:28:33 +0000", 3},
+        TimeTextCase{"TrailingText", "Wed, 23 Dec 2026 09:28:33 +0000 extra", 3},
+        TimeTextCase{"UnclosedComment", "Wed, 23 Dec 2026 09:28:33 +0000 (UTC", 3},
+        TimeTextCase{"WeekdayWithoutComma", "Wed 23 Dec 2026 09:28:33 +0000", 3}),
+    TimeTextName);
+
 }  // namespace
