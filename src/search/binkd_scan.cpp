@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int64_t kSecondsPerDay = 86400;
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
@@ -34,64 +33,6 @@ int MonthOf(std::string_view name, bool ignoringCase) {
   for (int m = 0; m < 12; ++m)
     if (ignoringCase ? EqualsIgnoringCase(name, kMonths[m]) : name == kMonths[m]) return m;
   return -1;
-}
-
-bool IsLeapYear(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int64_t year, int month) {
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 1 && IsLeapYear(year) ? 29 : kDays[month];
-}
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-int64_t DaysSince1970(int64_t year, int month, int day) {
-  int64_t y = month < 2 ? year - 1 : year;
-  int64_t era = (y >= 0 ? y : y - 399) / 400;
-  int64_t yearOfEra = y - era * 400;
-  int64_t m = month < 2 ? month + 10 : month - 2;  // March is 0
-  int64_t dayOfYear = (153 * m + 2) / 5 + day - 1;
-  int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
-std::vector<std::string_view> Words(std::string_view text) {
-  std::vector<std::string_view> words;
-  size_t at = 0;
-  while (at < text.size()) {
-    if (text[at] == ' ' || text[at] == '\t') {
-      ++at;
-      continue;
-    }
-    size_t end = text.find_first_of(" \t", at);
-    if (end == std::string_view::npos) end = text.size();
-    words.push_back(text.substr(at, end - at));
-    at = end;
-  }
-  return words;
-}
-
-// "09:28:33" or "09:28", as seconds of the day; -1 when it is neither.
-int64_t TimeOfDay(std::string_view text) {
-  if (text.size() != 5 && text.size() != 8) return -1;
-  int hour = Number(text.substr(0, 2), 2), minute = Number(text.substr(3, 2), 2), second = 0;
-  if (text.size() == 8) second = text[5] == ':' ? Number(text.substr(6), 2) : -1;
-  if (text[2] != ':' || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60)
-    return -1;
-  return hour * 3600 + minute * 60 + second;
-}
-
-// Seconds east of UTC; false for a zone that says nothing definite.
-bool ZoneOffset(std::string_view zone, int64_t* east) {
-  if (EqualsIgnoringCase(zone, "UT") || EqualsIgnoringCase(zone, "UTC") || EqualsIgnoringCase(zone, "GMT") ||
-      EqualsIgnoringCase(zone, "Z")) {
-    *east = 0;
-    return true;
-  }
-  if (zone.size() != 5 || (zone[0] != '+' && zone[0] != '-')) return false;
-  int hours = Number(zone.substr(1, 2), 2), minutes = Number(zone.substr(3, 2), 2);
-  if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) return false;
-  *east = (zone[0] == '-' ? -1 : 1) * (hours * 3600 + minutes * 60);
-  return true;
 }
 
 // The address a line names: the rest of the text up to a blank, a comma or
@@ -124,11 +65,13 @@ void NameAddress(BinkdScan& scan, BinkdSession& session, std::string_view addres
 
 void EndSession(BinkdScan& scan, std::map<std::string, BinkdSession, std::less<>>::iterator at, bool ok) {
   const BinkdSession& session = at->second;
-  if (ok && session.withRemote && session.passwordProtected && session.timeRead &&
-      (!scan.readingFound || session.timeLine > scan.last.timeLine)) {
+  bool counts = ok && session.withRemote && session.passwordProtected;
+  if (counts && session.timeRead && (!scan.readingFound || session.timeLine > scan.last.timeLine)) {
     scan.readingFound = true;
     scan.last = session;
   }
+  if (counts && !session.timeRefusal.empty() && session.refusalLine > scan.lastRefused.refusalLine)
+    scan.lastRefused = session;
   scan.open.erase(at);
 }
 
@@ -142,7 +85,14 @@ BinkdSession& StartSession(BinkdScan& scan, std::string_view process) {
 void ReadTime(BinkdSession& session, const BinkdLine& line, std::string_view text, uint64_t lineNumber) {
   RemoteTime them;
   int64_t ours = 0;
-  if (!ReadRemoteTime(text, them) || !OursAt(line, them, &ours)) return;
+  std::string reason;
+  if (!ReadRemoteTime(text, them, &reason)) {
+    session.timeRefusal = reason;
+    session.refusalLine = lineNumber;
+    return;
+  }
+  if (!OursAt(line, them, &ours)) return;
+  session.timeRefusal.clear();
   session.timeRead = true;
   session.ours = ours;
   session.them = them.seconds;
@@ -209,24 +159,6 @@ bool ReadBinkdLine(std::string_view line, BinkdLine& parsed) {
   return true;
 }
 
-bool ReadRemoteTime(std::string_view text, RemoteTime& time) {
-  std::vector<std::string_view> words = Words(text);
-  size_t i = !words.empty() && !IsDigit(words[0][0]) ? 1 : 0;  // the weekday
-  if (words.size() < i + 5) return false;
-  std::string_view dayText = words[i];
-  int day = Number(dayText, dayText.size() == 1 ? 1 : 2);
-  int month = MonthOf(words[i + 1], true);
-  int year = Number(words[i + 2], 4);
-  int64_t seconds = TimeOfDay(words[i + 3]);
-  int64_t east = 0;
-  if (month < 0 || year < 0 || day < 1 || day > DaysInMonth(year, month) || seconds < 0 ||
-      !ZoneOffset(words[i + 4], &east))
-    return false;
-  time.seconds = DaysSince1970(year, month, day) * kSecondsPerDay + seconds - east;
-  time.year = year;
-  return true;
-}
-
 bool OursAt(const BinkdLine& line, const RemoteTime& them, int64_t* ours) {
   bool found = false;
   for (int year = them.year - 1; year <= them.year + 1; ++year) {
@@ -278,6 +210,11 @@ void FinishBinkdScan(BinkdScan& scan) {
   else ScanLine(scan, scan.pending);
   scan.pending.clear();
   while (!scan.open.empty()) EndSession(scan, scan.open.begin(), false);
+  const BinkdSession& refused = scan.lastRefused;
+  if (!refused.timeRefusal.empty() && (!scan.readingFound || refused.refusalLine > scan.last.timeLine)) {
+    scan.refusedFrom = scan.objects[refused.matchedObject];
+    scan.refusedBecause = refused.timeRefusal;
+  }
   if (!scan.readingFound) return;
   // The reading goes through the same text as a DOS log's exchange line.
   char text[32];

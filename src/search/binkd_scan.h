@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/records.h"
+#include "search/remote_time.h"
 #include "search/scan_targets.h"
 
 // The default mailer log under /b.
@@ -31,16 +32,6 @@ struct BinkdLine {
 };
 bool ReadBinkdLine(std::string_view line, BinkdLine& parsed);
 
-// The remote's TIME text, as binkd sends it "Wed, 23 Dec 2026 09:28:33 +0000",
-// the weekday optional, the seconds optional. False without a whole date and
-// time, or without a zone that says where it stands: "+hhmm", "-hhmm", "UT",
-// "UTC", "GMT" or "Z".
-struct RemoteTime {
-  int64_t seconds = 0;  // since 1970
-  int year = 0;         // as the remote wrote it
-};
-bool ReadRemoteTime(std::string_view text, RemoteTime& time);
-
 // Our clock at a line: its prefix read as local time, in the year (the
 // remote's, or one either side across New Year) and, in the hour repeated
 // when daylight saving ends, with the offset that puts it nearest the remote's
@@ -55,6 +46,8 @@ struct BinkdSession {
   bool timeRead = false;
   int64_t ours = 0, them = 0;
   uint64_t timeLine = 0;  // the line number of its TIME line
+  std::string timeRefusal;  // why its latest TIME text was not usable
+  uint64_t refusalLine = 0;
 };
 
 struct BinkdScan {
@@ -69,6 +62,10 @@ struct BinkdScan {
   BinkdSession last;  // the counting session whose TIME line came last
   ExchangeReading reading;
   std::string matchedObject;
+  // A counting session whose TIME text came after every usable one but could
+  // not be read: the remote's name, and why.
+  BinkdSession lastRefused;
+  std::string refusedFrom, refusedBecause;
 
   std::string pending;  // a line begun in one block and ended in the next
 };

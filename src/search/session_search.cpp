@@ -52,6 +52,13 @@ void WriteSummaryRecords(const CommandLine& line, const Output& out, const Sessi
   if (s.addSeconds != 0) Record(out, Format("CmdLine +%d to remote\n", static_cast<int>(s.addSeconds)));
 }
 
+// The sysop learns why the latest session with the remote set nothing.
+void WarnOfUnusedTime(const SessionScan& scan, const Output& out) {
+  const BinkdScan& binkd = scan.binkd;
+  if (!scan.binkdMode || binkd.refusedFrom.empty()) return;
+  Warn(out, Format("merol: TIME from %s not used: %s\n", binkd.refusedFrom.c_str(), binkd.refusedBecause.c_str()));
+}
+
 }  // namespace
 
 void WriteOpeningRecords(const CommandLine& line, const Output& out) {
@@ -70,6 +77,7 @@ SearchFound EndSessionSearch(MailerLogCopy& copy, int32_t lastUpdate, const Comm
   SessionScan& scan = copy.scan;
   FinishScan(scan);
   copy.file.Remove();
+  WarnOfUnusedTime(scan, out);
   SearchFound found;
   if (scan.sessionCount == 0)
     found.end = EndNoSession(line, out, scan);

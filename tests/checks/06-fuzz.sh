@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 top=$(pwd)
 build=${MEROL_FUZZ_BUILD:-$top/build-fuzz}
 seconds=${MEROL_FUZZ_SECONDS:-20}
-harnesses="session_scan switches last_update exchange_line adjustment"
+harnesses="session_scan switches last_update exchange_line adjustment remote_time"
 
 . "$top/tests/checks/lib/packages.sh"
 need 06-fuzz clang++:clang cmake:cmake
@@ -30,7 +30,7 @@ for h in $harnesses; do
   esac
 done
 
-# All four at once, each in the scratch directory: libFuzzer adds what it
+# All at once, each in the scratch directory: libFuzzer adds what it
 # finds to the copy and writes a failing input there, never into fuzz/.
 cd "$work"
 for h in $harnesses; do

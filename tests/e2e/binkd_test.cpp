@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
         BinkdCase{"ZoneName", {kRemote, "/b"}, Call(Remote("23 Dec 03:05:00", "Wed, 23 Dec 2026 06:06:15 MSK")), 3},
         BinkdCase{"AsctimeText", {kRemote, "/b"}, Call(Remote("23 Dec 03:05:00", "Wed Dec 23 03:06:15 2026")), 3},
         BinkdCase{"ZoneUnusableSoEarlierReading", {kRemote, "/b"},
-                  Call({}) + Call(Remote("23 Dec 03:12:00", "Wed, 23 Dec 2026 03:40:00 EST")), 8, kAhead75, 75},
+                  Call({}) + Call(Remote("23 Dec 03:12:00", "Wed, 23 Dec 2026 03:40:00 MSK")), 8, kAhead75, 75},
         BinkdCase{"OurZone", {kRemote, "/b"}, Call(Remote("23 Dec 12:05:00", "Wed, 23 Dec 2026 03:06:15 +0000")), 8,
                   kAhead75, 75, "JST-9"},
         BinkdCase{"OursIntoTheNewYear", {kRemote, "/b"},
@@ -394,6 +394,108 @@ TEST(BinkdReport, WithoutTheSwitchTheDosSearchReadsTheLog) {
   Outcome o = RunMerol(run);
   EXPECT_EQ(o.status, 3);
   EXPECT_EQ(o.out, kBanner + "No Merol: <hextime> / <hextime> for 2:5020/2 in binkd.log (3)\n");
+}
+
+
+// The remote's TIME text as the mailers of the network send it: binkd's own,
+// the mail forms with zone names and two-digit years, JavaScript's
+// Date.toString. Ours is 09:27:18 UTC in the prefix, the remote 75 s ahead.
+struct TimeTextCase {
+  const char* name;
+  std::string time;
+  std::string refusal;                     // why the text is not used; empty: it sets the clock
+  std::string when = "23 Dec 09:27:18";    // ours, in the line prefix
+  std::string exchange = "6b2b93f6 / 6b2b9441";
+  int64_t clock = 1798018038;              // 2026-12-23 09:27:18 UTC
+};
+
+void PrintTo(const TimeTextCase& c, std::ostream* os) { *os << c.name; }
+
+std::string TimeTextName(const testing::TestParamInfo<TimeTextCase>& info) { return info.param.name; }
+
+class BinkdTimeText : public testing::TestWithParam<TimeTextCase> {};
+
+TEST_P(BinkdTimeText, Reading) {
+  const TimeTextCase& c = GetParam();
+  Session s;
+  s.when = c.when;
+  s.time = c.time;
+  Invocation run{{kRemote, "/b"}};
+  run.files["binkd.log"] = Call(s);
+  run.clock = c.clock;
+  Outcome o = RunMerol(run);
+  if (!c.refusal.empty()) {
+    EXPECT_EQ(o.status, 3) << o.out;
+    EXPECT_EQ(o.clock, c.clock);
+    EXPECT_EQ(o.out, kBanner + "No Merol: <hextime> / <hextime> for 2:5020/2 in binkd.log (3)\n");
+    EXPECT_EQ(o.err, "merol: TIME from 2:5020/2 not used: " + c.refusal + "\n");
+    return;
+  }
+  EXPECT_EQ(o.status, 8) << o.out;
+  EXPECT_NE(o.out.find("\nLast Merol: " + c.exchange + "\n"), std::string::npos) << o.out;
+  EXPECT_EQ(o.clock, c.clock + 75 + 1);
+  EXPECT_EQ(o.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TimeTexts, BinkdTimeText,
+    testing::Values(
+        TimeTextCase{"Binkd", "Wed, 23 Dec 2026 09:28:33 +0000", ""},
+        TimeTextCase{"Rfc822", "Wed, 23 Dec 2026 09:28:33 GMT", ""},
+        TimeTextCase{"JavaScript", "Wed Dec 23 2026 09:28:33 GMT+0000 (UTC)", ""},
+        TimeTextCase{"JavaScriptCentralEurope", "Wed Dec 23 2026 10:28:33 GMT+0100 (CET)", ""},
+        TimeTextCase{"JavaScriptWest", "Wed Dec 23 2026 04:28:33 GMT-0500 (Eastern Standard Time)", ""},
+        TimeTextCase{"TwoDigitYear", "Wed, 23 Dec 26 09:28:33 +0000", ""},
+        TimeTextCase{"ZoneName", "Wed, 23 Dec 2026 04:28:33 EST", ""},
+        TimeTextCase{"ZoneNamePacificDaylight", "Wed, 23 Dec 2026 02:28:33 pdt", ""},
+        TimeTextCase{"Comments", "(sent) Wed, 23 Dec 2026 09:28:33 +0000 (UTC (nested) \\) )", ""},
+        TimeTextCase{"Tabs", "Wed,\t23\tDec\t2026\t09:28:33\t+0000", ""},
+        TimeTextCase{"NoWeekday", "23 Dec 2026 09:28:33 +0000", ""},
+        TimeTextCase{"WrongWeekday", "Mon, 23 Dec 2026 09:28:33 +0000", ""},
+        TimeTextCase{"NoSeconds", "Wed, 23 Dec 2026 09:28 +0000", "", "23 Dec 09:26:45", "6b2b93d5 / 6b2b9420",
+                     1798018005},
+        TimeTextCase{"LeapSecond", "Thu, 31 Dec 2026 23:59:60 +0000", "", "31 Dec 23:58:44", "6b36ec34 / 6b36ec7f",
+                     1798761524},
+        TimeTextCase{"MinusZero", "Wed, 23 Dec 2026 09:28:33 -0000", "zone -0000 is unknown"},
+        TimeTextCase{"MilitaryLetter", "Wed, 23 Dec 2026 09:28:33 A", "military zone is unreliable"},
+        TimeTextCase{"UnknownZoneName", "Wed, 23 Dec 2026 10:28:33 CET", "zone name is unknown"},
+        TimeTextCase{"JavaScriptWithoutOffset", "Wed Dec 23 2026 09:28:33 (UTC)", "zone is not GMT+hhmm"},
+        TimeTextCase{"ThirtyFirstOfApril", "Thu, 31 Apr 2026 09:28:33 +0000", "date does not exist"},
+        TimeTextCase{"TwentyNinthOfFebruary2027", "Mon, 29 Feb 2027 09:28:33 +0000", "date does not exist"},
+        TimeTextCase{"Hour24", "Wed, 23 Dec 2026 24:28:33 +0000", "hour is out of range"},
+        TimeTextCase{"Minute60", "Wed, 23 Dec 2026 09:60:33 +0000", "minute is out of range"},
+        TimeTextCase{"Second61", "Wed, 23 Dec 2026 09:28:61 +0000", "second is out of range"},
+        TimeTextCase{"YearBefore1900", "Wed, 23 Dec 1899 09:28:33 +0000", "year is before 1900"},
+        TimeTextCase{"TrailingText", "Wed, 23 Dec 2026 09:28:33 +0000 extra", "text follows the zone"},
+        TimeTextCase{"UnclosedComment", "Wed, 23 Dec 2026 09:28:33 +0000 (UTC", "comment is not closed"},
+        TimeTextCase{"WeekdayWithoutComma", "Wed 23 Dec 2026 09:28:33 +0000", ""}),
+    TimeTextName);
+
+// The sysop learns once a run why the latest session set nothing, and not
+// under /q; a usable TIME after the refused one says nothing.
+TEST(BinkdTimeText, NotUsedSaidOnceAndNotWhenQuiet) {
+  Session refused;
+  refused.time = "Wed, 23 Dec 2026 03:06:15 -0000";
+  Session second = refused;
+  second.pid = 101;
+  second.when = "23 Dec 03:10:00";
+  second.time = "Wed, 23 Dec 2026 03:11:15 CET";
+  Outcome o = RunMerol({{kRemote, "/b"}, {{"binkd.log", Call(refused) + Call(second)}}});
+  EXPECT_EQ(o.status, 3);
+  EXPECT_EQ(o.err, "merol: TIME from 2:5020/2 not used: zone name is unknown\n");
+  Outcome quiet = RunMerol({{kRemote, "/b", "/q"}, {{"binkd.log", Call(refused) + Call(second)}}});
+  EXPECT_EQ(quiet.status, 3);
+  EXPECT_EQ(quiet.out + quiet.err, "");
+  Session usable = second;
+  usable.time = "Wed, 23 Dec 2026 03:11:15 +0000";
+  Outcome later = RunMerol({{kRemote, "/b", "/n"}, {{"binkd.log", Call(refused) + Call(usable)}}});
+  EXPECT_EQ(later.status, 0);
+  EXPECT_EQ(later.err, "");
+  // Refused after the usable one: the earlier reading is taken, and the
+  // sysop told why the later one was not.
+  Outcome earlier = RunMerol({{kRemote, "/b", "/n"}, {{"binkd.log", Call(usable) + Call(second)}}});
+  EXPECT_EQ(earlier.status, 0);
+  EXPECT_EQ(earlier.err, "merol: TIME from 2:5020/2 not used: zone name is unknown\n");
 }
 
 }  // namespace
