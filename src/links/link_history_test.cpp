@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int64_t kDay = 86400;
-constexpr int64_t kStart = 1797897600;  // 2026-12-23 00:00 UTC
+constexpr int64_t kStart = 1797984000;  // 2026-12-23 00:00 UTC
 
 // The whole log kept, for what the history must answer the same as.
 struct FullLog {
