@@ -1,0 +1,36 @@
+// FidoNet addresses as they stand in mailer log lines: zone:net/node with an
+// optional .point and an optional @domain.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Zone, net, node and point are FidoNet's 16-bit fields: a part is one to
+// five digits worth at most 65535; a longer digit run is no part.
+constexpr uint32_t kAddressPartMax = 65535;
+constexpr size_t kAddressPartDigits = 5;
+
+struct FidoAddress {
+  uint16_t zone = 0;
+  uint16_t net = 0;
+  uint16_t node = 0;
+  uint16_t point = 0;
+  bool hasPoint = false;  // ".0" written, as against no point at all
+  std::string domain;     // a letter, then letters, digits, '.' and '-'; empty when none
+  std::string text;       // as found, "2:250/1.3@fidonet"
+};
+
+// Every address on the line, left to right, each as long as it goes: the
+// digits before the colon are all the zone's, a "." or "@" with nothing
+// valid behind it is not part of the address.
+std::vector<FidoAddress> FindFidoAddresses(std::string_view line);
+
+// The text as one address and nothing else.
+std::optional<FidoAddress> ParseFidoAddress(std::string_view text);
+
+// The report's order: zone, net, node and point as numbers (no point before
+// an explicit .0), then domain, then the text as found.
+bool AddressBefore(const FidoAddress& a, const FidoAddress& b);

@@ -1,0 +1,225 @@
+#include "links/links_report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint64_t kSecondsPerHour = 3600;
+
+// |a - b| for any two 64-bit values, without signed overflow.
+uint64_t Distance(int64_t a, int64_t b) {
+  return a >= b ? static_cast<uint64_t>(a) - static_cast<uint64_t>(b)
+                : static_cast<uint64_t>(b) - static_cast<uint64_t>(a);
+}
+
+uint64_t Magnitude(int64_t value) { return Distance(value, 0); }
+
+std::string CountText(uint64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+LinkRow RowOf(const LinkHistory& history, size_t index, int64_t newestOurs) {
+  LinkRow row;
+  row.history = index;
+  row.remote = history.remote;
+  row.readingCount = history.readingCount;
+  row.last = history.last;
+  std::vector<int64_t> window = WindowOffsets(history, newestOurs);
+  row.windowCount = window.size();
+  row.hasMedian = !window.empty();
+  if (row.hasMedian) row.median = MedianOf(std::move(window));
+  return row;
+}
+
+std::vector<LinkRow> RowsByAddress(const std::vector<LinkHistory>& histories, int64_t newestOurs) {
+  std::vector<LinkRow> rows;
+  for (size_t i = 0; i < histories.size(); ++i)
+    if (histories[i].readingCount > 0) rows.push_back(RowOf(histories[i], i, newestOurs));
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const LinkRow& a, const LinkRow& b) { return AddressBefore(a.remote, b.remote); });
+  return rows;
+}
+
+bool IsFresh(const LinkRow& row, int64_t newestOurs) { return InLinkWindow(row.last.ours, newestOurs); }
+
+void FindConsensus(LinksReport& report) {
+  std::vector<int64_t> lastOffsets;
+  for (const LinkRow& row : report.rows)
+    if (IsFresh(row, report.newestOurs)) lastOffsets.push_back(row.last.offset);
+  report.consensusRemotes = lastOffsets.size();
+  report.hasConsensus = lastOffsets.size() >= kConsensusRemotesMin;
+  if (report.hasConsensus) report.consensus = MedianOf(std::move(lastOffsets));
+}
+
+void JudgeRows(LinksReport& report) {
+  if (!report.hasConsensus) return;
+  for (LinkRow& row : report.rows)
+    row.verdict = IsFresh(row, report.newestOurs) ? JudgeOffset(row.last.offset, report.consensus)
+                                                  : Verdict{VerdictKind::kStale, 0};
+}
+
+// Ties go to the first in address order.
+void FindBest(LinksReport& report) {
+  for (size_t i = 0; i < report.rows.size(); ++i) {
+    const LinkRow& row = report.rows[i];
+    if (row.verdict.kind != VerdictKind::kAgrees) continue;
+    if (report.hasBest && row.windowCount <= report.rows[report.best].windowCount) continue;
+    report.hasBest = true;
+    report.best = i;
+  }
+}
+
+}  // namespace
+
+int64_t MedianOf(std::vector<int64_t> values) {
+  size_t middle = values.size() / 2;
+  std::nth_element(values.begin(), values.begin() + middle, values.end());
+  int64_t upper = values[middle];
+  if (values.size() % 2 == 1) return upper;
+  int64_t lower = *std::max_element(values.begin(), values.begin() + middle);
+  // lower + (upper - lower) / 2 in unsigned steps: the floor of the mean.
+  return static_cast<int64_t>(static_cast<uint64_t>(lower) + Distance(upper, lower) / 2);
+}
+
+Verdict JudgeOffset(int64_t lastOffset, int64_t consensus) {
+  uint64_t d = Distance(lastOffset, consensus);
+  if (d <= kAgreementSeconds) return {VerdictKind::kAgrees, 0};
+  uint64_t hours = d / kSecondsPerHour, rest = d % kSecondsPerHour;
+  if (rest >= kSecondsPerHour / 2) ++hours;
+  uint64_t fromHours = std::min(rest, kSecondsPerHour - rest);
+  if (hours >= 1 && fromHours <= kHourSlackSeconds) return {VerdictKind::kOffByHours, hours};
+  return {VerdictKind::kDisagrees, d};
+}
+
+int64_t NewestReadingOurs(const std::vector<LinkHistory>& histories) {
+  bool any = false;
+  int64_t newest = 0;
+  for (const LinkHistory& history : histories) {
+    if (history.readingCount == 0) continue;
+    newest = any ? std::max(newest, history.newestOurs) : history.newestOurs;
+    any = true;
+  }
+  return newest;
+}
+
+LinksReport ComputeLinksReport(const std::vector<LinkHistory>& histories) {
+  LinksReport report;
+  report.newestOurs = NewestReadingOurs(histories);
+  report.rows = RowsByAddress(histories, report.newestOurs);
+  FindConsensus(report);
+  JudgeRows(report);
+  FindBest(report);
+  return report;
+}
+
+std::string SignedSecondsText(int64_t seconds) {
+  if (seconds == 0) return "0";
+  return (seconds > 0 ? "+" : "-") + std::to_string(Magnitude(seconds));
+}
+
+std::string LocalMinuteText(int64_t seconds) {
+  std::tm local = PlatformLocalTime(seconds);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02d:%02d", static_cast<long long>(local.tm_year) + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
+  return text;
+}
+
+std::string VerdictText(const Verdict& verdict) {
+  switch (verdict.kind) {
+    case VerdictKind::kStale:
+      return "stale";
+    case VerdictKind::kAgrees:
+      return "agrees";
+    case VerdictKind::kOffByHours:
+      return "off by " + std::to_string(verdict.amount) + " h";
+    case VerdictKind::kDisagrees:
+      return "disagrees by " + std::to_string(verdict.amount) + " s";
+    case VerdictKind::kNone:
+      break;
+  }
+  return "-";
+}
+
+namespace {
+
+enum class Align { kLeft, kRight };
+
+struct Column {
+  const char* header;
+  Align align;
+};
+
+const Column kColumns[] = {{"remote", Align::kLeft},       {"readings", Align::kRight},
+                           {"last reading", Align::kLeft}, {"offset", Align::kRight},
+                           {"median 7 d", Align::kRight},  {"verdict", Align::kLeft}};
+constexpr size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
+constexpr const char* kColumnGap = "  ";
+
+using Cells = std::vector<std::string>;
+
+Cells CellsOf(const LinkRow& row) {
+  return {row.remote.text,
+          std::to_string(row.readingCount),
+          LocalMinuteText(row.last.ours),
+          SignedSecondsText(row.last.offset),
+          row.hasMedian ? SignedSecondsText(row.median) : "-",
+          VerdictText(row.verdict)};
+}
+
+// The last column is left-aligned and not padded: no line ends in blanks.
+std::string TableLine(const Cells& cells, const std::vector<size_t>& widths) {
+  std::string line;
+  for (size_t i = 0; i < kColumnCount; ++i) {
+    std::string padding(widths[i] - cells[i].size(), ' ');
+    if (i > 0) line += kColumnGap;
+    if (kColumns[i].align == Align::kRight) line += padding;
+    line += cells[i];
+    if (kColumns[i].align == Align::kLeft && i + 1 < kColumnCount) line += padding;
+  }
+  return line + "\n";
+}
+
+std::string Table(const LinksReport& report) {
+  std::vector<Cells> lines(1);
+  for (const Column& column : kColumns) lines[0].push_back(column.header);
+  for (const LinkRow& row : report.rows) lines.push_back(CellsOf(row));
+  std::vector<size_t> widths(kColumnCount, 0);
+  for (const Cells& cells : lines)
+    for (size_t i = 0; i < kColumnCount; ++i) widths[i] = std::max(widths[i], cells[i].size());
+  std::string table;
+  for (const Cells& cells : lines) table += TableLine(cells, widths);
+  return table;
+}
+
+std::string ConsensusLine(const LinksReport& report) {
+  std::string newest = LocalMinuteText(report.newestOurs);
+  if (!report.hasConsensus) {
+    std::string remotes =
+        report.consensusRemotes == 0 ? "no remote" : CountText(report.consensusRemotes, "remote", "remotes");
+    return "no consensus: " + remotes + " read within 7 days of " + newest + ", and it takes " +
+           std::to_string(kConsensusRemotesMin) + "\n";
+  }
+  return "consensus: " + SignedSecondsText(report.consensus) + " s, the median of the last offsets of " +
+         std::to_string(report.consensusRemotes) + " remotes read within 7 days of " + newest + "\n";
+}
+
+std::string BestLine(const LinksReport& report) {
+  if (!report.hasBest) return "best to name: none, no remote agrees with the consensus\n";
+  const LinkRow& best = report.rows[report.best];
+  return "best to name: " + best.remote.text + " (" + CountText(best.windowCount, "reading", "readings") +
+         " within those 7 days)\n";
+}
+
+}  // namespace
+
+std::string FormatLinksReport(const LinksReport& report) {
+  if (report.rows.empty()) return "no session in the log has a reading\n";
+  std::string text = Table(report) + "\n" + ConsensusLine(report);
+  if (report.hasConsensus) text += BestLine(report);
+  return text;
+}

@@ -1,0 +1,71 @@
+// The links report: for every remote with a reading, how its clock stands
+// against ours and against the other remotes' consensus. Computed from the
+// histories alone, never from the current time, then formatted as a table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "links/fido_address.h"
+#include "links/link_history.h"
+
+// A consensus rests on the last offsets of at least this many remotes.
+constexpr size_t kConsensusRemotesMin = 3;
+// A remote agrees when its last offset is this close to the consensus.
+constexpr uint64_t kAgreementSeconds = 10;
+// A whole number of hours off, give or take this, is a zone or daylight
+// saving setting rather than a drifting clock.
+constexpr uint64_t kHourSlackSeconds = 120;
+
+enum class VerdictKind { kNone, kStale, kAgrees, kOffByHours, kDisagrees };
+
+struct Verdict {
+  VerdictKind kind = VerdictKind::kNone;
+  uint64_t amount = 0;  // hours of kOffByHours, seconds of kDisagrees
+};
+
+struct LinkRow {
+  size_t history = 0;  // index of the remote's history
+  FidoAddress remote;
+  uint64_t readingCount = 0;
+  LinkReading last;
+  uint64_t windowCount = 0;  // readings in the window
+  bool hasMedian = false;
+  int64_t median = 0;  // of the offsets in the window
+  Verdict verdict;
+};
+
+struct LinksReport {
+  int64_t newestOurs = 0;       // the newest reading of the log; the window ends here
+  std::vector<LinkRow> rows;    // remotes with a reading, in address order
+  size_t consensusRemotes = 0;  // remotes whose last reading is in the window
+  bool hasConsensus = false;
+  int64_t consensus = 0;
+  bool hasBest = false;
+  size_t best = 0;  // the row to name: agrees, with the most readings in the window
+};
+
+// The middle value; of an even count the mean of the two middle ones,
+// rounded down. values must not be empty.
+int64_t MedianOf(std::vector<int64_t> values);
+
+// A fresh last offset against the consensus (a stale one is judged by the
+// caller).
+Verdict JudgeOffset(int64_t lastOffset, int64_t consensus);
+
+// The newest ours of all histories with a reading (0 when none has one).
+int64_t NewestReadingOurs(const std::vector<LinkHistory>& histories);
+
+LinksReport ComputeLinksReport(const std::vector<LinkHistory>& histories);
+
+// "+75", "-30", "0"
+std::string SignedSecondsText(int64_t seconds);
+// Local time, "2026-12-23 03:12"
+std::string LocalMinuteText(int64_t seconds);
+// "stale", "agrees", "off by 1 h", "disagrees by 29 s"; "-" without a verdict
+std::string VerdictText(const Verdict& verdict);
+
+// The table, a blank line and the lines about the consensus and the remote
+// to name; every line ends in a newline.
+std::string FormatLinksReport(const LinksReport& report);

@@ -1,0 +1,398 @@
+#include "links/links_svg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+
+#include "platform/platform.h"
+
+namespace {
+
+// The canvas, in SVG user units (pixels): the plot, then the legend to its right.
+constexpr double kPlotLeft = 100;
+constexpr double kPlotTop = 70;
+constexpr double kPlotWidth = 640;
+constexpr double kPlotHeight = 400;
+constexpr double kLegendLeft = kPlotLeft + kPlotWidth + 40;
+constexpr double kLegendRow = 18;
+// Legend labels are cut to this many characters; the series' title keeps the
+// whole text.
+constexpr size_t kLegendChars = 48;
+constexpr double kCharWidth = 7.5;
+constexpr double kMarkerRadius = 3.5;
+constexpr double kTickLabelGap = 12;  // the least distance between two offset labels
+// The offset axis reaches at least this far each side of 0, so that readings
+// of 0 s never sit on its edge.
+constexpr double kOffsetReachMin = 10;
+// Time ticks: at most this many steps across the plot.
+constexpr double kTimeStepsMax = 6;
+constexpr double kSecondsPerDay = 86400;
+constexpr double kSecondsPerYear = 365 * kSecondsPerDay;
+
+const char* const kColours[] = {"#4e79a7", "#f28e2b", "#e15759", "#76b7b2", "#59a14f",
+                                "#b07aa1", "#ff9da7", "#9c755f", "#333333"};
+constexpr size_t kColourCount = sizeof kColours / sizeof kColours[0];
+const MarkerShape kShapes[] = {MarkerShape::kCircle,  MarkerShape::kSquare,       MarkerShape::kTriangleUp,
+                               MarkerShape::kDiamond, MarkerShape::kTriangleDown, MarkerShape::kPlus,
+                               MarkerShape::kCross};
+constexpr size_t kShapeCount = sizeof kShapes / sizeof kShapes[0];
+
+// clang-format off
+const double kTimeSteps[] = {
+    60, 5 * 60, 10 * 60, 30 * 60, 3600, 3 * 3600, 6 * 3600, 12 * 3600,
+    kSecondsPerDay, 2 * kSecondsPerDay, 7 * kSecondsPerDay, 14 * kSecondsPerDay, 28 * kSecondsPerDay,
+    56 * kSecondsPerDay, 91 * kSecondsPerDay, 182 * kSecondsPerDay, kSecondsPerYear};
+// clang-format on
+
+struct Series {
+  const LinkRow* row = nullptr;
+  std::vector<LinkReading> points;
+  Marker marker;
+};
+
+// Where the plot's edges stand: seconds since 1970 across, SymLog of the
+// offset up.
+struct Frame {
+  double timeFrom = 0;
+  double timeTo = 1;
+  double logFrom = -1;
+  double logTo = 1;
+};
+
+struct OffsetTick {
+  double seconds = 0;
+  std::string label;  // without the sign
+};
+
+std::string Number(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+// A double as whole seconds, held inside what int64_t can take.
+int64_t ToSeconds(double value) {
+  constexpr double kLimit = 9.2e18;
+  return static_cast<int64_t>(std::max(-kLimit, std::min(kLimit, std::round(value))));
+}
+
+double XOf(const Frame& frame, double ours) {
+  return kPlotLeft + (ours - frame.timeFrom) / (frame.timeTo - frame.timeFrom) * kPlotWidth;
+}
+
+double YOf(const Frame& frame, double offset) {
+  return kPlotTop + (frame.logTo - SymLog(offset)) / (frame.logTo - frame.logFrom) * kPlotHeight;
+}
+
+// 1 s, 10 s, 1 min, 10 min, 1 h, then days by powers of ten past what 64 bits hold.
+std::vector<OffsetTick> OffsetTickMagnitudes() {
+  std::vector<OffsetTick> ticks = {{1, "1 s"}, {10, "10 s"}, {60, "1 min"}, {600, "10 min"}, {3600, "1 h"}};
+  double days = 1;
+  std::string digits = "1";
+  for (int i = 0; i < 16; ++i, days *= 10, digits += "0")
+    ticks.push_back({days * kSecondsPerDay, digits + " d"});
+  return ticks;
+}
+
+// The smallest tick at or past the magnitude: the axis ends on a tick.
+double Reach(double magnitude) {
+  for (const OffsetTick& tick : OffsetTickMagnitudes())
+    if (tick.seconds >= std::max(magnitude, kOffsetReachMin)) return tick.seconds;
+  return OffsetTickMagnitudes().back().seconds;
+}
+
+Frame FrameOf(const std::vector<Series>& series, const LinksReport& report) {
+  double timeMin = std::numeric_limits<double>::infinity(), timeMax = -timeMin, low = 0, high = 0;
+  for (const Series& s : series)
+    for (const LinkReading& point : s.points) {
+      timeMin = std::min(timeMin, static_cast<double>(point.ours));
+      timeMax = std::max(timeMax, static_cast<double>(point.ours));
+      low = std::min(low, static_cast<double>(point.offset));
+      high = std::max(high, static_cast<double>(point.offset));
+    }
+  if (report.hasConsensus) {
+    low = std::min(low, static_cast<double>(report.consensus) - kAgreementSeconds);
+    high = std::max(high, static_cast<double>(report.consensus) + kAgreementSeconds);
+  }
+  // A margin, so that the first and last markers are whole; half an hour
+  // each side of a single moment.
+  double margin = timeMax > timeMin ? (timeMax - timeMin) * 0.03 : 1800;
+  Frame frame;
+  frame.timeFrom = timeMin - margin;
+  frame.timeTo = timeMax + margin;
+  frame.logFrom = -SymLog(Reach(-low));
+  frame.logTo = SymLog(Reach(high));
+  return frame;
+}
+
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
+  year -= month <= 2;
+  int64_t era = (year >= 0 ? year : year - 399) / 400;
+  int64_t yearOfEra = year - era * 400;
+  int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+// How far local time runs ahead of UTC at that moment, so that ticks fall on
+// local hours and midnights; 0 for times the C library cannot convert.
+double LocalZoneOffset(double at) {
+  constexpr double kSaneSeconds = 1e11;  // some three thousand years
+  if (std::fabs(at) > kSaneSeconds) return 0;
+  int64_t seconds = ToSeconds(at);
+  std::tm local = PlatformLocalTime(seconds);
+  int64_t civil = DaysFromCivil(local.tm_year + 1900LL, local.tm_mon + 1, local.tm_mday) * 86400 +
+                  local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  int64_t offset = civil - seconds;
+  return std::llabs(offset) <= 86400 ? static_cast<double>(offset) : 0;
+}
+
+double TimeStep(double span) {
+  for (double step : kTimeSteps)
+    if (span / step <= kTimeStepsMax) return step;
+  return std::ceil(span / kTimeStepsMax / kSecondsPerYear) * kSecondsPerYear;
+}
+
+std::vector<double> TimeTicks(const Frame& frame) {
+  double step = TimeStep(frame.timeTo - frame.timeFrom);
+  double zone = LocalZoneOffset(frame.timeFrom);
+  std::vector<double> ticks;
+  for (double t = std::ceil((frame.timeFrom + zone) / step) * step - zone; t <= frame.timeTo; t += step)
+    ticks.push_back(t);
+  return ticks;
+}
+
+// Absolute path commands of one marker centred on (x, y).
+std::string MarkerPath(MarkerShape shape, double x, double y) {
+  const double r = kMarkerRadius;
+  auto at = [](double px, double py) { return Number(px) + " " + Number(py); };
+  switch (shape) {
+    case MarkerShape::kCircle:
+      return "M" + at(x - r, y) + " A" + Number(r) + " " + Number(r) + " 0 1 0 " + at(x + r, y) + " A" +
+             Number(r) + " " + Number(r) + " 0 1 0 " + at(x - r, y) + "Z";
+    case MarkerShape::kSquare:
+      return "M" + at(x - r, y - r) + " L" + at(x + r, y - r) + " L" + at(x + r, y + r) + " L" +
+             at(x - r, y + r) + "Z";
+    case MarkerShape::kTriangleUp:
+      return "M" + at(x, y - 1.2 * r) + " L" + at(x + r, y + r) + " L" + at(x - r, y + r) + "Z";
+    case MarkerShape::kDiamond:
+      return "M" + at(x, y - 1.3 * r) + " L" + at(x + r, y) + " L" + at(x, y + 1.3 * r) + " L" +
+             at(x - r, y) + "Z";
+    case MarkerShape::kTriangleDown:
+      return "M" + at(x, y + 1.2 * r) + " L" + at(x + r, y - r) + " L" + at(x - r, y - r) + "Z";
+    case MarkerShape::kPlus:
+      return "M" + at(x - r, y) + " L" + at(x + r, y) + " M" + at(x, y - r) + " L" + at(x, y + r);
+    case MarkerShape::kCross:
+      return "M" + at(x - r, y - r) + " L" + at(x + r, y + r) + " M" + at(x - r, y + r) + " L" +
+             at(x + r, y - r);
+  }
+  return "";
+}
+
+// Plus and cross are lines; the other shapes are filled.
+std::string MarkerPaint(const Marker& marker) {
+  bool lines = marker.shape == MarkerShape::kPlus || marker.shape == MarkerShape::kCross;
+  std::string colour = marker.colour;
+  return lines ? "fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"1.6\"" : "fill=\"" + colour + "\"";
+}
+
+std::string Text(double x, double y, const char* anchor, const std::string& escaped, const char* extra = "") {
+  return "<text x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" text-anchor=\"" + anchor + "\"" + extra +
+         ">" + escaped + "</text>\n";
+}
+
+std::string Line(double x1, double y1, double x2, double y2, const char* paint) {
+  return "<line x1=\"" + Number(x1) + "\" y1=\"" + Number(y1) + "\" x2=\"" + Number(x2) + "\" y2=\"" +
+         Number(y2) + "\" " + paint + "/>\n";
+}
+
+std::string LegendLabel(const std::string& text) {
+  return text.size() <= kLegendChars ? text : text.substr(0, kLegendChars - 3) + "...";
+}
+
+double CanvasWidth(const std::vector<Series>& series) {
+  size_t chars = std::string("consensus + 10 s").size();
+  for (const Series& s : series) chars = std::max(chars, LegendLabel(s.row->remote.text).size());
+  return kLegendLeft + 24 + kCharWidth * static_cast<double>(chars);
+}
+
+std::string Header(double width, double height) {
+  std::string w = Number(width), h = Number(height);
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+         w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h +
+         "\" font-family=\"sans-serif\" font-size=\"12\">\n"
+         "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+}
+
+std::string Titles(const LinksReport& report) {
+  std::string subtitle = report.hasConsensus
+                             ? "consensus " + SignedSecondsText(report.consensus) + " s from " +
+                                   std::to_string(report.consensusRemotes) + " remotes"
+                             : std::string("no consensus");
+  subtitle += "; readings up to " + LocalMinuteText(report.newestOurs);
+  return Text(kPlotLeft, 28, "start", "Offsets of the remote clocks from ours", " font-size=\"16\"") +
+         Text(kPlotLeft, 48, "start", EscapeXml(subtitle));
+}
+
+// One side of 0, outwards, keeping only ticks that leave room for their
+// labels; the tick at the axis end always stays.
+void AddSideTicks(const Frame& frame, double sign, std::vector<std::pair<double, std::string>>& ticks) {
+  double reach = sign > 0 ? frame.logTo : -frame.logFrom;
+  double lastY = YOf(frame, 0);
+  bool keptOne = false;
+  for (const OffsetTick& tick : OffsetTickMagnitudes()) {
+    if (SymLog(tick.seconds) > reach + 1e-9) break;
+    double y = YOf(frame, sign * tick.seconds);
+    bool atEnd = SymLog(tick.seconds) > reach - 1e-9;
+    if (std::fabs(y - lastY) < kTickLabelGap && !atEnd) continue;
+    if (std::fabs(y - lastY) < kTickLabelGap && keptOne) ticks.pop_back();
+    ticks.push_back({sign * tick.seconds, (sign > 0 ? "+" : "-") + tick.label});
+    lastY = y;
+    keptOne = true;
+  }
+}
+
+std::string OffsetAxis(const Frame& frame) {
+  std::vector<std::pair<double, std::string>> ticks = {{0, "0"}};
+  AddSideTicks(frame, 1, ticks);
+  AddSideTicks(frame, -1, ticks);
+  std::string svg = "<g class=\"offset-axis\">\n";
+  for (const auto& tick : ticks) {
+    double y = YOf(frame, tick.first);
+    const char* paint = tick.first == 0 ? "stroke=\"#888888\"" : "stroke=\"#e4e4e4\"";
+    svg += Line(kPlotLeft, y, kPlotLeft + kPlotWidth, y, paint);
+    svg += Text(kPlotLeft - 6, y + 4, "end", EscapeXml(tick.second));
+  }
+  double middle = kPlotTop + kPlotHeight / 2;
+  svg += Text(28, middle, "middle", "offset, them minus ours, in s (log scale each side of 0)",
+              (" transform=\"rotate(-90 28 " + Number(middle) + ")\"").c_str());
+  return svg + "</g>\n";
+}
+
+std::string TimeAxis(const Frame& frame) {
+  std::string svg = "<g class=\"time-axis\">\n";
+  double bottom = kPlotTop + kPlotHeight;
+  for (double t : TimeTicks(frame)) {
+    double x = XOf(frame, t);
+    std::string label = LocalMinuteText(ToSeconds(t));  // "2026-12-23 03:12"
+    svg += Line(x, kPlotTop, x, bottom, "stroke=\"#e4e4e4\"");
+    svg += Line(x, bottom, x, bottom + 5, "stroke=\"#000000\"");
+    svg += Text(x, bottom + 18, "middle", EscapeXml(label.substr(0, label.size() - 6)));
+    svg += Text(x, bottom + 32, "middle", EscapeXml(label.substr(label.size() - 5)));
+  }
+  svg += Text(kPlotLeft + kPlotWidth / 2, bottom + 54, "middle", "our clock at the reading, local time");
+  return svg + "</g>\n";
+}
+
+std::string ConsensusBand(const Frame& frame, const LinksReport& report) {
+  if (!report.hasConsensus) return "";
+  double consensus = static_cast<double>(report.consensus);
+  double top = YOf(frame, consensus + kAgreementSeconds), bottom = YOf(frame, consensus - kAgreementSeconds);
+  double y = YOf(frame, consensus);
+  return "<g class=\"consensus\">\n<rect x=\"" + Number(kPlotLeft) + "\" y=\"" + Number(top) + "\" width=\"" +
+         Number(kPlotWidth) + "\" height=\"" + Number(std::max(bottom - top, 1.0)) +
+         "\" fill=\"#bbbbbb\" fill-opacity=\"0.35\"/>\n" +
+         Line(kPlotLeft, y, kPlotLeft + kPlotWidth, y, "stroke=\"#777777\" stroke-dasharray=\"4 3\"") +
+         "</g>\n";
+}
+
+std::string SeriesGroup(const Frame& frame, const Series& series, size_t index) {
+  std::string svg = "<g class=\"series\" id=\"series-" + std::to_string(index + 1) + "\">\n<title>" +
+                    EscapeXml(series.row->remote.text) + "</title>\n";
+  std::vector<LinkReading> byTime = series.points;
+  std::stable_sort(byTime.begin(), byTime.end(),
+                   [](const LinkReading& a, const LinkReading& b) { return a.ours < b.ours; });
+  std::string line, markers;
+  for (const LinkReading& point : byTime) {
+    double x = XOf(frame, static_cast<double>(point.ours)), y = YOf(frame, static_cast<double>(point.offset));
+    line += (line.empty() ? "" : " ") + Number(x) + "," + Number(y);
+    markers += MarkerPath(series.marker.shape, x, y);
+  }
+  if (byTime.size() > 1)
+    svg += "<polyline fill=\"none\" stroke=\"" + std::string(series.marker.colour) +
+           "\" stroke-opacity=\"0.35\" points=\"" + line + "\"/>\n";
+  svg += "<path d=\"" + markers + "\" " + MarkerPaint(series.marker) + "/>\n";
+  return svg + "</g>\n";
+}
+
+std::string Legend(const std::vector<Series>& series, const LinksReport& report) {
+  std::string svg = "<g class=\"legend\">\n";
+  double y = kPlotTop;
+  for (const Series& s : series) {
+    svg += "<path d=\"" + MarkerPath(s.marker.shape, kLegendLeft + 6, y - 4) + "\" " + MarkerPaint(s.marker) +
+           "/>\n";
+    svg += Text(kLegendLeft + 18, y, "start", EscapeXml(LegendLabel(s.row->remote.text)));
+    y += kLegendRow;
+  }
+  if (report.hasConsensus) {
+    svg += "<rect x=\"" + Number(kLegendLeft) + "\" y=\"" + Number(y - 10) +
+           "\" width=\"12\" height=\"8\" fill=\"#bbbbbb\" fill-opacity=\"0.6\"/>\n";
+    svg += Text(kLegendLeft + 18, y, "start", "consensus &#177; " + std::to_string(kAgreementSeconds) + " s");
+  }
+  return svg + "</g>\n";
+}
+
+std::vector<Series> SeriesOf(const std::vector<LinkHistory>& histories, const LinksReport& report) {
+  std::vector<Series> series;
+  for (const LinkRow& row : report.rows) {
+    if (row.history >= histories.size()) continue;
+    series.push_back({&row, PlotReadings(histories[row.history]), MarkerOf(series.size())});
+  }
+  return series;
+}
+
+}  // namespace
+
+Marker MarkerOf(size_t series) {
+  return {kColours[series % kColourCount], kShapes[(series / kColourCount) % kShapeCount]};
+}
+
+double SymLog(double seconds) {
+  double magnitude = std::log10(1 + std::fabs(seconds));
+  return seconds < 0 ? -magnitude : magnitude;
+}
+
+std::string EscapeXml(std::string_view text) {
+  std::string escaped;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&apos;";
+        break;
+      default:
+        escaped += (c >= ' ' && c <= '~') ? c : '?';
+    }
+  }
+  return escaped;
+}
+
+std::string LinksSvg(const std::vector<LinkHistory>& histories, const LinksReport& report) {
+  std::vector<Series> series = SeriesOf(histories, report);
+  double legendBottom = kPlotTop + kLegendRow * static_cast<double>(series.size() + 1) + 20;
+  std::string svg = Header(CanvasWidth(series), std::max(kPlotTop + kPlotHeight + 80, legendBottom));
+  if (series.empty())
+    return svg + Text(kPlotLeft, 28, "start", "Offsets of the remote clocks from ours", " font-size=\"16\"") +
+           Text(kPlotLeft, 48, "start", "no session in the log has a reading") + "</svg>\n";
+  Frame frame = FrameOf(series, report);
+  svg += Titles(report) + OffsetAxis(frame) + TimeAxis(frame) + ConsensusBand(frame, report);
+  for (size_t i = 0; i < series.size(); ++i) svg += SeriesGroup(frame, series[i], i);
+  svg += "<rect x=\"" + Number(kPlotLeft) + "\" y=\"" + Number(kPlotTop) + "\" width=\"" +
+         Number(kPlotWidth) + "\" height=\"" + Number(kPlotHeight) +
+         "\" fill=\"none\" stroke=\"#000000\"/>\n";
+  return svg + Legend(series, report) + "</svg>\n";
+}

@@ -1,0 +1,31 @@
+// For the links tests: local time is the platform's, by TZ, so each test
+// sets the zone it reads and puts the caller's back when done.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+class ZoneTest : public ::testing::Test {
+ protected:
+  void SetUp() override { UseZone("UTC0"); }
+  void TearDown() override {
+    if (hadZone_) {
+      setenv("TZ", savedZone_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  void UseZone(const char* zone) {
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+
+ private:
+  const char* saved_ = std::getenv("TZ");
+  bool hadZone_ = saved_ != nullptr;
+  std::string savedZone_ = saved_ ? saved_ : "";
+};
