@@ -1,9 +1,14 @@
+#include "platform/ending_signals.h"
 #include "platform/platform.h"
 #include "run/run.h"
 
-// The one exit of a run: returning from main flushes and closes the console
-// and every open file, the activity log included.
+// The one exit of a run: returning from main closes the console and every
+// open file, the activity log included. The streams are flushed first, so
+// that a signal held over the end of the run takes effect after whole files.
 int main(int argc, char** argv) {
   PlatformStartup();
-  return RunMerol(argc, argv);
+  CatchEndingSignals();
+  int errorlevel = RunMerol(argc, argv);
+  FlushAndReleaseEndingSignals();
+  return errorlevel;
 }

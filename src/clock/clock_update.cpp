@@ -9,6 +9,7 @@
 #include "base/numbers.h"
 #include "base/system_clock.h"
 #include "clock/last_update.h"
+#include "platform/ending_signals.h"
 #include "report/activity_log.h"
 #include "report/stamp.h"
 
@@ -92,6 +93,10 @@ void ReportNotUpdated(const Adjustment& adjustment, const Output& out, const Set
 }  // namespace
 
 int UpdateClock(const ExchangeReading& reading, const Adjustment& adjustment, const Output& out) {
+  // From here to the end of the run a signal waits (main releases it), so
+  // that the clock, lastclok.fil and the activity log end as after a whole
+  // run, never set without the record.
+  HoldEndingSignals();
   SetOutcome outcome;
   SetClock(reading.them, adjustment, out, outcome);
   Say(out, Format("\nNewtime = %d\n", Sub32(adjustment.newTime, 1)));

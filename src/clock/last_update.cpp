@@ -13,6 +13,7 @@
 #include "base/format.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "platform/ending_signals.h"
 #include "report/activity_log.h"
 
 LastUpdate ParseLastUpdate(std::string_view contents) {
@@ -55,6 +56,7 @@ bool WriteLastUpdate(int32_t them, std::string* reason) {
     *reason = std::strerror(errno);
     return false;
   }
+  int signalSlot = RemoveOnEndingSignal(temporary);
   char digits[16];
   int length = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(them));
   bool ok = fchmod(fd, ModeOfNewFile()) == 0 && WriteAll(fd, digits, static_cast<size_t>(length)) &&
@@ -72,5 +74,6 @@ bool WriteLastUpdate(int32_t them, std::string* reason) {
     unlink(temporary);
     *reason = std::strerror(error);
   }
+  ForgetOnEndingSignal(signalSlot);
   return ok;
 }

@@ -6,11 +6,31 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
+#include "platform/ending_signals.h"
 #include "platform/platform.h"
 
 extern char** environ;
+
+namespace {
+
+// Waits for the child without reaping it, so that a signal handler never
+// kills a process id that has been reused; then forgets and reaps it.
+int WaitForChild(pid_t child) {
+  siginfo_t info = {};
+  while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) < 0)
+    if (errno != EINTR) break;
+  sigset_t previous = HoldEndingSignals();
+  NoteChildProgram(0);
+  int status = 0;
+  pid_t reaped;
+  while ((reaped = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+  }
+  RestoreSignalMask(previous);
+  return reaped == child ? status : -1;
+}
+
+}  // namespace
 
 bool RunProgramQuietly(const std::vector<std::string>& argv) {
   std::vector<char*> pointers;
@@ -21,13 +41,20 @@ bool RunProgramQuietly(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::fflush(nullptr);
+  // Held from the start to the noting of the child, so that a signal always
+  // knows the child; the child itself starts with the run's own mask.
+  sigset_t previous = HoldEndingSignals();
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setsigmask(&attributes, &previous);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   pid_t child;
-  int started = posix_spawnp(&child, pointers[0], &actions, nullptr, pointers.data(), environ);
+  int started = posix_spawnp(&child, pointers[0], &actions, &attributes, pointers.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  if (started == 0) NoteChildProgram(child);
+  RestoreSignalMask(previous);
   if (started != 0) return false;
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0)
-    if (errno != EINTR) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  int status = WaitForChild(child);
+  return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

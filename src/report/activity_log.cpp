@@ -1,11 +1,17 @@
 #include "report/activity_log.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "base/format.h"
 #include "report/stamp.h"
 
 namespace {
+
+// A run writes a few hundred bytes of records. Held whole until the run
+// ends, they reach the file in one write: never half of them when a signal
+// ends the run, and never between another run's.
+constexpr size_t kActivityLogBufferBytes = 65536;
 
 std::string Upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -27,6 +33,9 @@ RunEnd OpenActivityLog(Output& out, const std::string& name) {
     Say(out, Format("Can't open %s (2)..\n", out.log.name.c_str()));
     return 2;
   }
+  // The buffer lives as long as the stream, to the program's end.
+  if (char* buffer = static_cast<char*>(std::malloc(kActivityLogBufferBytes)))
+    std::setvbuf(stream, buffer, _IOFBF, kActivityLogBufferBytes);
   out.log.stream = stream;
   return std::nullopt;
 }

@@ -14,6 +14,7 @@
 #include "base/files.h"
 #include "base/format.h"
 #include "base/version.h"
+#include "platform/ending_signals.h"
 #include "platform/platform.h"
 #include "report/activity_log.h"
 #include "report/stamp.h"
@@ -191,14 +192,33 @@ WorkingCopyFile& WorkingCopyFile::operator=(WorkingCopyFile&& other) noexcept {
   if (this != &other) {
     Remove();
     name_ = std::move(other.name_);
+    signalSlot_ = other.signalSlot_;
     other.name_.clear();
+    other.signalSlot_ = -1;
   }
   return *this;
 }
 
+void WorkingCopyFile::Own(const std::string& name) {
+  name_ = name;
+  signalSlot_ = RemoveOnEndingSignal(name);
+}
+
+void WorkingCopyFile::Keep() {
+  ForgetOnEndingSignal(signalSlot_);
+  signalSlot_ = -1;
+  name_.clear();
+}
+
+// Held over the removal: a signal in between would remove the name again,
+// by then perhaps another run's new copy.
 void WorkingCopyFile::Remove() {
   if (name_.empty()) return;
+  sigset_t previous = HoldEndingSignals();
   unlink(name_.c_str());
+  ForgetOnEndingSignal(signalSlot_);
+  RestoreSignalMask(previous);
+  signalSlot_ = -1;
   name_.clear();
 }
 

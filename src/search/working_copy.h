@@ -26,22 +26,28 @@ std::string WorkingCopyName(int32_t index);
 size_t TranslateText(char* data, size_t size, bool* endMarkSeen);
 
 // Owns the working copy once it exists: removes it when the owner goes, on
-// every path, unless a failure keeps it for the sysop to look at.
+// every path, unless a failure keeps it for the sysop to look at, and when a
+// signal ends the run.
 class WorkingCopyFile {
  public:
   WorkingCopyFile() = default;
   WorkingCopyFile(const WorkingCopyFile&) = delete;
   WorkingCopyFile& operator=(const WorkingCopyFile&) = delete;
-  WorkingCopyFile(WorkingCopyFile&& other) noexcept : name_(std::move(other.name_)) { other.name_.clear(); }
+  WorkingCopyFile(WorkingCopyFile&& other) noexcept
+      : name_(std::move(other.name_)), signalSlot_(other.signalSlot_) {
+    other.name_.clear();
+    other.signalSlot_ = -1;
+  }
   WorkingCopyFile& operator=(WorkingCopyFile&& other) noexcept;
   ~WorkingCopyFile() { Remove(); }
 
-  void Own(const std::string& name) { name_ = name; }
-  void Keep() { name_.clear(); }
+  void Own(const std::string& name);
+  void Keep();
   void Remove();
 
  private:
   std::string name_;
+  int signalSlot_ = -1;  // its name as the signal handler removes it
 };
 
 struct MailerLogCopy {
