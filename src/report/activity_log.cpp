@@ -1,5 +1,8 @@
 #include "report/activity_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -19,6 +22,17 @@ std::string Upper(std::string text) {
   return text;
 }
 
+// Root does not follow a link in the last component: whoever can write the
+// mailer's directory could otherwise make root append to any file.
+std::FILE* OpenForAppending(const std::string& name) {
+  if (geteuid() != 0) return std::fopen(name.c_str(), "a");
+  int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = fdopen(fd, "a");
+  if (!stream) close(fd);
+  return stream;
+}
+
 }  // namespace
 
 RunEnd OpenActivityLog(Output& out, const std::string& name) {
@@ -28,7 +42,7 @@ RunEnd OpenActivityLog(Output& out, const std::string& name) {
     SayAlways("No No! (6)\n");
     return 6;
   }
-  std::FILE* stream = std::fopen(out.log.name.c_str(), "a");
+  std::FILE* stream = OpenForAppending(out.log.name);
   if (!stream) {
     Say(out, Format("Can't open %s (2)..\n", out.log.name.c_str()));
     return 2;
