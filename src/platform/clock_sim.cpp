@@ -80,6 +80,12 @@ uint64_t PlatformFreeBytes() {
   return std::strtoull(figure, nullptr, 10);
 }
 
+// MEROL_SIM_LOCK_WAIT shortens the wait for a test of its end.
+int PlatformLockWaitSeconds() {
+  const char* seconds = Setting("MEROL_SIM_LOCK_WAIT");
+  return seconds ? std::atoi(seconds) : 60;
+}
+
 bool PlatformSetHardwareClock(int64_t seconds, int* error) {
   const char* device = Setting("MEROL_SIM_RTC");
   if (!device) return true;

@@ -9,6 +9,7 @@
 #include "clock/adjustment_report.h"
 #include "clock/clock_update.h"
 #include "clock/last_update.h"
+#include "clock/update_lock.h"
 #include "platform/platform.h"
 #include "report/activity_log.h"
 #include "run/screens.h"
@@ -149,6 +150,7 @@ int RunMerol(int argc, char** argv) {
   MailerLogCopy copy = CopyMailerLog(run.line, run.out);
   if (copy.end) return *copy.end;
   WriteOpeningRecords(run.line, run.out);
+  if (RunEnd end = LockLastUpdate(run.out)) return *end;
   LastUpdate last = ReadLastUpdate(run.out);
   if (RunEnd end = ReadBackCopy(copy, run.out)) return *end;
   SearchFound found = EndSessionSearch(copy, last.value, run.line, run.out);

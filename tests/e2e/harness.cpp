@@ -171,6 +171,22 @@ Listing ReceiveListing(int fd) {
   return listing;
 }
 
+constexpr const char* kLockFile = "lastclok.lck";
+
+// The lock file a run made is its owner's alone (whoever can open it can
+// hold it), and is left out of the outcome unless the case asks.
+void CheckNewLockFile(const Invocation& invocation, const Listing& before, Outcome& outcome) {
+  if (before.count(kLockFile)) return;
+  auto mode = outcome.modes.find(kLockFile);
+  if (mode != outcome.modes.end() && mode->second != 0600)
+    ADD_FAILURE() << "the lock file " << kLockFile << " has mode " << std::oct << mode->second;
+  if (invocation.listsLockFile) return;
+  auto& entries = outcome.entries;
+  entries.erase(std::remove(entries.begin(), entries.end(), kLockFile), entries.end());
+  outcome.files.erase(kLockFile);
+  outcome.modes.erase(kLockFile);
+}
+
 bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -333,6 +349,8 @@ void CheckInvariants(const Invocation& invocation, const Outcome& outcome, const
   for (const auto& item : after) {
     const std::string& name = item.first;
     if (before.count(name)) continue;
+    if (name == kLockFile && (item.second.type != 'f' || !item.second.content.empty()))
+      ADD_FAILURE() << command << ": the lock file " << name << " is not an empty file";
     if (StartsWith(name, "mrol") && !invocation.leavesWorkingCopy)
       ADD_FAILURE() << command << ": working copy " << name << " left behind";
     if (StartsWith(name, "lastclok.fil."))
@@ -424,6 +442,7 @@ Outcome RunMerol(const Invocation& invocation) {
   if (!clockText.empty()) outcome.clock = std::stoll(clockText);
   outcome.hardwareClock = ReadWhole(rtc);
   Snapshot(work, outcome);
+  CheckNewLockFile(invocation, before, outcome);
   bool clockChanged = clockText != std::to_string(invocation.clock) + "\n";
   CheckInvariants(invocation, outcome, before, ListEntries(work), clockChanged);
   RemoveTree(root);

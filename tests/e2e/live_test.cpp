@@ -2,9 +2,13 @@
 // keeps, a simulated clock replaced whole, root in a directory others can
 // write. The heavy cases (many runs at once, writers, signals) are in
 // tests/checks/45-live-node.sh.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,92 @@ Invocation SetRun(std::vector<std::string> args) {
   invocation.args = std::move(args);
   invocation.files["binkley.log"] = MailerLog(kOurs, kThem);
   return invocation;
+}
+
+const std::string kLogStart = "\nMerol 0.C - " + kNowStamp + "# Look in  - binkley.log\n# Look for - 1:2/3\n";
+
+// Another run holds the lock: a description of lastclok.lck that the run
+// inherits, locked before it starts, is to it another's.
+void HoldLockFile() {
+  int fd = open("lastclok.lck", O_RDONLY | O_CREAT, 0600);
+  (void)!flock(fd, LOCK_EX);
+}
+
+// Another run holds the lock for a moment and then ends: a process of its
+// own, which has the lock before the run starts.
+void HoldLockFileBriefly() {
+  int ready[2];
+  if (pipe(ready) != 0) return;
+  if (fork() == 0) {
+    int fd = open("lastclok.lck", O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    (void)!flock(fd, LOCK_EX);
+    (void)!write(ready[1], "x", 1);
+    usleep(300 * 1000);
+    _exit(0);
+  }
+  char byte;
+  (void)!read(ready[0], &byte, 1);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+// A run waits for the lock at most MEROL_SIM_LOCK_WAIT seconds here (60 in
+// the product), then ends with 2, its working copy removed and lastclok.fil
+// as it was. A lock let go in time is taken, and the run goes on.
+TEST(UpdateLock, WaitRunsOutOrTheLockIsHad) {
+  Invocation held = SetRun({"1:2/3", "/L"});
+  held.files["lastclok.fil"] = "1797990000";
+  held.env["MEROL_SIM_LOCK_WAIT"] = "1";
+  held.prepare = HoldLockFile;
+  Outcome o = RunMerol(held);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.out, kBanner + "Can't lock lastclok.lck.. (2)\n");
+  EXPECT_EQ(o.err, "merol: another run in this directory held lastclok.lck for 1 second\n");
+  EXPECT_EQ(o.Log(), kLogStart + "! Lock failed on lastclok.lck (2)\n^ End Merol " + kNowStamp);
+  EXPECT_EQ(o.entries, (std::vector<std::string>{"MEROL.LOG", "binkley.log", "lastclok.fil", "lastclok.lck"}));
+  EXPECT_EQ(o.clock, kNow);
+
+  Invocation quiet = held;
+  quiet.args = {"1:2/3", "/q"};
+  quiet.env["MEROL_SIM_LOCK_WAIT"] = "0";  // one try
+  Outcome q = RunMerol(quiet);
+  EXPECT_EQ(q.status, 2);
+  EXPECT_EQ(q.out + q.err, "");
+
+  Invocation brief = SetRun({"1:2/3", "/q"});
+  brief.prepare = HoldLockFileBriefly;
+  Outcome b = RunMerol(brief);
+  EXPECT_EQ(b.status, 8);
+  EXPECT_EQ(b.clock, kNow + 76);
+  EXPECT_EQ(b.File("lastclok.fil"), Decimal(kThem));
+}
+
+// The lock file is never reached through a link, nor is anything but a
+// plain file taken for it; a FIFO does not stall the run.
+TEST(UpdateLock, OnlyAPlainFileIsTheLockFile) {
+  struct Obstacle {
+    const char* name;
+    std::function<void()> plant;
+  };
+  const Obstacle obstacles[] = {
+      {"link to a file", [] { (void)!symlink("target", "lastclok.lck"); }},
+      {"dangling link", [] { (void)!symlink("nowhere", "lastclok.lck"); }},
+      {"directory", [] { mkdir("lastclok.lck", 0700); }},
+      {"FIFO", [] { mkfifo("lastclok.lck", 0600); }},
+  };
+  for (const Obstacle& obstacle : obstacles) {
+    SCOPED_TRACE(obstacle.name);
+    Invocation run = SetRun({"1:2/3", "/L"});
+    run.files["target"] = "";
+    run.prepare = obstacle.plant;
+    run.timeoutSeconds = 10;
+    Outcome o = RunMerol(run);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, kBanner + "Can't open lastclok.lck.. (2)\n");
+    EXPECT_EQ(o.Log(), kLogStart + "! Open failed on lastclok.lck (2)\n^ End Merol " + kNowStamp);
+    EXPECT_FALSE(o.Has("nowhere"));
+    EXPECT_EQ(o.clock, kNow);
+  }
 }
 
 // As root the activity log is never reached through a link, which anyone

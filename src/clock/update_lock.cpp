@@ -1,0 +1,73 @@
+#include "clock/update_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "base/format.h"
+#include "platform/platform.h"
+#include "report/activity_log.h"
+
+namespace {
+
+constexpr long kRetryNanoseconds = 10 * 1000 * 1000;
+
+// Never deleted, so that two runs never lock two different files; never
+// through a link planted under its name; O_NONBLOCK so that a FIFO there
+// cannot stall the open. Only the owner may open it: whoever can open it
+// can hold it.
+int OpenLockFile() {
+  int fd = open(kUpdateLockFile, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return fd;
+  close(fd);
+  return -1;
+}
+
+// On the monotonic clock: the run that holds the lock may step the clock.
+double MonotonicSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Returns 0, or the errno value: EWOULDBLOCK when the wait ran out.
+int WaitForLock(int fd, int waitSeconds) {
+  double deadline = MonotonicSeconds() + waitSeconds;
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+    if (MonotonicSeconds() >= deadline) return EWOULDBLOCK;
+    timespec pause = {0, kRetryNanoseconds};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+}  // namespace
+
+RunEnd LockLastUpdate(const Output& out) {
+  int fd = OpenLockFile();
+  if (fd < 0) {
+    Say(out, Format("Can't open %s.. (2)\n", kUpdateLockFile));
+    CloseRecord(out, Format("! Open failed on %s (2)\n^ End Merol ", kUpdateLockFile));
+    return 2;
+  }
+  int waitSeconds = PlatformLockWaitSeconds();
+  int error = WaitForLock(fd, waitSeconds);
+  if (error == 0) return std::nullopt;  // fd stays open: the lock lasts to the end
+  Say(out, Format("Can't lock %s.. (2)\n", kUpdateLockFile));
+  CloseRecord(out, Format("! Lock failed on %s (2)\n^ End Merol ", kUpdateLockFile));
+  if (error == EWOULDBLOCK)
+    Warn(out, Format("merol: another run in this directory held %s for %d %s\n", kUpdateLockFile,
+                     waitSeconds, Seconds(waitSeconds)));
+  else
+    Warn(out, Format("merol: can't lock %s: %s\n", kUpdateLockFile, std::strerror(error)));
+  close(fd);
+  return 2;
+}
