@@ -17,6 +17,8 @@ int64_t SystemTimeOf(int32_t count) { return NearestTo(PlatformNow(), count); }
 
 std::tm LocalTime(int32_t count) { return PlatformLocalTime(SystemTimeOf(count)); }
 
+bool ClockKeptByTimeService() { return PlatformClockSynchronized(); }
+
 bool SetSystemClock(int32_t count, int* error) { return PlatformSetClock(SystemTimeOf(count), error); }
 
 bool SetHardwareClock(int32_t count, int* error) {

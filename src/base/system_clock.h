@@ -11,6 +11,9 @@ int32_t CurrentTime();
 int64_t SystemTimeOf(int32_t count);
 std::tm LocalTime(int32_t count);
 
+// A time service keeps the clock: Merol leaves it to the service.
+bool ClockKeptByTimeService();
+
 // Returns false with errno in *error when the system refuses the time.
 bool SetSystemClock(int32_t count, int* error);
 bool SetHardwareClock(int32_t count, int* error);

@@ -22,6 +22,7 @@ struct SetOutcome {
   int errorlevel = 0;
   std::string refusal;         // why the system refused the time
   bool refusedForLackOfRight = false;
+  bool refusedForTimeService = false;
   std::string recordFailure;   // why lastclok.fil could not be replaced
   std::string hardwareFailure; // why the hardware clock could not be set
 };
@@ -33,8 +34,16 @@ void RecordUpdate(int32_t them, const Output& out, SetOutcome& outcome) {
   Say(out, Format("Can't record the update in lastclok.fil: %s\n", outcome.recordFailure.c_str()));
 }
 
+// A clock that a time service keeps is not stepped: the service would
+// fight the change, and its own reading is the better one.
 void SetClock(int32_t them, const Adjustment& adjustment, const Output& out, SetOutcome& outcome) {
   if (!adjustment.update) return;
+  if (ClockKeptByTimeService()) {
+    outcome.errorlevel = kClockRefused;
+    outcome.refusal = "the clock is kept by a time service";
+    outcome.refusedForTimeService = true;
+    return;
+  }
   int error = 0;
   if (!SetSystemClock(adjustment.newTime, &error)) {
     outcome.errorlevel = kClockRefused;
@@ -86,6 +95,10 @@ void ReportNotUpdated(const Adjustment& adjustment, const Output& out, const Set
     Say(out, Format("\nCMOS clock NOT updated .. can't set the clock: %s (9)\n", outcome.refusal.c_str()));
     if (outcome.refusedForLackOfRight)
       Warn(out, "merol: setting the clock needs the CAP_SYS_TIME capability (run as root, or see the README)\n");
+    if (outcome.refusedForTimeService)
+      Warn(out,
+           "merol: a time service (chronyd, ntpd or systemd-timesyncd) keeps the clock synchronized: "
+           "stop the service to set the clock with merol, or leave the clock to it\n");
   } else if (!adjustment.update)
     Say(out, "\nCMOS clock NOT updated .. NoWrite switch ON\n");
 }

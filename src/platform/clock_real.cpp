@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/rtc.h>
 #include <sys/ioctl.h>
+#include <sys/timex.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,13 @@ int64_t PlatformNow() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   return static_cast<int64_t>(now.tv_sec);
+}
+
+// No modes: the call only reads the kernel's state.
+bool PlatformClockSynchronized() {
+  timex status{};
+  int state = adjtimex(&status);
+  return state != -1 && state != TIME_ERROR && (status.status & STA_UNSYNC) == 0;
 }
 
 bool PlatformSetClock(int64_t seconds, int* error) {

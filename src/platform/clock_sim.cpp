@@ -55,6 +55,12 @@ int64_t PlatformNow() {
   return seconds;
 }
 
+// MEROL_SIM_SYNCED=1: a time service keeps the clock.
+bool PlatformClockSynchronized() {
+  const char* synced = Setting("MEROL_SIM_SYNCED");
+  return synced && std::strcmp(synced, "1") == 0;
+}
+
 // Refuses as the kernel does: EPERM without the right, EINVAL for a time
 // before 1970.
 bool PlatformSetClock(int64_t seconds, int* error) {

@@ -14,6 +14,11 @@ void PlatformStartup();
 // System time in seconds since 1970, 64-bit.
 int64_t PlatformNow();
 
+// Whether the kernel says the clock is synchronized, as it does while a
+// time service (chronyd, ntpd, systemd-timesyncd) keeps it. Reading this
+// needs no privilege.
+bool PlatformClockSynchronized();
+
 // Sets the system clock to a whole second. On failure returns false with the
 // system's errno value in *error (EPERM without the right to set the time).
 bool PlatformSetClock(int64_t seconds, int* error);

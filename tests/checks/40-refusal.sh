@@ -3,6 +3,8 @@
 # the set must be refused, ending with status 9 and saying why. The log's
 # reading goes back 1 second from the clock as it stands, so even a set that
 # wrongly went through would set the clock to the second it already shows.
+# Where the kernel says the clock is synchronized (a time service keeps it,
+# as on many CI machines), merol refuses before it even tries, and says so.
 set -eu
 cd "$(dirname "$0")/../.."
 top=$(pwd)
@@ -23,6 +25,23 @@ merol=$top/$build/merol
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+
+# The kernel's word on the clock, read as merol reads it (no modes: only
+# reads). Without a compiler the refusal itself tells which it was.
+cat > probe.c <<'PROBE'
+#include <stdio.h>
+#include <sys/timex.h>
+int main(void) {
+  struct timex status = {0};
+  int state = adjtimex(&status);
+  puts(state != -1 && state != TIME_ERROR && !(status.status & STA_UNSYNC) ? "synchronized" : "unsynchronized");
+  return 0;
+}
+PROBE
+clock_state=
+if ${CC:-cc} -o probe probe.c 2>/dev/null || ${CXX:-c++} -x c -o probe probe.c 2>/dev/null; then
+  clock_state=$(./probe)
+fi
 
 # Ours is now, them one second earlier.
 now=$(date +%s)
@@ -47,13 +66,24 @@ fi
 failures=0
 fail() { echo "40-refusal: $*" >&2; failures=$((failures + 1)); }
 
+if [ -z "$clock_state" ]; then
+  if grep -q "chronyd" err; then clock_state=synchronized; else clock_state=unsynchronized; fi
+fi
+if [ "$clock_state" = synchronized ]; then
+  reason="the clock is kept by a time service"
+  hint="chronyd, ntpd or systemd-timesyncd"
+else
+  reason="Operation not permitted"
+  hint="CAP_SYS_TIME"
+fi
+
 [ "$status" -eq 9 ] || fail "exit status $status, want 9"
-grep -qxF "CMOS clock NOT updated .. can't set the clock: Operation not permitted (9)" out ||
-  fail "no refusal line on the console"
+grep -qxF "CMOS clock NOT updated .. can't set the clock: $reason (9)" out ||
+  fail "no refusal line on the console ($reason, the kernel says $clock_state)"
 grep -qxF "Difference from remote's clock = 1 second (less)" out ||
   fail "the reading is not the one second back"
-grep -q "CAP_SYS_TIME" err || fail "no hint about CAP_SYS_TIME on standard error"
-tr -d '\r' < refusal.log | grep -qxF "! Clock set failed - Operation not permitted" ||
+grep -qF "$hint" err || fail "no hint naming $hint on standard error"
+tr -d '\r' < refusal.log | grep -qxF "! Clock set failed - $reason" ||
   fail "no refusal record in the activity log"
 [ ! -e lastclok.fil ] || fail "lastclok.fil written although the clock was not set"
 
@@ -61,4 +91,4 @@ if [ "$failures" -ne 0 ]; then
   echo "--- console"; cat out; echo "--- standard error"; cat err
   exit 1
 fi
-echo "40-refusal: ok (status 9, refused: Operation not permitted)"
+echo "40-refusal: ok (status 9, the kernel says $clock_state, refused: $reason)"

@@ -113,6 +113,56 @@ TEST(UpdateLock, OnlyAPlainFileIsTheLockFile) {
   }
 }
 
+// A clock that a time service keeps synchronized is never stepped: the set
+// ends as refused, lastclok.fil and the hardware clock untouched, and
+// standard error names the services. With /n nothing is asked.
+TEST(TimeService, SynchronizedClockIsNotStepped) {
+  Invocation kept = SetRun({"1:2/3", "/L"});
+  kept.files["lastclok.fil"] = "1797990000";
+  kept.env = {{"MEROL_SIM_SYNCED", "1"}, {"MEROL_SIM_RTC", "@rtc"}};
+  Outcome o = RunMerol(kept);
+  std::string text = ExchangeText(kOurs, kThem);
+  EXPECT_EQ(o.status, 9);
+  EXPECT_EQ(o.out, ConsoleHead(kNowStamp, kNow, kOurs, kThem, text) +
+                       "\nDifference from remote's clock = 75 seconds (more)\n"
+                       "\nSetting clock .. "
+                       "\nNewtime = 1797996828\n"
+                       "Verifying 1797996753\n"
+                       "\nCMOS clock NOT updated .. can't set the clock: the clock is kept by a time service (9)\n" +
+                       kNowStamp);
+  EXPECT_EQ(o.err,
+            "merol: a time service (chronyd, ntpd or systemd-timesyncd) keeps the clock synchronized: stop "
+            "the service to set the clock with merol, or leave the clock to it\n");
+  EXPECT_EQ(o.Log(), LogHead(kNowStamp, text, "# lastclok from GMT 1797990000\n+ Search object found 1 time\n") +
+                         "+ Add 75 seconds to 1797996753\n"
+                         "! Clock set failed - the clock is kept by a time service\n"
+                         "# ElvlXit status (9)\n"
+                         "^ End Merol " + kNowStamp);
+  EXPECT_EQ(o.clock, kNow);
+  EXPECT_EQ(o.File("lastclok.fil"), "1797990000");
+  EXPECT_EQ(o.hardwareClock, "");
+
+  Invocation quiet = kept;
+  quiet.args = {"1:2/3", "/q"};
+  Outcome q = RunMerol(quiet);
+  EXPECT_EQ(q.status, 9);
+  EXPECT_EQ(q.out + q.err, "");
+
+  Invocation withheld = kept;
+  withheld.args = {"1:2/3", "/n"};
+  Outcome n = RunMerol(withheld);
+  EXPECT_EQ(n.status, 0);
+  EXPECT_EQ(n.err, "");
+  EXPECT_NE(n.out.find("\nCMOS clock NOT updated .. NoWrite switch ON\n"), std::string::npos);
+
+  Invocation free = kept;
+  free.env["MEROL_SIM_SYNCED"] = "0";
+  Outcome f = RunMerol(free);
+  EXPECT_EQ(f.status, 8);
+  EXPECT_EQ(f.clock, kNow + 76);
+  EXPECT_NE(f.hardwareClock, "");
+}
+
 // As root the activity log is never reached through a link, which anyone
 // who can write the directory could plant; others follow it as they always
 // did. Either way the file it names is not appended to by root.
