@@ -1,10 +1,13 @@
 // The test build's clock: a file that holds the time and stands still, so no
 // test can move the machine's clock. Nothing here reaches the real services.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "platform/hardware_clock.h"
@@ -32,11 +35,30 @@ bool ReadClockFile(const char* path, int64_t* seconds) {
   return ok;
 }
 
+// Replaced whole, by a new file renamed over it: runs at once read the old
+// time or the new one, never an emptied file.
 bool WriteTextFile(const char* path, const std::string& text) {
-  std::FILE* file = std::fopen(path, "w");
-  if (!file) return false;
-  bool ok = std::fputs(text.c_str(), file) >= 0;
-  return std::fclose(file) == 0 && ok;
+  std::string temporary = std::string(path) + ".XXXXXX";
+  int fd = mkstemp(&temporary[0]);
+  if (fd < 0) return false;
+  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  int error = errno;
+  ok = close(fd) == 0 && ok;
+  if (ok && rename(temporary.c_str(), path) == 0) return true;
+  if (ok) error = errno;
+  unlink(temporary.c_str());
+  errno = error;
+  return false;
+}
+
+// MEROL_SIM_SET_DELAY_MS: the set takes this long, a window for a signal.
+void DelayTheSet() {
+  const char* delay = Setting("MEROL_SIM_SET_DELAY_MS");
+  if (!delay) return;
+  long milliseconds = std::atol(delay);
+  timespec rest = {milliseconds / 1000, (milliseconds % 1000) * 1000000};
+  while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace
@@ -73,6 +95,7 @@ bool PlatformSetClock(int64_t seconds, int* error) {
     *error = EINVAL;
     return false;
   }
+  DelayTheSet();
   char text[32];
   std::snprintf(text, sizeof text, "%" PRId64 "\n", seconds);
   if (WriteTextFile(Setting("MEROL_SIM_CLOCK"), text)) return true;

@@ -33,7 +33,7 @@ inline const std::string kLogEnd = "^ End Merol " + kHarnessStamp;
 struct Invocation {
   std::vector<std::string> args;             // after the program name
   std::map<std::string, std::string> files;  // created in the working directory
-  int64_t clock = 1797996753;                // 2026-12-23 03:32:33 UTC
+  int64_t clock = 1797996753;                // 2026-12-23 03:32:33 UTC, in ../clock
   std::string tz = "UTC0";
   std::map<std::string, std::string>
       env;  // further variables (MEROL_SIM_...), or PATH in place of the default

@@ -113,6 +113,18 @@ TEST(UpdateLock, OnlyAPlainFileIsTheLockFile) {
   }
 }
 
+// The simulated clock is replaced whole, never emptied and rewritten, so
+// that runs at once always read a time: a second name of the old file
+// (a fixture, checked unchanged) still holds the old time.
+TEST(SimulatedClock, ReplacedWholeBySetting) {
+  Invocation run = SetRun({"1:2/3", "/q"});
+  run.prepare = [] { (void)!link("../clock", "old-clock"); };
+  Outcome o = RunMerol(run);
+  EXPECT_EQ(o.status, 8);
+  EXPECT_EQ(o.clock, kNow + 76);
+  EXPECT_EQ(o.File("old-clock"), Decimal(kNow) + "\n");
+}
+
 // A clock that a time service keeps synchronized is never stepped: the set
 // ends as refused, lastclok.fil and the hardware clock untouched, and
 // standard error names the services. With /n nothing is asked.
