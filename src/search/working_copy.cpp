@@ -81,12 +81,17 @@ int FailWrite(const Output& out, const std::string& name) {
 // Returns -1 with errno, or -2 when no free name is left.
 int CreateWorkingCopy(CopyState& copy, MailerLogCopy& result) {
   for (;;) {
+    // Created and owned with the signals held: one in between would leave it.
+    sigset_t previous = HoldEndingSignals();
     int fd = open(copy.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int error = errno;
+    if (fd >= 0) result.file.Own(copy.name);
+    RestoreSignalMask(previous);
     if (fd >= 0) {
       result.name = copy.name;
-      result.file.Own(copy.name);
       return fd;
     }
+    errno = error;
     if (errno != EEXIST) return -1;
     if (!ChooseFreeName(copy, copy.nameIndex + 1)) return -2;
   }
