@@ -1,0 +1,720 @@
+// A live node, in both copy ways: runs started together on one log and one
+// record, a mailer that appends to its log or truncates it while a log of
+// over 100 MB is copied, and SIGINT, SIGTERM and SIGHUP at four points of a
+// run. Too heavy for ctest: tests/checks/45-live-node.sh builds and runs
+// it. Every run is merol-sim, on a clock file of its own.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef MEROL_SIM_PATH
+#error "MEROL_SIM_PATH must name the merol-sim binary"
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int64_t kNow = 1797996753;         // Dec 23 03:32:33 2026 UTC
+constexpr uint32_t kFirstOurs = 0x6b2a0000;  // session k: ours kFirstOurs + k
+constexpr uint32_t kAhead = 75;              // them is ours + 75: the clock moves 76
+constexpr int64_t kRotatedFrom = 10000000;   // sessions written after a truncation
+constexpr size_t kBigLogSessions = 750000;   // 107 MB
+constexpr size_t kSharedLogSessions = 400000;  // 57 MB, as the log of the report
+constexpr int kRunsAtOnce = 20;
+constexpr int kRunSeconds = 180;  // a run that takes longer has hung
+
+// Lines of equal length in every session: a prefix's length tells how many
+// whole sessions it holds, and the values grow with k, so the reading tells
+// how far the search got. The end line marks another call.
+std::string Text(int64_t k) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%08x / %08x", static_cast<unsigned>(kFirstOurs + k),
+                static_cast<unsigned>(kFirstOurs + k + kAhead));
+  return text;
+}
+std::vector<std::string> SessionLines(int64_t k) {
+  return {"+ 23 Dec 03:30:01 BINK Session with 2:250/1 Fido Hub\n",
+          ": 23 Dec 03:30:02 BINK  Merol: " + Text(k) + "\n",
+          "+ 23 Dec 03:31:00 BINK Dialing 2:250/9 (555-0109)\n"};
+}
+size_t SessionBytes() {
+  size_t bytes = 0;
+  for (const std::string& line : SessionLines(0)) bytes += line.size();
+  return bytes;
+}
+int64_t Them(int64_t k) { return static_cast<int64_t>(kFirstOurs) + k + kAhead; }
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteWhole(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+void WriteLog(const std::string& path, size_t sessions) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << path;
+  std::string chunk;
+  for (size_t k = 0; k < sessions; ++k) {
+    for (const std::string& line : SessionLines(static_cast<int64_t>(k))) chunk += line;
+    if (chunk.size() > (1u << 20) || k + 1 == sessions) {
+      ASSERT_EQ(std::fwrite(chunk.data(), 1, chunk.size(), file), chunk.size());
+      chunk.clear();
+    }
+  }
+  ASSERT_EQ(std::fclose(file), 0);
+}
+
+void RemoveTree(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return;
+  if (S_ISDIR(info.st_mode)) {
+    if (DIR* dir = opendir(path.c_str())) {
+      while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") RemoveTree(path + "/" + name);
+      }
+      closedir(dir);
+    }
+    rmdir(path.c_str());
+  } else {
+    unlink(path.c_str());
+  }
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* handle = opendir(dir.c_str())) {
+    while (dirent* entry = readdir(handle)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(handle);
+  }
+  return names;
+}
+
+// Working copies and temporary records a run left behind.
+std::vector<std::string> Leftovers(const std::string& dir) {
+  std::vector<std::string> left;
+  for (const std::string& name : Names(dir))
+    if (name.compare(0, 4, "mrol") == 0 || name.compare(0, 13, "lastclok.fil.") == 0) left.push_back(name);
+  return left;
+}
+
+std::string Join(const std::vector<std::string>& names) {
+  std::string all;
+  for (const std::string& name : names) all += (all.empty() ? "" : " ") + name;
+  return all;
+}
+
+long long SizeOf(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+// One scratch directory for the whole program, on TMPDIR.
+class Scratch {
+ public:
+  Scratch() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/merol-live-XXXXXX";
+    if (mkdtemp(&pattern[0])) root_ = pattern;
+  }
+  ~Scratch() { RemoveTree(root_); }
+  std::string Dir(const std::string& name) const {
+    std::string dir = root_ + "/" + name;
+    mkdir(dir.c_str(), 0755);
+    return dir;
+  }
+  const std::string& Root() const { return root_; }
+
+ private:
+  std::string root_;
+};
+
+Scratch& TheScratch() {
+  static Scratch scratch;
+  return scratch;
+}
+
+// The big logs, written once, linked into each run's directory.
+const std::string& BigLog() {
+  static std::string path = [] {
+    std::string p = TheScratch().Root() + "/big.log";
+    WriteLog(p, kBigLogSessions);
+    return p;
+  }();
+  return path;
+}
+const std::string& SharedLog() {
+  static std::string path = [] {
+    std::string p = TheScratch().Root() + "/shared.log";
+    WriteLog(p, kSharedLogSessions);
+    return p;
+  }();
+  return path;
+}
+
+struct SimRun {
+  std::string dir;
+  std::vector<std::string> args;  // after the program name
+  std::vector<std::string> env;   // further NAME=value
+  std::string clock;              // the simulated clock file
+  std::string name = "run";       // stdout and stderr go to <dir>/../<name>.out, .err
+};
+
+std::string OutPath(const SimRun& run) { return run.dir + "/../" + run.name + ".out"; }
+std::string ErrPath(const SimRun& run) { return run.dir + "/../" + run.name + ".err"; }
+
+// Starts merol-sim in its own process group with the three signals at
+// their defaults and unblocked, whatever this program's shell did with
+// them. Given a pipe, the run waits until its write end is closed, so that
+// many start together.
+pid_t Start(const SimRun& run, const int* gate = nullptr) {
+  std::vector<std::string> argv = {"merol"};
+  argv.insert(argv.end(), run.args.begin(), run.args.end());
+  std::vector<std::string> env = {"MEROL_SIM_CLOCK=" + run.clock, "TZ=UTC0", "LC_ALL=C",
+                                  "PATH=/usr/local/bin:/usr/bin:/bin"};
+  env.insert(env.end(), run.env.begin(), run.env.end());
+  std::vector<char*> a, e;
+  for (std::string& s : argv) a.push_back(&s[0]);
+  a.push_back(nullptr);
+  for (std::string& s : env) e.push_back(&s[0]);
+  e.push_back(nullptr);
+  std::string out = OutPath(run), err = ErrPath(run);
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    setpgid(0, 0);
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) signal(number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (gate) {
+      close(gate[1]);
+      char byte;
+      while (read(gate[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+    }
+    if (chdir(run.dir.c_str()) != 0) _exit(126);
+    int in = open("/dev/null", O_RDONLY);
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int r = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(in, 0);
+    dup2(o, 1);
+    dup2(r, 2);
+    execve(MEROL_SIM_PATH, a.data(), e.data());
+    _exit(127);
+  }
+  if (child > 0) setpgid(child, child);
+  return child;
+}
+
+struct Ending {
+  bool hung = false;
+  bool exited = false;
+  int status = -1;  // exit status, or the signal that ended it
+  std::string Describe() const {
+    if (hung) return "still running after " + std::to_string(kRunSeconds) + " s (killed)";
+    return (exited ? "exit status " : "killed by signal ") + std::to_string(status);
+  }
+};
+
+Ending Finish(pid_t child, int seconds = kRunSeconds) {
+  Ending ending;
+  auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    int status = 0;
+    pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) {
+      ending.exited = WIFEXITED(status);
+      ending.status = ending.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+      return ending;
+    }
+    if (done < 0 && errno != EINTR) return ending;
+    if (Clock::now() > deadline) {
+      kill(-child, SIGKILL);
+      waitpid(child, &status, 0);
+      ending.hung = true;
+      return ending;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+// Polls until the condition holds, for at most the given time.
+bool Await(const std::function<bool()>& condition, int seconds = 60) {
+  auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  while (!condition()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+// A field of /proc/<pid>/status, "" when the process is gone.
+std::string StatusField(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, field.size() + 1, field + ":") == 0) {
+      size_t value = line.find_first_not_of(" \t", field.size() + 1);
+      return value == std::string::npos ? "" : line.substr(value);
+    }
+  return "";
+}
+
+bool SignalBitSet(pid_t pid, const std::string& field, int number) {
+  std::string mask = StatusField(pid, field);
+  if (mask.empty()) return false;
+  unsigned long long bits = std::strtoull(mask.c_str(), nullptr, 16);
+  return (bits >> (number - 1)) & 1u;
+}
+
+bool HasChildren(pid_t pid) {
+  std::string id = std::to_string(pid);
+  std::ifstream children("/proc/" + id + "/task/" + id + "/children");
+  std::string first;
+  return children >> first ? true : false;
+}
+
+bool Sleeping(pid_t pid) { return StatusField(pid, "State").compare(0, 1, "S") == 0; }
+
+std::string ValueAfter(const std::string& text, const std::string& label) {
+  size_t at = text.find(label);
+  if (at == std::string::npos) return "";
+  at += label.size();
+  size_t end = text.find_first_of("\r\n", at);
+  return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// The activity log's entries, each from its header to its closing record.
+std::vector<std::string> Entries(const std::string& log) {
+  std::vector<std::string> entries;
+  const std::string header = "\r\nMerol 0.C - ";
+  for (size_t at = log.find(header); at != std::string::npos;) {
+    size_t next = log.find(header, at + header.size());
+    entries.push_back(log.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  return entries;
+}
+
+// A whole entry: its header, records, and the closing record with its stamp.
+bool WholeEntry(const std::string& entry) {
+  size_t last = entry.rfind("\r\n", entry.size() - 3);
+  return entry.size() > 4 && entry.compare(entry.size() - 2, 2, "\r\n") == 0 && last != std::string::npos &&
+         entry.compare(last + 2, 12, "^ End Merol ") == 0 && entry.size() - last > 30;
+}
+
+const char* WayName(bool dosCopy) { return dosCopy ? "/d copy" : "block copy"; }
+
+std::vector<std::string> Args(bool dosCopy) {
+  std::vector<std::string> args = {"2:250/1", "/L"};
+  if (dosCopy) args.push_back("/d");
+  return args;
+}
+
+// A run's directory: the big log linked in as binkley.log, a clock file.
+SimRun RunOn(const std::string& log, const std::string& name, bool dosCopy) {
+  SimRun run;
+  run.name = name;
+  run.dir = TheScratch().Dir(name);
+  run.clock = run.dir + "/../" + name + ".clock";
+  WriteWhole(run.clock, std::to_string(kNow) + "\n");
+  EXPECT_EQ(link(log.c_str(), (run.dir + "/binkley.log").c_str()), 0) << std::strerror(errno);
+  run.args = Args(dosCopy);
+  return run;
+}
+
+int64_t ClockOf(const SimRun& run) { return std::atoll(ReadWhole(run.clock).c_str()); }
+
+void Figure(const std::string& text) {
+  std::printf("45-live-node: %s\n", text.c_str());
+  std::fflush(stdout);
+}
+
+class LiveNode : public testing::TestWithParam<bool> {};
+std::string WayOf(const testing::TestParamInfo<bool>& param) { return param.param ? "DosCopy" : "BlockCopy"; }
+
+// Twenty runs started together on one log and one record: one applies the
+// session, every other one waits for the lock and then finds it applied.
+// The activity log holds each run's entry whole.
+TEST_P(LiveNode, RunsStartedTogetherApplyTheSessionOnce) {
+  bool dosCopy = GetParam();
+  SimRun base = RunOn(SharedLog(), std::string("together-") + (dosCopy ? "d" : "b"), dosCopy);
+  WriteWhole(base.dir + "/lastclok.fil", std::to_string(Them(0)));
+  int gate[2];
+  ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < kRunsAtOnce; ++i) {
+    SimRun run = base;
+    run.name = base.name + "-" + std::to_string(i);
+    children.push_back(Start(run, gate));
+  }
+  close(gate[0]);
+  close(gate[1]);  // all go
+  int set = 0, nothingNew = 0;
+  for (int i = 0; i < kRunsAtOnce; ++i) {
+    Ending ending = Finish(children[i]);
+    SimRun run = base;
+    run.name = base.name + "-" + std::to_string(i);
+    std::string err = ReadWhole(ErrPath(run));
+    if (ending.exited && ending.status == 8) ++set;
+    if (ending.exited && ending.status == 5) ++nothingNew;
+    EXPECT_TRUE(ending.exited && (ending.status == 8 || ending.status == 5))
+        << "run " << i << ": " << ending.Describe() << "\n" << ReadWhole(OutPath(run)) << err;
+    EXPECT_EQ(err, "") << "run " << i;
+  }
+  EXPECT_EQ(set, 1);
+  EXPECT_EQ(nothingNew, kRunsAtOnce - 1);
+  int64_t moved = ClockOf(base) - kNow;
+  EXPECT_EQ(moved, kAhead + 1);
+  EXPECT_EQ(ReadWhole(base.dir + "/lastclok.fil"), std::to_string(Them(kSharedLogSessions - 1)));
+  EXPECT_EQ(Join(Leftovers(base.dir)), "");
+
+  std::vector<std::string> entries = Entries(ReadWhole(base.dir + "/MEROL.LOG"));
+  int whole = 0, entriesSet = 0, entriesNothingNew = 0;
+  for (const std::string& entry : entries) {
+    whole += WholeEntry(entry);
+    entriesSet += entry.find("# ElvlXit status (8)\r\n") != std::string::npos;
+    entriesNothingNew += entry.find("# ElvlXit status (5)\r\n") != std::string::npos;
+  }
+  EXPECT_EQ(entries.size(), static_cast<size_t>(kRunsAtOnce));
+  EXPECT_EQ(whole, kRunsAtOnce);
+  EXPECT_EQ(entriesSet, 1);
+  EXPECT_EQ(entriesNothingNew, kRunsAtOnce - 1);
+  Figure(std::string(WayName(dosCopy)) + ": " + std::to_string(kRunsAtOnce) + " runs started together on " +
+         std::to_string(SizeOf(SharedLog())) + " bytes: " + std::to_string(set) + " ended 8, " +
+         std::to_string(nothingNew) + " ended 5, the clock moved " + std::to_string(moved) + " s, " +
+         std::to_string(whole) + " whole entries in MEROL.LOG");
+}
+
+// What the search saw, from the console and the activity log.
+struct Seen {
+  std::string text;       // the exchange text reported
+  int64_t sessions = -1;  // sessions found
+  int64_t ours = 0, them = 0;
+};
+
+Seen SeenBy(const SimRun& run) {
+  Seen seen;
+  std::string out = ReadWhole(OutPath(run));
+  seen.text = ValueAfter(out, "\nLast Merol: ");
+  seen.ours = std::atoll(ValueAfter(out, "\nSeconds since 1970 <ours> = ").c_str());
+  seen.them = std::atoll(ValueAfter(out, "\nSeconds since 1970 <them> = ").c_str());
+  std::string found = ValueAfter(ReadWhole(run.dir + "/MEROL.LOG"), "\r\n+ Search object found ");
+  if (!found.empty()) seen.sessions = std::atoll(found.c_str());
+  return seen;
+}
+
+// The search saw a prefix of the log: its last exchange is that of the last
+// session it found, or of the one before when the prefix ends before the
+// last one's exchange line, or the last one's cut short where the prefix
+// ends. Returns the session the reading came from, or -1.
+int64_t PrefixReading(const Seen& seen, int64_t firstSession) {
+  int64_t last = firstSession + seen.sessions - 1;
+  if (seen.sessions < 1) return -1;
+  if (seen.text == Text(last)) return last;
+  if (seen.sessions >= 2 && seen.text == Text(last - 1)) return last - 1;
+  if (!seen.text.empty() && Text(last).compare(0, seen.text.size(), seen.text) == 0) return last;
+  return -1;
+}
+
+// The session whose exchange text this is, or begins with (ours whole), or -1.
+int64_t SessionOfText(const std::string& text) {
+  if (text.size() < 8) return -1;
+  int64_t k = static_cast<int64_t>(std::strtoull(text.substr(0, 8).c_str(), nullptr, 16)) - kFirstOurs;
+  return k >= 0 && Text(k).compare(0, text.size(), text) == 0 ? k : -1;
+}
+
+// The run ended as its reading explains: 8 with the clock moved by them -
+// ours + 1 and recorded; or, when the last line was cut where the copy
+// ended, whatever that reading gives: 8 too, or 9 for a time before 1970.
+// (lastclok.fil holds an old session's time, so that a them cut to nothing,
+// read as 0, is not taken for the missing record's 0.)
+void ExpectOutcomeOfReading(const SimRun& run, const Ending& ending, const Seen& seen) {
+  bool cut = seen.text != Text(SessionOfText(seen.text));
+  bool explained = ending.exited && (ending.status == 8 || (cut && ending.status == 9));
+  EXPECT_TRUE(explained) << ending.Describe() << "\n" << ReadWhole(OutPath(run)) << ReadWhole(ErrPath(run));
+  if (!explained) return;
+  EXPECT_EQ(ReadWhole(ErrPath(run)), "");
+  if (ending.status == 9) {
+    EXPECT_EQ(ClockOf(run), kNow);
+    return;
+  }
+  EXPECT_EQ(ClockOf(run) - kNow, seen.them - seen.ours + 1);
+  EXPECT_EQ(ReadWhole(run.dir + "/lastclok.fil"), std::to_string(seen.them));
+}
+
+std::string ReadingFigure(const SimRun& run, const Ending& ending, const Seen& seen) {
+  std::string figure = "reading \"" + seen.text + "\"";
+  if (seen.text == Text(SessionOfText(seen.text))) return figure + ", ended " + std::to_string(ending.status);
+  return figure + ", the last line cut where the copy ended: ended " + std::to_string(ending.status) +
+         ", the clock moved " + std::to_string(ClockOf(run) - kNow) + " s";
+}
+
+// Appends whole sessions, one write per line as a mailer writes its log,
+// as fast as it can, until told to stop; or truncates the log first, as a
+// rotation by copy and truncate does, when the run's working copy has
+// begun.
+struct Writer {
+  std::string log;
+  int64_t next = 0;  // the session to write next
+  std::atomic<bool> stop{false};
+  std::atomic<int64_t> whole{0};  // sessions before this one are in the log
+  std::atomic<long long> bytes{0};
+  static constexpr long long kMostBytes = 2LL << 30;  // a copy that never ends would fill the disk
+  bool capped = false;
+
+  void Append(int fd) {
+    while (!stop && bytes < kMostBytes) {
+      for (const std::string& line : SessionLines(next)) {
+        if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return;
+        bytes += static_cast<long long>(line.size());
+      }
+      whole = ++next;
+    }
+    capped = bytes >= kMostBytes;
+  }
+};
+
+// A mailer appends during the copy: the run reads a prefix of the log as it
+// ended up, from at least what it held when the run started, and ends 8 on
+// the last exchange it saw; never a read error, a crash or a hang.
+TEST_P(LiveNode, MailerAppendingDuringTheCopy) {
+  bool dosCopy = GetParam();
+  SimRun run = RunOn(BigLog(), std::string("append-") + (dosCopy ? "d" : "b"), dosCopy);
+  // The run's own log, so that the writer does not grow the shared one.
+  std::string log = run.dir + "/binkley.log";
+  unlink(log.c_str());
+  {
+    std::ifstream in(BigLog(), std::ios::binary);
+    std::ofstream out(log, std::ios::binary);
+    out << in.rdbuf();
+  }
+  WriteWhole(run.dir + "/lastclok.fil", std::to_string(Them(0)));
+  Writer writer;
+  writer.next = static_cast<int64_t>(kBigLogSessions);
+  writer.whole = writer.next;
+  int fd = open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::thread thread([&] { writer.Append(fd); });
+  ASSERT_TRUE(Await([&] { return writer.bytes > (1 << 20); })) << "the writer did not get going";
+  int64_t wholeAtStart = writer.whole;
+  long long bytesAtStart = writer.bytes;
+  pid_t child = Start(run);
+  Ending ending = Finish(child);
+  long long appended = writer.bytes - bytesAtStart;
+  bool cappedWhileRunning = writer.capped;
+  writer.stop = true;
+  thread.join();
+  close(fd);
+
+  EXPECT_FALSE(cappedWhileRunning) << "the copy went on as long as the writer wrote";
+  Seen seen = SeenBy(run);
+  ExpectOutcomeOfReading(run, ending, seen);
+  int64_t from = PrefixReading(seen, 0);
+  EXPECT_GE(from, 0) << "the reading \"" << seen.text << "\" of " << seen.sessions
+                     << " sessions is not the last of a prefix of the log";
+  EXPECT_GE(from, wholeAtStart - 1) << "the search saw less than the log held when the run started";
+  EXPECT_LT(from, writer.next) << "a reading beyond what was written";
+  EXPECT_EQ(Join(Leftovers(run.dir)), "");
+  Figure(std::string(WayName(dosCopy)) + ": " + std::to_string(appended) + " bytes appended during the run to " +
+         std::to_string(SizeOf(BigLog())) + "; the search saw " + std::to_string(seen.sessions) + " sessions (" +
+         std::to_string(seen.sessions - static_cast<int64_t>(kBigLogSessions)) + " of them appended), " +
+         ReadingFigure(run, ending, seen));
+  unlink(log.c_str());
+}
+
+// The log is truncated while it is copied and the mailer writes on: the
+// run reads what it read before the truncation (and at most what the log
+// then held past that point), ends with 8 on the last exchange it saw, and
+// never with a read error, a crash or a hang.
+TEST_P(LiveNode, LogTruncatedDuringTheCopy) {
+  bool dosCopy = GetParam();
+  SimRun run = RunOn(BigLog(), std::string("truncate-") + (dosCopy ? "d" : "b"), dosCopy);
+  std::string log = run.dir + "/binkley.log";
+  unlink(log.c_str());
+  {
+    std::ifstream in(BigLog(), std::ios::binary);
+    std::ofstream out(log, std::ios::binary);
+    out << in.rdbuf();
+  }
+  WriteWhole(run.dir + "/lastclok.fil", std::to_string(Them(0)));
+  long long logBytes = SizeOf(log);
+  int fd = open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  Writer writer;
+  writer.next = kRotatedFrom;
+  std::atomic<long long> copiedAtTruncation{-1};
+  std::string copy = run.dir + "/mrolAA.AAA";
+  pid_t child = Start(run);
+  std::thread thread([&] {
+    if (!Await([&] { return writer.stop || SizeOf(copy) >= (1 << 20); })) return;
+    if (writer.stop) return;
+    copiedAtTruncation = SizeOf(copy);
+    if (ftruncate(fd, 0) != 0) return;
+    writer.Append(fd);
+  });
+  Ending ending = Finish(child);
+  writer.stop = true;
+  thread.join();
+  close(fd);
+
+  ASSERT_GT(copiedAtTruncation, 0) << "the working copy was never seen";
+  Seen seen = SeenBy(run);
+  ExpectOutcomeOfReading(run, ending, seen);
+  int64_t from = PrefixReading(seen, 0);
+  bool rewritten = from < 0 && SessionOfText(seen.text) >= kRotatedFrom;
+  EXPECT_TRUE((from >= 0 && from < static_cast<int64_t>(kBigLogSessions)) || rewritten)
+      << "the reading \"" << seen.text << "\" of " << seen.sessions
+      << " sessions is neither the last of a prefix of the old log nor from the new";
+  if (from >= 0) {
+    EXPECT_GE(from, static_cast<int64_t>(copiedAtTruncation / static_cast<long long>(SessionBytes())) - 1)
+        << "less than the copy held at the truncation";
+  }
+  EXPECT_EQ(Join(Leftovers(run.dir)), "");
+  Figure(std::string(WayName(dosCopy)) + ": truncated after " + std::to_string(copiedAtTruncation) + " of " +
+         std::to_string(logBytes) + " bytes had been copied" +
+         (copiedAtTruncation < logBytes ? " (during the copy)" : " (after the copy)") + ", " +
+         std::to_string(writer.bytes) + " bytes written after it; the search saw " +
+         std::to_string(seen.sessions) + " sessions, " + ReadingFigure(run, ending, seen) +
+         (rewritten ? " (from the log as rewritten)" : ""));
+}
+
+// Where in the run the signal is sent.
+enum class Point { kBeforeTheCopy, kDuringTheCopy, kAfterTheCopy, kDuringTheSet };
+const char* PointName(Point point) {
+  switch (point) {
+    case Point::kBeforeTheCopy: return "before the copy";
+    case Point::kDuringTheCopy: return "during the copy";
+    case Point::kAfterTheCopy: return "after the copy";
+    case Point::kDuringTheSet: return "during the set";
+  }
+  return "";
+}
+
+struct SignalCase {
+  int number;
+  const char* name;
+  bool toTheGroup;  // as a terminal sends it (and systemd), or to the run alone
+};
+const SignalCase kSignals[] = {{SIGINT, "SIGINT", true}, {SIGTERM, "SIGTERM", false}, {SIGHUP, "SIGHUP", true}};
+
+// Brings the run to the point; says what it found there.
+bool ReachPoint(Point point, pid_t child, int number, const std::string& copy, long long logBytes,
+                std::string& found) {
+  switch (point) {
+    case Point::kBeforeTheCopy:
+      // Its handler is in place, the working copy not yet begun.
+      if (!Await([&] { return SignalBitSet(child, "SigCgt", number); })) return false;
+      found = SizeOf(copy) < 0 ? "no working copy yet" : "the working copy begun";
+      return true;
+    case Point::kDuringTheCopy:
+      if (!Await([&] { return SizeOf(copy) > 0; })) return false;
+      found = "working copy at " + std::to_string(SizeOf(copy)) + " bytes";
+      return true;
+    case Point::kAfterTheCopy:
+      // The copy whole, the copy program gone, and the run asleep: waiting
+      // for the lock held here.
+      if (!Await([&] { return SizeOf(copy) == logBytes && !HasChildren(child) && Sleeping(child); })) return false;
+      found = "the copy whole, waiting for the lock";
+      return true;
+    case Point::kDuringTheSet:
+      // Asleep with the signals held: in the set, widened by the simulation.
+      if (!Await([&] { return SizeOf(copy) < 0 && SignalBitSet(child, "SigBlk", number) && Sleeping(child); }))
+        return false;
+      found = "signals held, in the set";
+      return true;
+  }
+  return false;
+}
+
+// A signal at each point: the run removes its working copy and temporary
+// record, kills the copy program, and ends as the signal ends a program;
+// the clock, lastclok.fil and the activity log are as before the run, or,
+// when the set had begun, as after a whole run.
+TEST_P(LiveNode, SignalsAtEachPoint) {
+  bool dosCopy = GetParam();
+  const std::string earlier = "\r\nMerol 0.C - Dec 22 10:00:00 2026\r\n^ End Merol Dec 22 10:00:01 2026\r\n";
+  long long logBytes = SizeOf(BigLog());
+  int tried = 0;
+  for (const SignalCase& signal : kSignals) {
+    for (Point point : {Point::kBeforeTheCopy, Point::kDuringTheCopy, Point::kAfterTheCopy, Point::kDuringTheSet}) {
+      std::string name = std::string("signal-") + (dosCopy ? "d-" : "b-") + signal.name + "-" +
+                         std::to_string(static_cast<int>(point));
+      SCOPED_TRACE(std::string(signal.name) + " " + PointName(point));
+      SimRun run = RunOn(BigLog(), name, dosCopy);
+      WriteWhole(run.dir + "/MEROL.LOG", earlier);
+      if (point == Point::kDuringTheSet) run.env.push_back("MEROL_SIM_SET_DELAY_MS=2000");
+      int lock = -1;
+      if (point == Point::kAfterTheCopy) {
+        lock = open((run.dir + "/lastclok.lck").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_EQ(flock(lock, LOCK_EX), 0);
+      }
+      pid_t child = Start(run);
+      std::string found;
+      bool reached = ReachPoint(point, child, signal.number, run.dir + "/mrolAA.AAA", logBytes, found);
+      EXPECT_TRUE(reached) << "the run did not reach the point";
+      kill(signal.toTheGroup ? -child : child, signal.number);
+      Ending ending = Finish(child);
+      if (lock >= 0) close(lock);
+      ++tried;
+
+      EXPECT_TRUE(!ending.exited && !ending.hung && ending.status == signal.number)
+          << ending.Describe() << "\n" << ReadWhole(OutPath(run)) << ReadWhole(ErrPath(run));
+      EXPECT_EQ(ReadWhole(ErrPath(run)), "");
+      EXPECT_EQ(Join(Leftovers(run.dir)), "");
+      std::string log = ReadWhole(run.dir + "/MEROL.LOG");
+      bool asBefore = ClockOf(run) == kNow && SizeOf(run.dir + "/lastclok.fil") < 0 && log == earlier;
+      std::vector<std::string> added = Entries(log.substr(std::min(log.size(), earlier.size())));
+      bool asAfter = ClockOf(run) == kNow + kAhead + 1 &&
+                     ReadWhole(run.dir + "/lastclok.fil") == std::to_string(Them(kBigLogSessions - 1)) &&
+                     log.compare(0, earlier.size(), earlier) == 0 && added.size() == 1 && WholeEntry(added[0]) &&
+                     added[0].find("# ElvlXit status (8)\r\n") != std::string::npos &&
+                     log.size() == earlier.size() + added[0].size();
+      if (point == Point::kDuringTheSet)
+        EXPECT_TRUE(asAfter) << "not as after a whole run; clock " << ClockOf(run) << ", log:\n" << log;
+      else
+        EXPECT_TRUE(asBefore) << "not as before the run; clock " << ClockOf(run) << ", log:\n" << log;
+      Figure(std::string(WayName(dosCopy)) + ": " + signal.name + (signal.toTheGroup ? " to the group" : "") + " " +
+             PointName(point) + " (" + found + "): " + ending.Describe() + ", " +
+             (asAfter ? "as after a whole run" : asBefore ? "as before the run" : "HALF WRITTEN"));
+    }
+  }
+  // A copy program that outlived its run would have written its copy by now.
+  for (const std::string& name : Names(TheScratch().Root()))
+    if (name.compare(0, 7, "signal-") == 0) {
+      EXPECT_EQ(Join(Leftovers(TheScratch().Root() + "/" + name)), "") << name;
+    }
+  Figure(std::string(WayName(dosCopy)) + ": " + std::to_string(tried) + " signals tried");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LiveNode, testing::Bool(), WayOf);
+
+}  // namespace
