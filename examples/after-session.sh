@@ -10,7 +10,12 @@
 #           (default: the current directory)
 #
 # The right to set the clock comes from the caller: root, or a service
-# with AmbientCapabilities=CAP_SYS_TIME (see merol.service).
+# with AmbientCapabilities=CAP_SYS_TIME (see merol.service). Where a time
+# service (chronyd, ntpd, systemd-timesyncd) keeps the clock synchronized,
+# merol leaves the clock to it and ends with 9: stop the service, or do not
+# run merol. Scripts of sessions that end together may run at once: merol
+# takes lastclok.lck in FIDO_DIR, so one of them applies a session and the
+# others find nothing new (5).
 
 MEROL=${MEROL:-merol}
 FIDO_DIR=${FIDO_DIR:-.}
@@ -27,7 +32,7 @@ if cd "$FIDO_DIR"; then
   # Each status is its own outcome: compare for equality, so that 9 (not
   # set) is never taken for 8 (set) as "8 or more" would.
   case $status in
-    9) echo "merol: $remote: clock NOT set, no right to set the time (9)" ;;
+    9) echo "merol: $remote: clock NOT set, no right to set the time or a time service keeps it (9)" ;;
     8) echo "merol: $remote: clock set (8)" ;;
     7) echo "merol: $remote: not enough memory (7)" ;;
     6) echo "merol: $remote: improper command line (6)" ;;

@@ -43,7 +43,8 @@ expect "merol: 9:9/9: no session with the remote in the log (4)" "$work/fido" 9:
 expect "merol: 2:250/9: clocks agree, or the change was withheld (0)" "$work/fido" 2:250/9 binkley.log /n
 expect "merol: 2:250/9: a log could not be opened or written (2)" "$work/empty" 2:250/9
 expect "merol: 2:250/9: cannot enter $work/none, clock not checked" "$work/none" 2:250/9
-MEROL_SIM_REFUSE_SET=1 expect "merol: 2:250/9: clock NOT set, no right to set the time (9)" "$work/fido" 2:250/9
+MEROL_SIM_REFUSE_SET=1 expect "merol: 2:250/9: clock NOT set, no right to set the time or a time service keeps it (9)" "$work/fido" 2:250/9
+MEROL_SIM_SYNCED=1 expect "merol: 2:250/9: clock NOT set, no right to set the time or a time service keeps it (9)" "$work/fido" 2:250/9
 
 # The set moved the simulated clock by the difference of 75 seconds plus 1
 # and recorded the remote's time; the refused set recorded nothing.
