@@ -503,13 +503,9 @@ struct Writer {
   }
 };
 
-// A mailer appends during the copy: the run reads a prefix of the log as it
-// ended up, from at least what it held when the run started, and ends 8 on
-// the last exchange it saw; never a read error, a crash or a hang.
-TEST_P(LiveNode, MailerAppendingDuringTheCopy) {
-  bool dosCopy = GetParam();
-  SimRun run = RunOn(BigLog(), std::string("append-") + (dosCopy ? "d" : "b"), dosCopy);
-  // The run's own log, so that the writer does not grow the shared one.
+// The run's own copy of the big log, for a writer to change, open for
+// appending; lastclok.fil holds an old session's time.
+int OwnLog(const SimRun& run) {
   std::string log = run.dir + "/binkley.log";
   unlink(log.c_str());
   {
@@ -518,11 +514,20 @@ TEST_P(LiveNode, MailerAppendingDuringTheCopy) {
     out << in.rdbuf();
   }
   WriteWhole(run.dir + "/lastclok.fil", std::to_string(Them(0)));
+  return open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+}
+
+// A mailer appends during the copy: the run reads a prefix of the log as it
+// ended up, from at least what it held when the run started, and ends as
+// the last exchange it saw explains; never a read error, a crash or a hang.
+TEST_P(LiveNode, MailerAppendingDuringTheCopy) {
+  bool dosCopy = GetParam();
+  SimRun run = RunOn(BigLog(), std::string("append-") + (dosCopy ? "d" : "b"), dosCopy);
+  int fd = OwnLog(run);
+  ASSERT_GE(fd, 0);
   Writer writer;
   writer.next = static_cast<int64_t>(kBigLogSessions);
   writer.whole = writer.next;
-  int fd = open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
   std::thread thread([&] { writer.Append(fd); });
   ASSERT_TRUE(Await([&] { return writer.bytes > (1 << 20); })) << "the writer did not get going";
   int64_t wholeAtStart = writer.whole;
@@ -548,26 +553,18 @@ TEST_P(LiveNode, MailerAppendingDuringTheCopy) {
          std::to_string(SizeOf(BigLog())) + "; the search saw " + std::to_string(seen.sessions) + " sessions (" +
          std::to_string(seen.sessions - static_cast<int64_t>(kBigLogSessions)) + " of them appended), " +
          ReadingFigure(run, ending, seen));
-  unlink(log.c_str());
+  unlink((run.dir + "/binkley.log").c_str());
 }
 
 // The log is truncated while it is copied and the mailer writes on: the
 // run reads what it read before the truncation (and at most what the log
-// then held past that point), ends with 8 on the last exchange it saw, and
-// never with a read error, a crash or a hang.
+// then held past that point), ends as the last exchange it saw explains,
+// and never with a read error, a crash or a hang.
 TEST_P(LiveNode, LogTruncatedDuringTheCopy) {
   bool dosCopy = GetParam();
   SimRun run = RunOn(BigLog(), std::string("truncate-") + (dosCopy ? "d" : "b"), dosCopy);
-  std::string log = run.dir + "/binkley.log";
-  unlink(log.c_str());
-  {
-    std::ifstream in(BigLog(), std::ios::binary);
-    std::ofstream out(log, std::ios::binary);
-    out << in.rdbuf();
-  }
-  WriteWhole(run.dir + "/lastclok.fil", std::to_string(Them(0)));
-  long long logBytes = SizeOf(log);
-  int fd = open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  long long logBytes = SizeOf(BigLog());
+  int fd = OwnLog(run);
   ASSERT_GE(fd, 0);
   Writer writer;
   writer.next = kRotatedFrom;
