@@ -25,6 +25,10 @@ char cleanupNames[kCleanupSlots][kCleanupNameBytes];
 std::atomic<bool> cleanupInUse[kCleanupSlots];
 std::atomic<pid_t> childProgram{0};
 
+// The mask the program was started with, given back at its end: what its
+// caller chose to block stays blocked.
+sigset_t startingMask;
+
 sigset_t EndingSignalSet() {
   sigset_t set;
   sigemptyset(&set);
@@ -56,6 +60,7 @@ void OnEndingSignal(int number) {
 }  // namespace
 
 void CatchEndingSignals() {
+  pthread_sigmask(SIG_SETMASK, nullptr, &startingMask);
   struct sigaction catching = {};
   catching.sa_handler = OnEndingSignal;
   catching.sa_mask = EndingSignalSet();  // one handler at a time
@@ -94,6 +99,5 @@ void RestoreSignalMask(const sigset_t& previous) { pthread_sigmask(SIG_SETMASK, 
 void FlushAndReleaseEndingSignals() {
   HoldEndingSignals();
   std::fflush(nullptr);
-  sigset_t set = EndingSignalSet();
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  RestoreSignalMask(startingMask);
 }

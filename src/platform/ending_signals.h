@@ -28,5 +28,6 @@ sigset_t HoldEndingSignals();
 void RestoreSignalMask(const sigset_t& previous);
 
 // The run's last step: every stream flushed while the three are held, then
-// released, so that one that waited ends the program now, its files whole.
+// given the mask the program started with, so that one that waited ends
+// the program now, its files whole.
 void FlushAndReleaseEndingSignals();

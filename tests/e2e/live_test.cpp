@@ -1,9 +1,10 @@
 // A live node: a lock held by another run, a clock that a time service
-// keeps, a simulated clock replaced whole, root in a directory others can
-// write. The heavy cases (many runs at once, writers, signals) are in
-// tests/checks/45-live-node.sh.
+// keeps, a simulated clock replaced whole, a signal its caller blocked, root
+// in a directory others can write. The heavy cases (many runs at once,
+// writers, signals during a run) are in tests/checks/45-live-node.sh.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -173,6 +174,22 @@ TEST(TimeService, SynchronizedClockIsNotStepped) {
   EXPECT_EQ(f.status, 8);
   EXPECT_EQ(f.clock, kNow + 76);
   EXPECT_NE(f.hardwareClock, "");
+}
+
+// A signal the caller blocked stays blocked to the end: the run does not
+// give it effect on its own, and ends as it would have.
+TEST(EndingSignals, BlockedByTheCallerStaysBlocked) {
+  Invocation run = SetRun({"1:2/3", "/q"});
+  run.prepare = [] {
+    sigset_t hangup;
+    sigemptyset(&hangup);
+    sigaddset(&hangup, SIGHUP);
+    sigprocmask(SIG_BLOCK, &hangup, nullptr);
+    raise(SIGHUP);  // pending across the exec
+  };
+  Outcome o = RunMerol(run);
+  EXPECT_EQ(o.status, 8);
+  EXPECT_EQ(o.clock, kNow + 76);
 }
 
 // As root the activity log is never reached through a link, which anyone
