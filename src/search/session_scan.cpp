@@ -107,26 +107,15 @@ size_t FindText(const char* data, size_t size, std::string_view text) {
   return FindTextScalar(data, positions, text);
 }
 
-bool Contains(std::string_view line, std::string_view text) {
-  return FindText(line.data(), line.size(), text) != kNotFound;
-}
-
 // A line holds a newline only as its last character, so a text that ends
 // with one is contained only at the line's end.
 bool EndsWith(std::string_view line, std::string_view text) {
   return line.size() >= text.size() && line.substr(line.size() - text.size()) == text;
 }
 
-bool EndsSession(const SessionScan& scan, std::string_view line) {
-  for (const std::string& text : scan.targets.endTexts)
-    if (Contains(line, text)) return true;
-  return EndsWith(line, " BINK Ring\n") || Contains(line, " BINK Dialing ") ||
-         (line.size() < 18 && EndsWith(line, "  RING\n")) || Contains(line, "  Calling ");
-}
-
 bool StartsSession(const SessionScan& scan, std::string_view line) {
   for (const std::string& text : scan.startTexts)
-    if (Contains(line, text)) return true;
+    if (ContainsText(line, text)) return true;
   return false;
 }
 
@@ -135,21 +124,16 @@ void EnterSession(SessionScan& scan, std::string_view line) {
   scan.inSession = true;
   if (!scan.targets.nameMatched) return;
   for (const std::string& name : scan.targets.names)
-    if (Contains(line, name)) {
+    if (ContainsText(line, name)) {
       scan.matchedObject = name;
       return;
     }
 }
 
 void ReadInsideSession(SessionScan& scan, std::string_view line) {
-  if (EndsSession(scan, line)) {
-    scan.inSession = false;
-    return;
-  }
-  const ScanTargets& t = scan.targets;
-  if (!Contains(line, t.keyword)) return;
-  scan.exchangeFound = true;
-  ReadExchangeText(ExchangeText(line, t.keyword), t.delimiter, t.addSeconds, t.subtractSeconds, scan.reading);
+  InsidePiece piece = ReadInsidePiece(scan.targets, line, scan.reading);
+  if (piece == InsidePiece::kEndsSession) scan.inSession = false;
+  if (piece == InsidePiece::kExchangeLine) scan.exchangeFound = true;
 }
 
 // Lines are counted only until the first session: the count is reported
@@ -164,15 +148,6 @@ void ScanLine(SessionScan& scan, std::string_view line) {
     ReadInsideSession(scan, line);
   else if (StartsSession(scan, line))
     EnterSession(scan, line);
-}
-
-// Length of the line piece at the front of text, or 0 when the text ends
-// before the piece does.
-size_t CompletePieceLength(std::string_view text) {
-  size_t limit = std::min(text.size(), kLinePieceChars);
-  const void* newline = std::memchr(text.data(), '\n', limit);
-  if (newline) return static_cast<size_t>(static_cast<const char*>(newline) - text.data()) + 1;
-  return text.size() >= kLinePieceChars ? kLinePieceChars : 0;
 }
 
 void CountPieces(SessionScan& scan, std::string_view text) {
@@ -232,12 +207,8 @@ size_t SkipToSessionStart(SessionScan& scan, std::string_view block, size_t from
 // Completes a line carried over from the previous block; returns how much of
 // the block it took.
 size_t CompletePending(SessionScan& scan, std::string_view block) {
-  size_t room = kLinePieceChars - scan.pending.size();
-  size_t limit = std::min(room, block.size());
-  const void* newline = std::memchr(block.data(), '\n', limit);
-  size_t take = newline ? static_cast<size_t>(static_cast<const char*>(newline) - block.data()) + 1 : limit;
-  scan.pending.append(block.data(), take);
-  if (newline || scan.pending.size() == kLinePieceChars) {
+  size_t take = ExtendPendingPiece(scan.pending, block);
+  if (PieceIsComplete(scan.pending)) {
     ScanLine(scan, scan.pending);
     scan.pending.clear();
   }
@@ -249,6 +220,45 @@ void AddUnique(std::vector<std::string>& texts, const std::string& text) {
 }
 
 }  // namespace
+
+bool ContainsText(std::string_view piece, std::string_view text) {
+  return FindText(piece.data(), piece.size(), text) != kNotFound;
+}
+
+bool EndsSession(const ScanTargets& targets, std::string_view piece) {
+  for (const std::string& text : targets.endTexts)
+    if (ContainsText(piece, text)) return true;
+  return EndsWith(piece, " BINK Ring\n") || ContainsText(piece, " BINK Dialing ") ||
+         (piece.size() < 18 && EndsWith(piece, "  RING\n")) || ContainsText(piece, "  Calling ");
+}
+
+InsidePiece ReadInsidePiece(const ScanTargets& targets, std::string_view piece, ExchangeReading& reading) {
+  if (EndsSession(targets, piece)) return InsidePiece::kEndsSession;
+  if (!ContainsText(piece, targets.keyword)) return InsidePiece::kOther;
+  ReadExchangeText(ExchangeText(piece, targets.keyword), targets.delimiter, targets.addSeconds,
+                   targets.subtractSeconds, reading);
+  return InsidePiece::kExchangeLine;
+}
+
+size_t CompletePieceLength(std::string_view text) {
+  size_t limit = std::min(text.size(), kLinePieceChars);
+  const void* newline = std::memchr(text.data(), '\n', limit);
+  if (newline) return static_cast<size_t>(static_cast<const char*>(newline) - text.data()) + 1;
+  return text.size() >= kLinePieceChars ? kLinePieceChars : 0;
+}
+
+size_t ExtendPendingPiece(std::string& pending, std::string_view block) {
+  size_t room = kLinePieceChars - pending.size();
+  size_t limit = std::min(room, block.size());
+  const void* newline = std::memchr(block.data(), '\n', limit);
+  size_t take = newline ? static_cast<size_t>(static_cast<const char*>(newline) - block.data()) + 1 : limit;
+  pending.append(block.data(), take);
+  return take;
+}
+
+bool PieceIsComplete(std::string_view piece) {
+  return !piece.empty() && (piece.back() == '\n' || piece.size() == kLinePieceChars);
+}
 
 SessionScan StartScan(const ScanTargets& targets) {
   SessionScan scan;
