@@ -161,22 +161,6 @@ void CountPieces(SessionScan& scan, std::string_view text) {
   }
 }
 
-// Start of the piece that holds position `at`; `from` is a piece start.
-size_t PieceStartOf(std::string_view block, size_t from, size_t at) {
-  size_t lineStart = from;
-  if (at > from) {
-    const void* newline = memrchr(block.data() + from, '\n', at - from);
-    if (newline) lineStart = static_cast<size_t>(static_cast<const char*>(newline) - block.data()) + 1;
-  }
-  return lineStart + (at - lineStart) / kLinePieceChars * kLinePieceChars;
-}
-
-size_t FindIn(std::string_view block, size_t from, const std::string& text) {
-  if (from > block.size()) return std::string_view::npos;
-  size_t hit = FindText(block.data() + from, block.size() - from, text);
-  return hit == kNotFound ? hit : from + hit;
-}
-
 // Outside a session most lines name other remotes: search the whole block
 // for the start texts and look at a line only where one occurs. Returns the
 // position after the starting piece, or where the block's last incomplete
@@ -185,7 +169,7 @@ size_t SkipToSessionStart(SessionScan& scan, std::string_view block, size_t from
   // At most four start texts: both forms of the primary and secondary object.
   std::array<size_t, 4> next;
   const size_t count = scan.startTexts.size();
-  for (size_t k = 0; k < count; ++k) next[k] = FindIn(block, from, scan.startTexts[k]);
+  for (size_t k = 0; k < count; ++k) next[k] = FindTextFrom(block, from, scan.startTexts[k]);
   for (;;) {
     size_t k = static_cast<size_t>(std::min_element(next.begin(), next.begin() + count) - next.begin());
     size_t hit = count == 0 ? std::string_view::npos : next[k];
@@ -200,7 +184,7 @@ size_t SkipToSessionStart(SessionScan& scan, std::string_view block, size_t from
       ScanLine(scan, block.substr(pieceStart, length));
       return pieceStart + length;
     }
-    next[k] = FindIn(block, hit + 1, scan.startTexts[k]);
+    next[k] = FindTextFrom(block, hit + 1, scan.startTexts[k]);
   }
 }
 
@@ -223,6 +207,27 @@ void AddUnique(std::vector<std::string>& texts, const std::string& text) {
 
 bool ContainsText(std::string_view piece, std::string_view text) {
   return FindText(piece.data(), piece.size(), text) != kNotFound;
+}
+
+size_t PieceStartOf(std::string_view block, size_t from, size_t at) {
+  size_t lineStart = from;
+  if (at > from) {
+    const void* newline = memrchr(block.data() + from, '\n', at - from);
+    if (newline) lineStart = static_cast<size_t>(static_cast<const char*>(newline) - block.data()) + 1;
+  }
+  return lineStart + (at - lineStart) / kLinePieceChars * kLinePieceChars;
+}
+
+size_t FindTextFrom(std::string_view block, size_t from, std::string_view text) {
+  if (from > block.size()) return std::string_view::npos;
+  size_t hit = FindText(block.data() + from, block.size() - from, text);
+  return hit == kNotFound ? hit : from + hit;
+}
+
+std::vector<std::string> TextsOfInsideTests(const ScanTargets& targets) {
+  std::vector<std::string> texts = targets.endTexts;
+  texts.insert(texts.end(), {" BINK Ring\n", " BINK Dialing ", "  RING\n", "  Calling ", targets.keyword});
+  return texts;
 }
 
 bool EndsSession(const ScanTargets& targets, std::string_view piece) {

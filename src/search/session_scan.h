@@ -44,6 +44,10 @@ bool ContainsText(std::string_view piece, std::string_view text);
 // The end tests of a piece inside a session, in their order.
 bool EndsSession(const ScanTargets& targets, std::string_view piece);
 
+// The texts those tests and the exchange test look for: a piece that
+// contains none of them is neither an end nor an exchange line.
+std::vector<std::string> TextsOfInsideTests(const ScanTargets& targets);
+
 enum class InsidePiece { kEndsSession, kExchangeLine, kOther };
 // A piece inside a session: it ends the session, or it is an exchange line,
 // read into the reading, or neither.
@@ -57,3 +61,8 @@ size_t CompletePieceLength(std::string_view text);
 size_t ExtendPendingPiece(std::string& pending, std::string_view block);
 // A piece is complete at its newline or at its full length.
 bool PieceIsComplete(std::string_view piece);
+// Start of the piece that holds position `at`; `from` is a piece start.
+size_t PieceStartOf(std::string_view block, size_t from, size_t at);
+// Where the text first occurs in the block at or after `from`, by the
+// vector search; npos when it does not.
+size_t FindTextFrom(std::string_view block, size_t from, std::string_view text);
