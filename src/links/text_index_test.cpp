@@ -1,0 +1,45 @@
+#include "links/text_index.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+size_t Find(const TextIndex& index, const std::vector<std::string>& texts, std::string_view text) {
+  return FindInIndex(index, TextHash(text), [&](size_t entry) { return texts[entry] == text; });
+}
+
+}  // namespace
+
+TEST(TextIndex, FindsWhatWasAddedAndNothingElse) {
+  TextIndex index;
+  std::vector<std::string> texts;
+  EXPECT_EQ(Find(index, texts, "2:250/1"), std::string_view::npos);
+  for (int i = 0; i < 5000; ++i) {
+    texts.push_back("2:250/" + std::to_string(i));
+    AddToIndex(index, TextHash(texts.back()), texts.size() - 1);
+    ASSERT_LE(2 * index.count, index.slots.size());
+  }
+  for (size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(Find(index, texts, texts[i]), i) << texts[i];
+  EXPECT_EQ(Find(index, texts, "2:250/5000"), std::string_view::npos);
+  EXPECT_EQ(Find(index, texts, ""), std::string_view::npos);
+}
+
+TEST(TextIndex, TheSameHashTellsTheTextsApart) {
+  // The caller decides: entries of one hash are each offered in turn.
+  TextIndex index;
+  std::vector<std::string> texts = {"a", "b", "c"};
+  for (size_t i = 0; i < texts.size(); ++i) AddToIndex(index, 42, i);
+  for (size_t i = 0; i < texts.size(); ++i)
+    EXPECT_EQ(FindInIndex(index, 42, [&](size_t entry) { return texts[entry] == texts[i]; }), i);
+  EXPECT_EQ(FindInIndex(index, 42, [&](size_t) { return false; }), std::string_view::npos);
+}
+
+TEST(TextIndex, HashesACharacterAtATime) {
+  uint64_t hash = kTextHashStart;
+  for (char c : std::string("2:250/1")) hash = TextHashStep(hash, c);
+  EXPECT_EQ(hash, TextHash("2:250/1"));
+  EXPECT_NE(TextHash("2:250/1"), TextHash("2:250/10"));
+}
