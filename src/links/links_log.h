@@ -9,9 +9,10 @@
 #include "base/ending.h"
 #include "links/link_history.h"
 
-// Blocks as large as a cache holds well: what the report computes does not
-// depend on their size.
-constexpr size_t kLinksBlockBytes = 256 * 1024;
+// Blocks that the caches hold while the scan reads them (larger ones made
+// the reads themselves slower); what the report computes does not depend
+// on their size.
+constexpr size_t kLinksBlockBytes = 32 * 1024;
 
 struct LinksLogRead {
   RunEnd end;  // 2: the log could not be opened or read; the message is written

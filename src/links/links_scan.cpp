@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/numbers.h"
 #include "base/records.h"
 #include "links/fido_address.h"
+#include "links/text_index.h"
 #include "search/session_scan.h"
 
 namespace {
@@ -13,33 +18,6 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDomainChar(char c) { return IsDigit(c) || IsLetter(c) || c == '.' || c == '-'; }
-
-// The pieces of a block as a run's scan reads them: a piece begun in one
-// block is completed by the next.
-template <typename OnPiece>
-void ForEachPiece(std::string& pending, std::string_view block, OnPiece&& onPiece) {
-  size_t at = 0;
-  if (!pending.empty()) {
-    at = ExtendPendingPiece(pending, block);
-    if (!PieceIsComplete(pending)) return;
-    onPiece(std::string_view(pending));
-    pending.clear();
-  }
-  while (at < block.size()) {
-    size_t length = CompletePieceLength(block.substr(at));
-    if (length == 0) break;
-    onPiece(block.substr(at, length));
-    at += length;
-  }
-  pending.assign(block.data() + at, block.size() - at);
-}
-
-// A last piece without its newline is read like any other.
-template <typename OnPiece>
-void FinishPieces(std::string& pending, OnPiece&& onPiece) {
-  if (!pending.empty()) onPiece(std::string_view(pending));
-  pending.clear();
-}
 
 size_t DigitsEnd(std::string_view piece, size_t at) {
   while (at < piece.size() && IsDigit(piece[at])) ++at;
@@ -58,33 +36,67 @@ bool NetAndNodeAt(std::string_view piece, size_t colon, size_t& nodeStart, size_
   return nodeEnd > nodeStart;
 }
 
-// Calls onColon for every colon of the piece that may end an address's zone.
-template <typename OnColon>
-void ForEachAddressColon(std::string_view piece, OnColon&& onColon) {
-  const char* data = piece.data();
-  size_t at = 0;
-  while (at < piece.size()) {
-    const void* hit = std::memchr(data + at, ':', piece.size() - at);
-    if (!hit) return;
-    size_t colon = static_cast<size_t>(static_cast<const char*>(hit) - data);
-    size_t nodeStart = 0, nodeEnd = 0;
-    if (NetAndNodeAt(piece, colon, nodeStart, nodeEnd)) onColon(colon, nodeStart, nodeEnd);
-    at = colon + 1;
-  }
-}
-
 void FindAddressesIn(LinksScan& scan, std::string_view piece) {
-  bool any = false;
-  ForEachAddressColon(piece, [&](size_t, size_t, size_t) { any = true; });
-  if (!any) return;
-  for (FidoAddress& address : FindFidoAddresses(piece)) scan.found.insert(std::move(address.text));
+  FindFidoAddresses(piece, scan.addresses);
+  for (FidoAddress& address : scan.addresses) scan.found.insert(std::move(address.text));
 }
 
-void LookUp(LinksScan& scan, std::string_view piece, size_t from, size_t to, std::vector<size_t>& hits) {
-  scan.key.assign(piece.data() + from, to - from);
-  auto at = scan.remoteIndex.find(scan.key);
-  if (at != scan.remoteIndex.end() && std::find(hits.begin(), hits.end(), at->second) == hits.end())
-    hits.push_back(at->second);
+bool IsTokenChar(char c) { return IsDomainChar(c) || c == ':' || c == '/' || c == '@'; }
+
+// The run of address characters around the colon, within the piece, and the
+// character behind it (a '_' there makes a domain no domain): the addresses
+// it holds, and the remotes' texts, depend on nothing else.
+std::string_view TokenAt(std::string_view piece, size_t colon, size_t& tokenEnd) {
+  size_t from = colon;
+  tokenEnd = colon + 1;
+  while (from > 0 && IsTokenChar(piece[from - 1])) --from;
+  while (tokenEnd < piece.size() && IsTokenChar(piece[tokenEnd])) ++tokenEnd;
+  return piece.substr(from, std::min(tokenEnd + 1, piece.size()) - from);
+}
+
+void ForgetTokens(LinksScan& scan) {
+  scan.tokens.clear();
+  scan.tokenRemotes.clear();
+  scan.tokenIndex = TextIndex{};
+}
+
+size_t TokenEntry(const LinksScan& scan, uint64_t hash, std::string_view token) {
+  return FindInIndex(scan.tokenIndex, hash, [&](size_t entry) { return scan.tokens[entry] == token; });
+}
+
+// Kept while there is room: a log of endless distinct tokens is still read,
+// only without the memory of them.
+bool RememberToken(LinksScan& scan, uint64_t hash, std::string_view token, std::vector<size_t> remotes) {
+  if (scan.tokens.size() == kTokensRemembered) return false;
+  AddToIndex(scan.tokenIndex, hash, scan.tokens.size());
+  scan.tokens.emplace_back(token);
+  scan.tokenRemotes.push_back(std::move(remotes));
+  return true;
+}
+
+// Most addresses stand in the log again and again: each token is read once.
+void FindAddressesInToken(LinksScan& scan, std::string_view token) {
+  uint64_t hash = TextHash(token);
+  if (TokenEntry(scan, hash, token) != std::string_view::npos) return;
+  FindAddressesIn(scan, token);
+  RememberToken(scan, hash, token, {});
+}
+
+// A text that begins in a zone and grows a character at a time.
+struct Candidate {
+  size_t from = 0, end = 0;
+  uint64_t hash = kTextHashStart;
+};
+
+void AddHit(std::vector<size_t>& hits, size_t remote) {
+  if (std::find(hits.begin(), hits.end(), remote) == hits.end()) hits.push_back(remote);
+}
+
+void LookUp(LinksScan& scan, std::string_view piece, const Candidate& c, std::vector<size_t>& hits) {
+  std::string_view text = piece.substr(c.from, c.end - c.from);
+  size_t remote = FindInIndex(scan.remoteIndex, c.hash,
+                              [&](size_t entry) { return scan.histories[entry].remote.text == text; });
+  if (remote != std::string_view::npos) AddHit(hits, remote);
 }
 
 // The texts that begin at `from`, in the zone, and could be a remote's:
@@ -93,19 +105,49 @@ void LookUp(LinksScan& scan, std::string_view piece, size_t from, size_t to, std
 void LookUpFrom(LinksScan& scan, std::string_view piece, size_t from, size_t nodeStart, size_t nodeEnd,
                 std::vector<size_t>& hits) {
   const size_t reach = std::min(piece.size(), from + scan.longestText);
-  for (size_t end = nodeStart + 1; end <= std::min({nodeEnd, nodeStart + kAddressPartDigits, reach}); ++end)
-    LookUp(scan, piece, from, end, hits);
-  if (nodeEnd - nodeStart > kAddressPartDigits) return;
-  size_t at = nodeEnd;
-  if (at + 1 < piece.size() && piece[at] == '.' && IsDigit(piece[at + 1])) {
-    size_t pointEnd = DigitsEnd(piece, at + 1);
-    for (size_t end = at + 2; end <= std::min({pointEnd, at + 1 + kAddressPartDigits, reach}); ++end)
-      LookUp(scan, piece, from, end, hits);
-    if (pointEnd - at - 1 > kAddressPartDigits) return;
-    at = pointEnd;
+  Candidate c{from, from, kTextHashStart};
+  auto step = [&] {
+    c.hash = TextHashStep(c.hash, piece[c.end]);
+    ++c.end;
+  };
+  auto stepAndLookUp = [&] {
+    step();
+    LookUp(scan, piece, c, hits);
+  };
+  while (c.end < nodeStart) step();
+  while (c.end < std::min({nodeEnd, nodeStart + kAddressPartDigits, reach})) stepAndLookUp();
+  if (nodeEnd - nodeStart > kAddressPartDigits || c.end < nodeEnd) return;
+  if (c.end + 1 < piece.size() && piece[c.end] == '.' && IsDigit(piece[c.end + 1])) {
+    size_t pointStart = c.end + 1, pointEnd = DigitsEnd(piece, pointStart);
+    step();
+    while (c.end < std::min({pointEnd, pointStart + kAddressPartDigits, reach})) stepAndLookUp();
+    if (pointEnd - pointStart > kAddressPartDigits || c.end < pointEnd) return;
   }
-  if (at + 1 < piece.size() && piece[at] == '@' && IsLetter(piece[at + 1]))
-    for (size_t end = at + 2; end <= reach && IsDomainChar(piece[end - 1]); ++end) LookUp(scan, piece, from, end, hits);
+  if (c.end + 1 < piece.size() && piece[c.end] == '@' && IsLetter(piece[c.end + 1])) {
+    step();
+    while (c.end < reach && IsDomainChar(piece[c.end])) stepAndLookUp();
+  }
+}
+
+void FindRemotesInToken(LinksScan& scan, std::string_view token, std::vector<size_t>& hits) {
+  uint64_t hash = TextHash(token);
+  size_t entry = TokenEntry(scan, hash, token);
+  if (entry == std::string_view::npos) {
+    std::vector<size_t> remotes;
+    FindRemotesIn(scan, token, remotes);
+    for (size_t remote : remotes) AddHit(hits, remote);
+    RememberToken(scan, hash, token, std::move(remotes));
+    return;
+  }
+  for (size_t remote : scan.tokenRemotes[entry]) AddHit(hits, remote);
+}
+
+// The remotes whose texts hold the colon of the piece as their zone's end.
+void LookUpAtColon(LinksScan& scan, std::string_view piece, size_t colon, std::vector<size_t>& hits) {
+  size_t nodeStart = 0, nodeEnd = 0;
+  if (scan.histories.empty() || !NetAndNodeAt(piece, colon, nodeStart, nodeEnd)) return;
+  for (size_t zone = 1; zone <= std::min(colon, kAddressPartDigits) && IsDigit(piece[colon - zone]); ++zone)
+    LookUpFrom(scan, piece, colon - zone, nodeStart, nodeEnd, hits);
 }
 
 void AddLinkReading(LinksScan& scan, size_t index, const LinkReading& reading, uint64_t rank) {
@@ -120,48 +162,179 @@ void EndSessions(LinksScan& scan) {
   for (size_t index : scan.inSession) {
     DosRemote& remote = scan.remotes[index];
     remote.inSession = false;
-    if (scan.exchangeSeen && scan.exchangePiece > remote.startPiece)
-      AddLinkReading(scan, index, scan.exchange, scan.exchangePiece);
+    if (scan.exchangeSeen && scan.exchangeAt > remote.startAt) AddLinkReading(scan, index, scan.exchange, scan.exchangeAt);
   }
   scan.inSession.clear();
 }
 
-void ReadInsideSessions(LinksScan& scan, std::string_view piece) {
-  ExchangeReading reading;
-  InsidePiece kind = ReadInsidePiece(scan.targets, piece, reading);
+void ReadInsideSessions(LinksScan& scan, std::string_view piece, uint64_t pieceAt) {
+  InsidePiece kind = ReadInsidePiece(scan.targets, piece, scan.reading);
   if (kind == InsidePiece::kEndsSession) {
     EndSessions(scan);
   } else if (kind == InsidePiece::kExchangeLine) {
     scan.exchangeSeen = true;
-    scan.exchangePiece = scan.pieceNumber;
-    scan.exchange = LinkReadingOf(reading);
+    scan.exchangeAt = pieceAt;
+    scan.exchange = LinkReadingOf(scan.reading);
   }
 }
 
 // The starts are judged by the states before the piece: a piece that ends
 // a remote's session does not start it again, but starts the others'.
-void ScanDosPiece(LinksScan& scan, std::string_view piece) {
-  ++scan.pieceNumber;
-  scan.starting.clear();
-  FindRemotesIn(scan, piece, scan.starting);
+// `starting` holds the remotes whose texts the piece contains.
+void StepSessions(LinksScan& scan, std::string_view piece, uint64_t pieceAt, bool mayEndOrExchange) {
   scan.starting.erase(std::remove_if(scan.starting.begin(), scan.starting.end(),
                                      [&](size_t index) { return scan.remotes[index].inSession; }),
                       scan.starting.end());
-  if (!scan.inSession.empty()) ReadInsideSessions(scan, piece);
+  if (!scan.inSession.empty() && mayEndOrExchange) ReadInsideSessions(scan, piece, pieceAt);
   for (size_t index : scan.starting) {
     DosRemote& remote = scan.remotes[index];
     remote.inSession = true;
-    remote.startPiece = scan.pieceNumber;
+    remote.startAt = pieceAt;
     CountSession(scan.histories[index]);
     scan.inSession.push_back(index);
   }
 }
 
-void ScanPiece(LinksScan& scan, std::string_view piece) {
+// A piece found in no block alone: looked at whole.
+void ScanDosPiece(LinksScan& scan, std::string_view piece, uint64_t pieceAt) {
+  scan.starting.clear();
+  FindRemotesIn(scan, piece, scan.starting);
+  StepSessions(scan, piece, pieceAt, true);
+}
+
+// The colon of an address whose net ends at the slash: digits, 1 to 5 of
+// them, behind a colon that has a digit before it; npos when there is none
+// at or after `from`.
+size_t ColonBeforeNet(std::string_view block, size_t from, size_t slash) {
+  size_t net = slash;
+  while (net > from && slash - net <= kAddressPartDigits && IsDigit(block[net - 1])) --net;
+  if (net == slash || net <= from + 1 || slash - net > kAddressPartDigits || block[net - 1] != ':' ||
+      !IsDigit(block[net - 2]))
+    return std::string_view::npos;
+  return net - 1;
+}
+
+bool IsAddressSlash(std::string_view block, size_t slash) {
+  return slash > 0 && slash + 1 < block.size() && IsDigit(block[slash - 1]) && IsDigit(block[slash + 1]);
+}
+
+// Where the next address's colon may be: every address has a slash with a
+// digit either side, which is rare in a log, unlike a colon (a time of day
+// has two). Sixteen bytes are tested at a time.
+size_t NextAddressColon(std::string_view block, size_t from) {
+  size_t at = from + 1;
+#if defined(__SSE2__)
+  const __m128i slashChar = _mm_set1_epi8('/');
+  const __m128i belowDigits = _mm_set1_epi8('0' - 1), aboveDigits = _mm_set1_epi8('9' + 1);
+  auto digits = [&](const char* p) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm_and_si128(_mm_cmpgt_epi8(chunk, belowDigits), _mm_cmplt_epi8(chunk, aboveDigits));
+  };
+  for (; at + 17 <= block.size(); at += 16) {
+    const char* p = block.data() + at;
+    __m128i slashes = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), slashChar);
+    if (_mm_movemask_epi8(slashes) == 0) continue;
+    __m128i candidates = _mm_and_si128(slashes, _mm_and_si128(digits(p - 1), digits(p + 1)));
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(candidates)); mask != 0; mask &= mask - 1) {
+      size_t colon = ColonBeforeNet(block, from, at + static_cast<size_t>(__builtin_ctz(mask)));
+      if (colon != std::string_view::npos) return colon;
+    }
+  }
+#endif
+  for (; at < block.size(); ++at) {
+    if (block[at] != '/' || !IsAddressSlash(block, at)) continue;
+    size_t colon = ColonBeforeNet(block, from, at);
+    if (colon != std::string_view::npos) return colon;
+  }
+  return std::string_view::npos;
+}
+
+template <typename Search>
+size_t NextOf(NextHit& hit, size_t from, Search&& search) {
+  if (hit.searchedFrom == std::string_view::npos || hit.searchedFrom > from || hit.at < from) {
+    hit.searchedFrom = from;
+    hit.at = search(from);
+  }
+  return hit.at;
+}
+
+size_t NextColonOf(LinksScan& scan, std::string_view block, size_t from) {
+  return NextOf(scan.nextColon, from, [&](size_t at) { return NextAddressColon(block, at); });
+}
+
+size_t NextInsideTextOf(LinksScan& scan, std::string_view block, size_t k, size_t from) {
+  return NextOf(scan.nextInside[k], from, [&](size_t at) { return FindTextFrom(block, at, scan.insideTexts[k]); });
+}
+
+size_t NextPlaceThatMatters(LinksScan& scan, std::string_view block, size_t from) {
+  size_t next = NextColonOf(scan, block, from);
+  if (scan.pass == 1 || scan.inSession.empty()) return next;
+  for (size_t k = 0; k < scan.insideTexts.size(); ++k) next = std::min(next, NextInsideTextOf(scan, block, k, from));
+  return next;
+}
+
+// Whether the piece [start, end) of the block holds one of the texts of the
+// tests inside a session: the first of each at or after its start decides.
+bool HoldsInsideText(LinksScan& scan, std::string_view block, size_t start, size_t end) {
+  for (size_t k = 0; k < scan.insideTexts.size(); ++k) {
+    size_t at = NextInsideTextOf(scan, block, k, start);
+    if (at != std::string_view::npos && at + scan.insideTexts[k].size() <= end) return true;
+  }
+  return false;
+}
+
+// A piece of the block, where the block's search found its colons and texts.
+void ScanPieceOfBlock(LinksScan& scan, std::string_view block, size_t start, size_t length) {
+  std::string_view piece = block.substr(start, length);
+  size_t end = start + length;
+  scan.starting.clear();
+  size_t tokenEnd = 0;
+  for (size_t colon = NextColonOf(scan, block, start); colon < end; colon = NextColonOf(scan, block, colon + 1)) {
+    if (colon - start < tokenEnd) continue;  // in the token just read
+    std::string_view token = TokenAt(piece, colon - start, tokenEnd);
+    if (scan.pass == 1)
+      FindAddressesInToken(scan, token);
+    else
+      FindRemotesInToken(scan, token, scan.starting);
+  }
+  if (scan.pass == 1) return;
+  bool mayEndOrExchange = !scan.inSession.empty() && HoldsInsideText(scan, block, start, end);
+  StepSessions(scan, piece, scan.blockAt + start, mayEndOrExchange);
+}
+
+void ScanPendingPiece(LinksScan& scan) {
   if (scan.pass == 1)
-    FindAddressesIn(scan, piece);
+    FindAddressesIn(scan, scan.pending);
   else
-    ScanDosPiece(scan, piece);
+    ScanDosPiece(scan, scan.pending, scan.pendingAt);
+  scan.pending.clear();
+}
+
+void ScanDosBlock(LinksScan& scan, std::string_view block) {
+  size_t at = 0;
+  if (!scan.pending.empty()) {
+    at = ExtendPendingPiece(scan.pending, block);
+    if (!PieceIsComplete(scan.pending)) {
+      scan.blockAt += block.size();
+      return;
+    }
+    ScanPendingPiece(scan);
+  }
+  scan.nextColon = NextHit{};
+  scan.nextInside.assign(scan.insideTexts.size(), NextHit{});
+  for (;;) {
+    size_t place = NextPlaceThatMatters(scan, block, at);
+    size_t pieceStart = PieceStartOf(block, at, std::min(place, block.size()));
+    size_t length = place == std::string_view::npos ? 0 : CompletePieceLength(block.substr(pieceStart));
+    if (length == 0) {
+      scan.pending.assign(block.data() + pieceStart, block.size() - pieceStart);
+      scan.pendingAt = scan.blockAt + pieceStart;
+      break;
+    }
+    ScanPieceOfBlock(scan, block, pieceStart, length);
+    at = pieceStart + length;
+  }
+  scan.blockAt += block.size();
 }
 
 // In a stable order: the histories' order does not depend on the hashing.
@@ -172,11 +345,13 @@ void PrepareRemotes(LinksScan& scan) {
   for (const std::string& text : texts) {
     LinkHistory history;
     history.remote = *ParseFidoAddress(text);
-    scan.remoteIndex.emplace(text, scan.histories.size());
     scan.histories.push_back(std::move(history));
     scan.longestText = std::max(scan.longestText, text.size());
   }
   scan.remotes.assign(scan.histories.size(), DosRemote{});
+  for (size_t i = 0; i < scan.histories.size(); ++i)
+    AddToIndex(scan.remoteIndex, TextHash(scan.histories[i].remote.text), i);
+  ForgetTokens(scan);
 }
 
 // A run names a binkd remote by its bare address, which matches it in every
@@ -224,11 +399,8 @@ LinkReading LinkReadingOf(const ExchangeReading& reading) {
 }
 
 void FindRemotesIn(LinksScan& scan, std::string_view piece, std::vector<size_t>& hits) {
-  if (scan.remoteIndex.empty()) return;
-  ForEachAddressColon(piece, [&](size_t colon, size_t nodeStart, size_t nodeEnd) {
-    for (size_t zone = 1; zone <= std::min(colon, kAddressPartDigits) && IsDigit(piece[colon - zone]); ++zone)
-      LookUpFrom(scan, piece, colon - zone, nodeStart, nodeEnd, hits);
-  });
+  for (size_t colon = piece.find(':'); colon != std::string_view::npos; colon = piece.find(':', colon + 1))
+    LookUpAtColon(scan, piece, colon, hits);
 }
 
 LinksScan StartLinksScan(bool binkd) {
@@ -236,6 +408,7 @@ LinksScan StartLinksScan(bool binkd) {
   scan.binkd = binkd;
   // What a run with no switch but the remote looks for.
   scan.targets = ScanTargetsOf(SwitchTable{}, SearchObjects{});
+  scan.insideTexts = TextsOfInsideTests(scan.targets);
   if (binkd) {
     scan.binkdScan = StartBinkdScan(ScanTargets{});
     scan.binkdScan.keepEnded = true;
@@ -250,7 +423,7 @@ void ScanLinksBlock(LinksScan& scan, std::string_view block) {
     TakeEndedSessions(scan);
     return;
   }
-  ForEachPiece(scan.pending, block, [&](std::string_view piece) { ScanPiece(scan, piece); });
+  ScanDosBlock(scan, block);
 }
 
 bool EndLinksPass(LinksScan& scan) {
@@ -259,7 +432,9 @@ bool EndLinksPass(LinksScan& scan) {
     TakeEndedSessions(scan);
     return false;
   }
-  FinishPieces(scan.pending, [&](std::string_view piece) { ScanPiece(scan, piece); });
+  // A last piece without its newline is read like any other.
+  if (!scan.pending.empty()) ScanPendingPiece(scan);
+  scan.blockAt = 0;
   if (scan.pass == 1) {
     PrepareRemotes(scan);
     scan.pass = 2;

@@ -16,14 +16,26 @@
 #include <vector>
 
 #include "links/link_history.h"
+#include "links/text_index.h"
 #include "search/binkd_scan.h"
 #include "search/scan_targets.h"
 
 // What a run `merol <address>` does with one remote of a DOS log.
 struct DosRemote {
   bool inSession = false;
-  uint64_t startPiece = 0;  // the piece that started its session
+  uint64_t startAt = 0;  // where the piece that started its session begins in the log
 };
+
+// The next place in a block where a text (or an address's colon) stands,
+// as far as searched.
+struct NextHit {
+  size_t searchedFrom = std::string_view::npos;  // npos: not searched in this block
+  size_t at = std::string_view::npos;
+};
+
+// Tokens remembered at most, with what they hold: the memory of one is a
+// few dozen bytes.
+constexpr size_t kTokensRemembered = 65536;
 
 struct LinksScan {
   bool binkd = false;
@@ -35,20 +47,34 @@ struct LinksScan {
   // DOS logs: a run's defaults (keyword, delimiter, no end objects), the
   // addresses found by the first pass, then each one's state.
   ScanTargets targets;
-  std::string pending;  // a piece begun in one block and ended in the next
+  // Only pieces that hold an address's colon or, while a session runs, one
+  // of the texts of the tests inside it can change what a run finds: the
+  // scan goes from one such place to the next, as a run's scan goes from
+  // one start to the next.
+  std::vector<std::string> insideTexts;
+  std::vector<NextHit> nextInside;
+  NextHit nextColon;
+  uint64_t blockAt = 0;  // where the block begins in the log, as translated
+  std::string pending;   // a piece begun in one block and ended in the next
+  uint64_t pendingAt = 0;
   std::unordered_set<std::string> found;
-  std::unordered_map<std::string, size_t> remoteIndex;  // text to history and remote
+  std::vector<FidoAddress> addresses;  // of one piece
+  TextIndex remoteIndex;  // text to history and remote
+  // The runs of address characters met, read once each: in the first pass
+  // for the addresses, in the second for the remotes whose texts they hold.
+  std::vector<std::string> tokens;
+  std::vector<std::vector<size_t>> tokenRemotes;
+  TextIndex tokenIndex;
   std::vector<DosRemote> remotes;
   size_t longestText = 0;
-  uint64_t pieceNumber = 0;
   std::vector<size_t> inSession;  // the remotes inside a session
   // The latest exchange line inside a session: every remote whose session
   // it falls in takes it as its session's last.
   bool exchangeSeen = false;
-  uint64_t exchangePiece = 0;
+  uint64_t exchangeAt = 0;
   LinkReading exchange;
-  std::string key;                 // for the lookups, kept to spare allocations
-  std::vector<size_t> starting;   // the remotes a piece starts sessions with
+  ExchangeReading reading;  // kept, to spare an allocation an exchange line
+  std::vector<size_t> starting;  // the remotes a piece starts sessions with
 
   // binkd logs: the run's scan itself, handing over every ended session.
   BinkdScan binkdScan;
