@@ -76,6 +76,7 @@ bool RememberToken(LinksScan& scan, uint64_t hash, std::string_view token, std::
 
 // Most addresses stand in the log again and again: each token is read once.
 void FindAddressesInToken(LinksScan& scan, std::string_view token) {
+  if (token.size() > kTokenCharsMax + 1) return;
   uint64_t hash = TextHash(token);
   if (TokenEntry(scan, hash, token) != std::string_view::npos) return;
   FindAddressesIn(scan, token);
@@ -268,7 +269,7 @@ size_t NextInsideTextOf(LinksScan& scan, std::string_view block, size_t k, size_
 
 size_t NextPlaceThatMatters(LinksScan& scan, std::string_view block, size_t from) {
   size_t next = NextColonOf(scan, block, from);
-  if (scan.pass == 1 || scan.inSession.empty()) return next;
+  if (scan.inSession.empty()) return next;
   for (size_t k = 0; k < scan.insideTexts.size(); ++k) next = std::min(next, NextInsideTextOf(scan, block, k, from));
   return next;
 }
@@ -291,23 +292,40 @@ void ScanPieceOfBlock(LinksScan& scan, std::string_view block, size_t start, siz
   size_t tokenEnd = 0;
   for (size_t colon = NextColonOf(scan, block, start); colon < end; colon = NextColonOf(scan, block, colon + 1)) {
     if (colon - start < tokenEnd) continue;  // in the token just read
-    std::string_view token = TokenAt(piece, colon - start, tokenEnd);
-    if (scan.pass == 1)
-      FindAddressesInToken(scan, token);
-    else
-      FindRemotesInToken(scan, token, scan.starting);
+    FindRemotesInToken(scan, TokenAt(piece, colon - start, tokenEnd), scan.starting);
   }
-  if (scan.pass == 1) return;
   bool mayEndOrExchange = !scan.inSession.empty() && HoldsInsideText(scan, block, start, end);
   StepSessions(scan, piece, scan.blockAt + start, mayEndOrExchange);
 }
 
 void ScanPendingPiece(LinksScan& scan) {
-  if (scan.pass == 1)
-    FindAddressesIn(scan, scan.pending);
-  else
-    ScanDosPiece(scan, scan.pending, scan.pendingAt);
+  ScanDosPiece(scan, scan.pending, scan.pendingAt);
   scan.pending.clear();
+}
+
+// The first pass: the addresses on the log's lines, whole lines and not the
+// pieces a run reads, so that no address cut at a piece's edge counts as one
+// (an address a piece's edge cuts starts no session of a run at all). A run
+// of address characters that a block's edge cuts waits for the next block.
+void FindAddressesInBlock(LinksScan& scan, std::string_view block) {
+  size_t at = 0;
+  if (!scan.carry.empty()) {
+    while (at < block.size() && IsTokenChar(block[at])) ++at;
+    size_t take = std::min(at + 1, block.size());
+    if (scan.carry.size() <= kTokenCharsMax) scan.carry.append(block.data(), std::min(take, kTokenCharsMax + 2));
+    if (at == block.size()) return;
+    FindAddressesInToken(scan, scan.carry);
+    scan.carry.clear();
+  }
+  size_t tail = block.size();
+  while (tail > at && IsTokenChar(block[tail - 1])) --tail;
+  for (size_t colon = NextAddressColon(block, at); colon < tail; colon = NextAddressColon(block, colon + 1)) {
+    size_t tokenEnd = 0;
+    std::string_view token = TokenAt(block, colon, tokenEnd);
+    FindAddressesInToken(scan, token);
+    colon = tokenEnd - 1;
+  }
+  scan.carry.assign(block.data() + tail, std::min(block.size() - tail, kTokenCharsMax + 2));
 }
 
 void ScanDosBlock(LinksScan& scan, std::string_view block) {
@@ -423,7 +441,10 @@ void ScanLinksBlock(LinksScan& scan, std::string_view block) {
     TakeEndedSessions(scan);
     return;
   }
-  ScanDosBlock(scan, block);
+  if (scan.pass == 1)
+    FindAddressesInBlock(scan, block);
+  else
+    ScanDosBlock(scan, block);
 }
 
 bool EndLinksPass(LinksScan& scan) {
@@ -432,14 +453,16 @@ bool EndLinksPass(LinksScan& scan) {
     TakeEndedSessions(scan);
     return false;
   }
-  // A last piece without its newline is read like any other.
-  if (!scan.pending.empty()) ScanPendingPiece(scan);
   scan.blockAt = 0;
   if (scan.pass == 1) {
+    FindAddressesInToken(scan, scan.carry);
+    scan.carry.clear();
     PrepareRemotes(scan);
     scan.pass = 2;
     return !scan.remotes.empty();
   }
+  // A last piece without its newline is read like any other.
+  if (!scan.pending.empty()) ScanPendingPiece(scan);
   EndSessions(scan);
   return false;
 }

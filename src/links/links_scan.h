@@ -36,6 +36,9 @@ struct NextHit {
 // Tokens remembered at most, with what they hold: the memory of one is a
 // few dozen bytes.
 constexpr size_t kTokensRemembered = 65536;
+// Addresses are looked for in runs of address characters (digits, letters,
+// ':', '/', '.', '@', '-') of at most this many.
+constexpr size_t kTokenCharsMax = 1024;
 
 struct LinksScan {
   bool binkd = false;
@@ -58,6 +61,7 @@ struct LinksScan {
   std::string pending;   // a piece begun in one block and ended in the next
   uint64_t pendingAt = 0;
   std::unordered_set<std::string> found;
+  std::string carry;  // a run of address characters a block's edge cut, and what follows
   std::vector<FidoAddress> addresses;  // of one piece
   TextIndex remoteIndex;  // text to history and remote
   // The runs of address characters met, read once each: in the first pass
