@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 #include "base/numbers.h"
@@ -41,7 +41,16 @@ void FindAddressesIn(LinksScan& scan, std::string_view piece) {
   for (FidoAddress& address : scan.addresses) scan.found.insert(std::move(address.text));
 }
 
-bool IsTokenChar(char c) { return IsDomainChar(c) || c == ':' || c == '/' || c == '@'; }
+struct TokenChars {
+  bool is[256] = {};
+  TokenChars() {
+    for (int c = 0; c < 256; ++c)
+      is[c] = IsDomainChar(static_cast<char>(c)) || c == ':' || c == '/' || c == '@';
+  }
+};
+const TokenChars kTokenChars;
+
+bool IsTokenChar(char c) { return kTokenChars.is[static_cast<unsigned char>(c)]; }
 
 // The run of address characters around the colon, within the piece, and the
 // character behind it (a '_' there makes a domain no domain): the addresses
@@ -60,7 +69,8 @@ void ForgetTokens(LinksScan& scan) {
   scan.tokenIndex = TextIndex{};
 }
 
-size_t TokenEntry(const LinksScan& scan, uint64_t hash, std::string_view token) {
+size_t TokenEntry(const LinksScan& scan, std::string_view token, uint64_t& hash) {
+  hash = WholeTextHash(token);
   return FindInIndex(scan.tokenIndex, hash, [&](size_t entry) { return scan.tokens[entry] == token; });
 }
 
@@ -77,8 +87,8 @@ bool RememberToken(LinksScan& scan, uint64_t hash, std::string_view token, std::
 // Most addresses stand in the log again and again: each token is read once.
 void FindAddressesInToken(LinksScan& scan, std::string_view token) {
   if (token.size() > kTokenCharsMax + 1) return;
-  uint64_t hash = TextHash(token);
-  if (TokenEntry(scan, hash, token) != std::string_view::npos) return;
+  uint64_t hash = 0;
+  if (TokenEntry(scan, token, hash) != std::string_view::npos) return;
   FindAddressesIn(scan, token);
   RememberToken(scan, hash, token, {});
 }
@@ -131,8 +141,8 @@ void LookUpFrom(LinksScan& scan, std::string_view piece, size_t from, size_t nod
 }
 
 void FindRemotesInToken(LinksScan& scan, std::string_view token, std::vector<size_t>& hits) {
-  uint64_t hash = TextHash(token);
-  size_t entry = TokenEntry(scan, hash, token);
+  uint64_t hash = 0;
+  size_t entry = TokenEntry(scan, token, hash);
   if (entry == std::string_view::npos) {
     std::vector<size_t> remotes;
     FindRemotesIn(scan, token, remotes);
@@ -219,35 +229,46 @@ bool IsAddressSlash(std::string_view block, size_t slash) {
   return slash > 0 && slash + 1 < block.size() && IsDigit(block[slash - 1]) && IsDigit(block[slash + 1]);
 }
 
-// Where the next address's colon may be: every address has a slash with a
-// digit either side, which is rare in a log, unlike a colon (a time of day
-// has two). Sixteen bytes are tested at a time.
-size_t NextAddressColon(std::string_view block, size_t from) {
-  size_t at = from + 1;
-#if defined(__SSE2__)
-  const __m128i slashChar = _mm_set1_epi8('/');
-  const __m128i belowDigits = _mm_set1_epi8('0' - 1), aboveDigits = _mm_set1_epi8('9' + 1);
-  auto digits = [&](const char* p) {
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return _mm_and_si128(_mm_cmpgt_epi8(chunk, belowDigits), _mm_cmplt_epi8(chunk, aboveDigits));
-  };
-  for (; at + 17 <= block.size(); at += 16) {
-    const char* p = block.data() + at;
-    __m128i slashes = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), slashChar);
-    if (_mm_movemask_epi8(slashes) == 0) continue;
-    __m128i candidates = _mm_and_si128(slashes, _mm_and_si128(digits(p - 1), digits(p + 1)));
-    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(candidates)); mask != 0; mask &= mask - 1) {
-      size_t colon = ColonBeforeNet(block, from, at + static_cast<size_t>(__builtin_ctz(mask)));
-      if (colon != std::string_view::npos) return colon;
-    }
-  }
-#endif
+size_t AddressColonAt(std::string_view block, size_t from, size_t slash) {
+  return IsAddressSlash(block, slash) ? ColonBeforeNet(block, from, slash) : std::string_view::npos;
+}
+
+size_t NextAddressColonScalar(std::string_view block, size_t from, size_t at) {
   for (; at < block.size(); ++at) {
-    if (block[at] != '/' || !IsAddressSlash(block, at)) continue;
-    size_t colon = ColonBeforeNet(block, from, at);
+    if (block[at] != '/') continue;
+    size_t colon = AddressColonAt(block, from, at);
     if (colon != std::string_view::npos) return colon;
   }
   return std::string_view::npos;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// 32 bytes a step; a slash is rare enough that each one is judged alone.
+__attribute__((target("avx2"))) size_t NextAddressColonAvx2(std::string_view block, size_t from) {
+  size_t at = from + 1;
+  const __m256i slashChar = _mm256_set1_epi8('/');
+  for (; at + 32 <= block.size(); at += 32) {
+    __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.data() + at));
+    for (unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, slashChar)));
+         mask != 0; mask &= mask - 1) {
+      size_t colon = AddressColonAt(block, from, at + static_cast<size_t>(__builtin_ctz(mask)));
+      if (colon != std::string_view::npos) return colon;
+    }
+  }
+  return NextAddressColonScalar(block, from, at);
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// Where the next address's colon may be: every address has a slash with a
+// digit either side, which is rare in a log, unlike a colon (a time of day
+// has two).
+size_t NextAddressColon(std::string_view block, size_t from) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kHasAvx2) return NextAddressColonAvx2(block, from);
+#endif
+  return NextAddressColonScalar(block, from, from + 1);
 }
 
 template <typename Search>

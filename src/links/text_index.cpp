@@ -1,5 +1,7 @@
 #include "links/text_index.h"
 
+#include <cstring>
+
 namespace {
 
 void Place(TextIndex& index, const TextIndex::Slot& slot) {
@@ -26,6 +28,22 @@ uint64_t TextHash(std::string_view text) {
   uint64_t hash = kTextHashStart;
   for (char c : text) hash = TextHashStep(hash, c);
   return hash;
+}
+
+uint64_t WholeTextHash(std::string_view text) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  uint64_t hash = text.size() * kMultiplier;
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, 8);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  uint64_t rest = 0;
+  std::memcpy(&rest, text.data() + at, text.size() - at);
+  hash = (hash ^ rest) * kMultiplier;
+  return hash ^ (hash >> 32);
 }
 
 void AddToIndex(TextIndex& index, uint64_t hash, size_t entry) {

@@ -16,6 +16,9 @@ inline uint64_t TextHashStep(uint64_t hash, char c) {
 }
 
 uint64_t TextHash(std::string_view text);
+// Another hash of a whole text, eight characters a step, for texts only
+// ever looked up whole.
+uint64_t WholeTextHash(std::string_view text);
 
 struct TextIndex {
   struct Slot {
