@@ -11,6 +11,7 @@
 #include "base/records.h"
 #include "links/fido_address.h"
 #include "links/text_index.h"
+#include "links/text_search.h"
 #include "search/session_scan.h"
 
 namespace {
@@ -71,7 +72,7 @@ void ForgetTokens(LinksScan& scan) {
 
 size_t TokenEntry(const LinksScan& scan, std::string_view token, uint64_t& hash) {
   hash = WholeTextHash(token);
-  return FindInIndex(scan.tokenIndex, hash, [&](size_t entry) { return scan.tokens[entry] == token; });
+  return FindInIndex(scan.tokenIndex, hash, [&](size_t entry) { return SameText(scan.tokens[entry], token); });
 }
 
 // Kept while there is room: a log of endless distinct tokens is still read,
@@ -106,7 +107,7 @@ void AddHit(std::vector<size_t>& hits, size_t remote) {
 void LookUp(LinksScan& scan, std::string_view piece, const Candidate& c, std::vector<size_t>& hits) {
   std::string_view text = piece.substr(c.from, c.end - c.from);
   size_t remote = FindInIndex(scan.remoteIndex, c.hash,
-                              [&](size_t entry) { return scan.histories[entry].remote.text == text; });
+                              [&](size_t entry) { return SameText(scan.histories[entry].remote.text, text); });
   if (remote != std::string_view::npos) AddHit(hits, remote);
 }
 
@@ -284,24 +285,26 @@ size_t NextColonOf(LinksScan& scan, std::string_view block, size_t from) {
   return NextOf(scan.nextColon, from, [&](size_t at) { return NextAddressColon(block, at); });
 }
 
-size_t NextInsideTextOf(LinksScan& scan, std::string_view block, size_t k, size_t from) {
-  return NextOf(scan.nextInside[k], from, [&](size_t at) { return FindTextFrom(block, at, scan.insideTexts[k]); });
+TextHit NextInsideText(LinksScan& scan, std::string_view block, size_t from) {
+  NextHit& hit = scan.nextInside;
+  if (hit.searchedFrom == std::string_view::npos || hit.searchedFrom > from || hit.at < from) {
+    TextHit found = FindFirstOf(scan.insideTexts, block, from);
+    hit = {from, found.at, found.length};
+  }
+  return {hit.at, hit.length};
 }
 
 size_t NextPlaceThatMatters(LinksScan& scan, std::string_view block, size_t from) {
   size_t next = NextColonOf(scan, block, from);
   if (scan.inSession.empty()) return next;
-  for (size_t k = 0; k < scan.insideTexts.size(); ++k) next = std::min(next, NextInsideTextOf(scan, block, k, from));
-  return next;
+  return std::min(next, NextInsideText(scan, block, from).at);
 }
 
 // Whether the piece [start, end) of the block holds one of the texts of the
-// tests inside a session: the first of each at or after its start decides.
+// tests inside a session whole.
 bool HoldsInsideText(LinksScan& scan, std::string_view block, size_t start, size_t end) {
-  for (size_t k = 0; k < scan.insideTexts.size(); ++k) {
-    size_t at = NextInsideTextOf(scan, block, k, start);
-    if (at != std::string_view::npos && at + scan.insideTexts[k].size() <= end) return true;
-  }
+  for (TextHit text = NextInsideText(scan, block, start); text.at < end; text = NextInsideText(scan, block, text.at + 1))
+    if (text.at + text.length <= end) return true;
   return false;
 }
 
@@ -360,7 +363,7 @@ void ScanDosBlock(LinksScan& scan, std::string_view block) {
     ScanPendingPiece(scan);
   }
   scan.nextColon = NextHit{};
-  scan.nextInside.assign(scan.insideTexts.size(), NextHit{});
+  scan.nextInside = NextHit{};
   for (;;) {
     size_t place = NextPlaceThatMatters(scan, block, at);
     size_t pieceStart = PieceStartOf(block, at, std::min(place, block.size()));
@@ -447,7 +450,7 @@ LinksScan StartLinksScan(bool binkd) {
   scan.binkd = binkd;
   // What a run with no switch but the remote looks for.
   scan.targets = ScanTargetsOf(SwitchTable{}, SearchObjects{});
-  scan.insideTexts = TextsOfInsideTests(scan.targets);
+  scan.insideTexts = MakeTextSet(TextsOfInsideTests(scan.targets));
   if (binkd) {
     scan.binkdScan = StartBinkdScan(ScanTargets{});
     scan.binkdScan.keepEnded = true;

@@ -17,6 +17,7 @@
 
 #include "links/link_history.h"
 #include "links/text_index.h"
+#include "links/text_search.h"
 #include "search/binkd_scan.h"
 #include "search/scan_targets.h"
 
@@ -31,6 +32,7 @@ struct DosRemote {
 struct NextHit {
   size_t searchedFrom = std::string_view::npos;  // npos: not searched in this block
   size_t at = std::string_view::npos;
+  size_t length = 0;  // of the text found there
 };
 
 // Tokens remembered at most, with what they hold: the memory of one is a
@@ -54,8 +56,8 @@ struct LinksScan {
   // of the texts of the tests inside it can change what a run finds: the
   // scan goes from one such place to the next, as a run's scan goes from
   // one start to the next.
-  std::vector<std::string> insideTexts;
-  std::vector<NextHit> nextInside;
+  TextSet insideTexts;
+  NextHit nextInside;
   NextHit nextColon;
   uint64_t blockAt = 0;  // where the block begins in the log, as translated
   std::string pending;   // a piece begun in one block and ended in the next

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,19 @@ uint64_t TextHash(std::string_view text);
 // Another hash of a whole text, eight characters a step, for texts only
 // ever looked up whole.
 uint64_t WholeTextHash(std::string_view text);
+
+// Equal texts, compared inline: the texts looked up are short, and a call
+// to compare each cost more than the rest of the lookup.
+inline bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() < 8 || a.size() > 16) return a == b;
+  uint64_t a0, a1, b0, b1;
+  std::memcpy(&a0, a.data(), 8);
+  std::memcpy(&b0, b.data(), 8);
+  std::memcpy(&a1, a.data() + a.size() - 8, 8);
+  std::memcpy(&b1, b.data() + b.size() - 8, 8);
+  return a0 == b0 && a1 == b1;
+}
 
 struct TextIndex {
   struct Slot {

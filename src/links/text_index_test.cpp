@@ -56,3 +56,16 @@ TEST(TextIndex, TheWholeTextHashTellsTextsOfEveryLengthApart) {
   EXPECT_EQ(WholeTextHash("2:250/1 "), WholeTextHash(std::string("x2:250/1 ").substr(1)));
   EXPECT_NE(WholeTextHash("2:250/10"), WholeTextHash("2:250/1"));
 }
+
+TEST(SameText, EveryLengthAndPlace) {
+  for (size_t size = 0; size < 24; ++size) {
+    std::string a(size, 'x');
+    EXPECT_TRUE(SameText(a, std::string(size, 'x')));
+    EXPECT_FALSE(SameText(a, a + "x"));
+    for (size_t at = 0; at < size; ++at) {
+      std::string b = a;
+      b[at] = 'y';
+      EXPECT_FALSE(SameText(a, b)) << size << " " << at;
+    }
+  }
+}
