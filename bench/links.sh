@@ -31,6 +31,7 @@ sim=$(cd "$(dirname "$sim")" && pwd)/$(basename "$sim")
 [ -x "$sim" ] || { echo "no merol-sim at $sim" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install -y time)" >&2; exit 2; }
 
+# shellcheck disable=SC2086 # the sizes are words
 largest=$(printf '%s\n' $sizes | sort -g | tail -1)
 largest=${largest%.*}
 work=$(mktemp -d "${BENCH_DIR:-/tmp}/merol-links-bench.XXXXXX")
