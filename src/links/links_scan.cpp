@@ -207,7 +207,7 @@ void StepSessions(LinksScan& scan, std::string_view piece, uint64_t pieceAt, boo
   }
 }
 
-// A piece found in no block alone: looked at whole.
+// A piece that two blocks hold between them: looked at whole.
 void ScanDosPiece(LinksScan& scan, std::string_view piece, uint64_t pieceAt) {
   scan.starting.clear();
   FindRemotesIn(scan, piece, scan.starting);
