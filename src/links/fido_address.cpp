@@ -54,26 +54,34 @@ bool ReadAddressAt(std::string_view line, size_t at, FidoAddress& address, size_
   return true;
 }
 
-bool StartsDigitRun(std::string_view line, size_t at) {
-  return IsDigit(line[at]) && (at == 0 || !IsDigit(line[at - 1]));
-}
-
 }  // namespace
 
+// Every address has its colon, so the search goes from colon to colon: most
+// characters of a line are looked at once, by the search for the colon. An
+// address begins where the digits before its colon begin, never inside an
+// address found before it.
 std::vector<FidoAddress> FindFidoAddresses(std::string_view line) {
   std::vector<FidoAddress> found;
-  size_t at = 0;
-  while (at < line.size()) {
+  FindFidoAddresses(line, found);
+  return found;
+}
+
+void FindFidoAddresses(std::string_view line, std::vector<FidoAddress>& found) {
+  found.clear();
+  size_t free = 0;  // where the next address may begin
+  for (size_t colon = line.find(':'); colon != std::string_view::npos; colon = line.find(':', colon + 1)) {
+    // Most colons are a time of day's: no net and '/' behind them.
+    size_t slash = colon + 1;
+    while (slash < line.size() && IsDigit(line[slash])) ++slash;
+    if (slash == colon + 1 || !Follows(line, slash, '/')) continue;
+    size_t zone = colon;
+    while (zone > 0 && IsDigit(line[zone - 1])) --zone;
     FidoAddress address;
     size_t end = 0;
-    if (StartsDigitRun(line, at) && ReadAddressAt(line, at, address, end)) {
-      found.push_back(std::move(address));
-      at = end;
-    } else {
-      ++at;
-    }
+    if (zone == colon || zone < free || !ReadAddressAt(line, zone, address, end)) continue;
+    found.push_back(std::move(address));
+    free = end;
   }
-  return found;
 }
 
 std::optional<FidoAddress> ParseFidoAddress(std::string_view text) {

@@ -27,6 +27,8 @@ struct FidoAddress {
 // digits before the colon are all the zone's, a "." or "@" with nothing
 // valid behind it is not part of the address.
 std::vector<FidoAddress> FindFidoAddresses(std::string_view line);
+// The same into a list the caller keeps, for a scan of many lines.
+void FindFidoAddresses(std::string_view line, std::vector<FidoAddress>& found);
 
 // The text as one address and nothing else.
 std::optional<FidoAddress> ParseFidoAddress(std::string_view text);

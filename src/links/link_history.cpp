@@ -48,10 +48,18 @@ bool InLinkWindow(int64_t ours, int64_t newestOurs) {
 }
 
 void AddReading(LinkHistory& history, const LinkReading& reading, int64_t newestSoFar) {
+  AddReading(history, reading, newestSoFar, history.readingCount + 1);
+}
+
+void AddReading(LinkHistory& history, const LinkReading& reading, int64_t newestSoFar, uint64_t rank) {
   int64_t newest = std::max(newestSoFar, reading.ours);
   history.newestOurs = history.readingCount == 0 ? reading.ours : std::max(history.newestOurs, reading.ours);
   ++history.readingCount;
-  history.last = reading;
+  if (history.readingCount == 1 || rank > history.lastRank) {
+    history.last = reading;
+    history.lastRank = rank;
+    history.lastSequence = history.readingCount;
+  }
   SequencedReading sequenced{reading, history.readingCount};
   AddPlotPoint(history, sequenced);
   if (!InLinkWindow(reading.ours, newest)) return;
@@ -69,8 +77,9 @@ std::vector<int64_t> WindowOffsets(const LinkHistory& history, int64_t newestOur
 std::vector<LinkReading> PlotReadings(const LinkHistory& history) {
   std::vector<LinkReading> points;
   for (const SequencedReading& kept : history.plot) points.push_back(kept.reading);
-  if (history.readingCount > 0 &&
-      (history.plot.empty() || history.plot.back().sequence != history.readingCount))
-    points.push_back(history.last);
+  bool lastPlotted = std::any_of(history.plot.begin(), history.plot.end(), [&](const SequencedReading& kept) {
+    return kept.sequence == history.lastSequence;
+  });
+  if (history.readingCount > 0 && !lastPlotted) points.push_back(history.last);
   return points;
 }

@@ -33,6 +33,8 @@ struct LinkHistory {
   uint64_t sessionCount = 0;
   uint64_t readingCount = 0;
   LinkReading last;                      // the one a run would take; valid when readingCount > 0
+  uint64_t lastRank = 0;                 // what made it the one a run would take
+  uint64_t lastSequence = 0;             // its place in log order
   int64_t newestOurs = 0;                // the remote's newest reading by our clock
   std::vector<SequencedReading> window;  // in log order
   uint64_t windowPruneAt = 0;            // the window's size that triggers the next pruning
@@ -46,6 +48,10 @@ void CountSession(LinkHistory& history);
 // to here (the reading's own ours at least): the window drops what it can
 // no longer hold.
 void AddReading(LinkHistory& history, const LinkReading& reading, int64_t newestSoFar);
+// The same, where the reading a run takes is not the last added but the one
+// of the highest rank (under /b: of the latest TIME line, though sessions end
+// in another order). Ranks are distinct.
+void AddReading(LinkHistory& history, const LinkReading& reading, int64_t newestSoFar, uint64_t rank);
 
 // Whether a reading at ours falls in the window that ends at newestOurs.
 bool InLinkWindow(int64_t ours, int64_t newestOurs);

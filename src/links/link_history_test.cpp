@@ -61,6 +61,29 @@ TEST(LinkHistory, CountsAndTheLastReading) {
   EXPECT_EQ(WindowOffsets(history, kStart + 5 * kDay), (std::vector<int64_t>{4}));
 }
 
+TEST(LinkHistory, TheLastReadingByRank) {
+  // Sessions that end out of the order of their TIME lines: the run takes
+  // the latest TIME line, whichever session ended last.
+  LinkHistory history;
+  AddReading(history, {kStart + 10, 5}, kStart + 10, 30);
+  AddReading(history, {kStart + 20, 7}, kStart + 20, 10);
+  AddReading(history, {kStart + 5, 9}, kStart + 20, 20);
+  EXPECT_EQ(history.readingCount, 3u);
+  EXPECT_EQ(history.last.offset, 5);
+  EXPECT_EQ(history.newestOurs, kStart + 20);
+  EXPECT_EQ(WindowOffsets(history, kStart + 20), (std::vector<int64_t>{5, 7, 9}));
+  // Plotted once, though not the latest added.
+  EXPECT_EQ(PlotReadings(history).size(), 3u);
+
+  AddReading(history, {kStart + 1, -2}, kStart + 20, 40);
+  EXPECT_EQ(history.last.offset, -2);
+  // The first reading is the last whatever its rank.
+  LinkHistory other;
+  AddReading(other, {kStart, 3}, kStart, 0);
+  EXPECT_EQ(other.last.offset, 3);
+  EXPECT_EQ(other.readingCount, 1u);
+}
+
 TEST(LinkHistory, NewestSoFarIsAtLeastTheReading) {
   LinkHistory history;
   AddReading(history, {kStart, 1}, kStart - 30 * kDay);

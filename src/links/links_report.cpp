@@ -223,3 +223,15 @@ std::string FormatLinksReport(const LinksReport& report) {
   if (report.hasConsensus) text += BestLine(report);
   return text;
 }
+
+std::string WithoutReadingText(const std::vector<LinkHistory>& histories) {
+  std::vector<const FidoAddress*> remotes;
+  for (const LinkHistory& history : histories)
+    if (history.sessionCount > 0 && history.readingCount == 0) remotes.push_back(&history.remote);
+  if (remotes.empty()) return "";
+  std::stable_sort(remotes.begin(), remotes.end(),
+                   [](const FidoAddress* a, const FidoAddress* b) { return AddressBefore(*a, *b); });
+  std::string text = "sessions without a reading:";
+  for (size_t i = 0; i < remotes.size(); ++i) text += (i == 0 ? " " : ", ") + remotes[i]->text;
+  return text + "\n";
+}

@@ -69,3 +69,7 @@ std::string VerdictText(const Verdict& verdict);
 // The table, a blank line and the lines about the consensus and the remote
 // to name; every line ends in a newline.
 std::string FormatLinksReport(const LinksReport& report);
+
+// "sessions without a reading: 1:234/7, 2:250/3\n", in address order: the
+// remotes a run finds sessions with but no reading in; empty when none.
+std::string WithoutReadingText(const std::vector<LinkHistory>& histories);

@@ -238,6 +238,17 @@ TEST_F(LinksReportTest, NothingToReport) {
   EXPECT_EQ(FormatLinksReport(report), "no session in the log has a reading\n");
 }
 
+TEST_F(LinksReportTest, SessionsWithoutAReading) {
+  const int64_t t = kDec23;
+  EXPECT_EQ(WithoutReadingText({History("2:250/1", {{t, 0}}, 3)}), "");
+  EXPECT_EQ(WithoutReadingText({}), "");
+  LinkHistory neverNamed;
+  neverNamed.remote = *ParseFidoAddress("3:3/3");
+  EXPECT_EQ(WithoutReadingText({History("2:250/10", {}, 1), History("2:250/1", {{t, 0}}, 2), neverNamed,
+                                History("2:250/3", {}, 2), History("1:234/7", {}, 1)}),
+            "sessions without a reading: 1:234/7, 2:250/3, 2:250/10\n");
+}
+
 TEST_F(LinksReportTest, ColumnsWidenForTheirContent) {
   const int64_t t = kDec23;
   std::vector<LinkHistory> histories = {History("2:250/1.3@fidonet", std::vector<LinkReading>(12, {t, 0}))};

@@ -347,7 +347,7 @@ std::vector<Series> SeriesOf(const std::vector<LinkHistory>& histories, const Li
 }  // namespace
 
 Marker MarkerOf(size_t series) {
-  return {kColours[series % kColourCount], kShapes[(series / kColourCount) % kShapeCount]};
+  return {kColours[series % kColourCount], kShapes[series % kShapeCount]};
 }
 
 double SymLog(double seconds) {

@@ -18,8 +18,9 @@ struct Marker {
   MarkerShape shape = MarkerShape::kCircle;
 };
 
-// Every colour with one shape, then every colour with the next: 9 colours
-// by 7 shapes tell 63 remotes apart before the markers repeat.
+// The colours and the shapes turn together, so that the first seven
+// remotes differ in both (a picture printed in grey still tells them apart);
+// 9 colours and 7 shapes make 63 pairs before the markers repeat.
 Marker MarkerOf(size_t series);
 
 // sign(x) * log10(1 + |x|): linear near 0, logarithmic far from it.

@@ -80,9 +80,12 @@ TEST(MarkerOf, SixtyThreeRemotesApartBeforeARepeat) {
   }
   EXPECT_STREQ(MarkerOf(63).colour, MarkerOf(0).colour);
   EXPECT_EQ(MarkerOf(63).shape, MarkerOf(0).shape);
-  EXPECT_NE(MarkerOf(0).colour, MarkerOf(1).colour);
-  EXPECT_EQ(MarkerOf(0).shape, MarkerOf(1).shape);
-  EXPECT_NE(MarkerOf(0).shape, MarkerOf(9).shape);
+  for (size_t i = 1; i < 7; ++i) {
+    EXPECT_STRNE(MarkerOf(0).colour, MarkerOf(i).colour) << i;
+    EXPECT_NE(MarkerOf(0).shape, MarkerOf(i).shape) << i;
+  }
+  EXPECT_EQ(MarkerOf(0).shape, MarkerOf(7).shape);
+  EXPECT_STREQ(MarkerOf(0).colour, MarkerOf(9).colour);
 }
 
 TEST_F(LinksSvgTest, OneSeriesPerRowWithItsReadings) {

@@ -12,6 +12,7 @@
 #include "clock/update_lock.h"
 #include "platform/platform.h"
 #include "report/activity_log.h"
+#include "run/links_command.h"
 #include "run/screens.h"
 #include "run/switches.h"
 #include "search/binkd_scan.h"
@@ -104,6 +105,7 @@ void DropDosSearchSwitches(Run& run) {
 RunEnd ReadCommandLine(Run& run, int argc, char** argv) {
   run.args = MakeArguments(argc, argv);
   if (RunEnd end = OfferHelpAndVersion(run.args)) return end;
+  if (RunEnd end = OfferLinksReport(run.args)) return end;
   if (RunEnd end = CheckScreenArgument(run.args)) return end;
   if (RunEnd end = CheckFreeMemory()) return end;
   run.startTime = CurrentTime();

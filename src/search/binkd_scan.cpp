@@ -49,7 +49,14 @@ bool NamesObject(std::string_view address, const std::string& object) {
   return EqualsIgnoringCase(address, object);
 }
 
+void NoteAddress(BinkdSession& session, std::string_view address) {
+  std::string_view bare = address.substr(0, address.find('@'));
+  if (std::find(session.named.begin(), session.named.end(), bare) == session.named.end())
+    session.named.emplace_back(bare);
+}
+
 void NameAddress(BinkdScan& scan, BinkdSession& session, std::string_view address) {
+  if (scan.keepEnded) NoteAddress(session, address);
   for (size_t k = 0; k < scan.objects.size(); ++k) {
     if (!NamesObject(address, scan.objects[k])) continue;
     if (!session.withRemote) {
@@ -64,14 +71,16 @@ void NameAddress(BinkdScan& scan, BinkdSession& session, std::string_view addres
 }
 
 void EndSession(BinkdScan& scan, std::map<std::string, BinkdSession, std::less<>>::iterator at, bool ok) {
-  const BinkdSession& session = at->second;
-  bool counts = ok && session.withRemote && session.passwordProtected;
+  BinkdSession& session = at->second;
+  session.endedOk = ok;
+  bool counts = session.withRemote && IsTrustedSession(session);
   if (counts && session.timeRead && (!scan.readingFound || session.timeLine > scan.last.timeLine)) {
     scan.readingFound = true;
     scan.last = session;
   }
   if (counts && !session.timeRefusal.empty() && session.refusalLine > scan.lastRefused.refusalLine)
     scan.lastRefused = session;
+  if (scan.keepEnded) scan.ended.push_back(std::move(session));
   scan.open.erase(at);
 }
 
@@ -178,6 +187,19 @@ bool OursAt(const BinkdLine& line, const RemoteTime& them, int64_t* ours) {
   return found;
 }
 
+bool IsTrustedSession(const BinkdSession& session) { return session.endedOk && session.passwordProtected; }
+
+bool GivesReading(const BinkdSession& session) { return IsTrustedSession(session) && session.timeRead; }
+
+ExchangeReading ReadingOfSession(const BinkdSession& session, int32_t addSeconds, int32_t subtractSeconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%08" PRIx32 " / %08" PRIx32, static_cast<uint32_t>(session.ours),
+                static_cast<uint32_t>(session.them));
+  ExchangeReading reading;
+  ReadExchangeText(text, "/", addSeconds, subtractSeconds, reading);
+  return reading;
+}
+
 BinkdScan StartBinkdScan(const ScanTargets& targets) {
   BinkdScan scan;
   scan.objects = targets.names;
@@ -216,10 +238,6 @@ void FinishBinkdScan(BinkdScan& scan) {
     scan.refusedBecause = refused.timeRefusal;
   }
   if (!scan.readingFound) return;
-  // The reading goes through the same text as a DOS log's exchange line.
-  char text[32];
-  std::snprintf(text, sizeof text, "%08" PRIx32 " / %08" PRIx32, static_cast<uint32_t>(scan.last.ours),
-                static_cast<uint32_t>(scan.last.them));
-  ReadExchangeText(text, "/", scan.addSeconds, scan.subtractSeconds, scan.reading);
+  scan.reading = ReadingOfSession(scan.last, scan.addSeconds, scan.subtractSeconds);
   scan.matchedObject = scan.objects[scan.last.matchedObject];
 }

@@ -48,7 +48,18 @@ struct BinkdSession {
   uint64_t timeLine = 0;  // the line number of its TIME line
   std::string timeRefusal;  // why its latest TIME text was not usable
   uint64_t refusalLine = 0;
+  bool endedOk = false;  // its done line said OK
+  // With keepEnded: every address it named, without its domain, each once.
+  std::vector<std::string> named;
 };
+
+// Ended OK and password protected: only then is its TIME the remote's.
+bool IsTrustedSession(const BinkdSession& session);
+// A trusted session with a usable TIME line.
+bool GivesReading(const BinkdSession& session);
+// The session's two clocks through the same text as a DOS log's exchange
+// line, with the offsets.
+ExchangeReading ReadingOfSession(const BinkdSession& session, int32_t addSeconds, int32_t subtractSeconds);
 
 struct BinkdScan {
   // The remote's addresses, in the order a session's matched object is chosen.
@@ -68,6 +79,11 @@ struct BinkdScan {
   std::string refusedFrom, refusedBecause;
 
   std::string pending;  // a line begun in one block and ended in the next
+
+  // For the links report: every session that ended, in the order they ended,
+  // with the addresses it named; the caller takes them away.
+  bool keepEnded = false;
+  std::vector<BinkdSession> ended;
 };
 
 BinkdScan StartBinkdScan(const ScanTargets& targets);

@@ -107,26 +107,15 @@ size_t FindText(const char* data, size_t size, std::string_view text) {
   return FindTextScalar(data, positions, text);
 }
 
-bool Contains(std::string_view line, std::string_view text) {
-  return FindText(line.data(), line.size(), text) != kNotFound;
-}
-
 // A line holds a newline only as its last character, so a text that ends
 // with one is contained only at the line's end.
 bool EndsWith(std::string_view line, std::string_view text) {
   return line.size() >= text.size() && line.substr(line.size() - text.size()) == text;
 }
 
-bool EndsSession(const SessionScan& scan, std::string_view line) {
-  for (const std::string& text : scan.targets.endTexts)
-    if (Contains(line, text)) return true;
-  return EndsWith(line, " BINK Ring\n") || Contains(line, " BINK Dialing ") ||
-         (line.size() < 18 && EndsWith(line, "  RING\n")) || Contains(line, "  Calling ");
-}
-
 bool StartsSession(const SessionScan& scan, std::string_view line) {
   for (const std::string& text : scan.startTexts)
-    if (Contains(line, text)) return true;
+    if (ContainsText(line, text)) return true;
   return false;
 }
 
@@ -135,21 +124,16 @@ void EnterSession(SessionScan& scan, std::string_view line) {
   scan.inSession = true;
   if (!scan.targets.nameMatched) return;
   for (const std::string& name : scan.targets.names)
-    if (Contains(line, name)) {
+    if (ContainsText(line, name)) {
       scan.matchedObject = name;
       return;
     }
 }
 
 void ReadInsideSession(SessionScan& scan, std::string_view line) {
-  if (EndsSession(scan, line)) {
-    scan.inSession = false;
-    return;
-  }
-  const ScanTargets& t = scan.targets;
-  if (!Contains(line, t.keyword)) return;
-  scan.exchangeFound = true;
-  ReadExchangeText(ExchangeText(line, t.keyword), t.delimiter, t.addSeconds, t.subtractSeconds, scan.reading);
+  InsidePiece piece = ReadInsidePiece(scan.targets, line, scan.reading);
+  if (piece == InsidePiece::kEndsSession) scan.inSession = false;
+  if (piece == InsidePiece::kExchangeLine) scan.exchangeFound = true;
 }
 
 // Lines are counted only until the first session: the count is reported
@@ -166,15 +150,6 @@ void ScanLine(SessionScan& scan, std::string_view line) {
     EnterSession(scan, line);
 }
 
-// Length of the line piece at the front of text, or 0 when the text ends
-// before the piece does.
-size_t CompletePieceLength(std::string_view text) {
-  size_t limit = std::min(text.size(), kLinePieceChars);
-  const void* newline = std::memchr(text.data(), '\n', limit);
-  if (newline) return static_cast<size_t>(static_cast<const char*>(newline) - text.data()) + 1;
-  return text.size() >= kLinePieceChars ? kLinePieceChars : 0;
-}
-
 void CountPieces(SessionScan& scan, std::string_view text) {
   if (scan.sessionCount != 0) return;
   while (!text.empty()) {
@@ -186,22 +161,6 @@ void CountPieces(SessionScan& scan, std::string_view text) {
   }
 }
 
-// Start of the piece that holds position `at`; `from` is a piece start.
-size_t PieceStartOf(std::string_view block, size_t from, size_t at) {
-  size_t lineStart = from;
-  if (at > from) {
-    const void* newline = memrchr(block.data() + from, '\n', at - from);
-    if (newline) lineStart = static_cast<size_t>(static_cast<const char*>(newline) - block.data()) + 1;
-  }
-  return lineStart + (at - lineStart) / kLinePieceChars * kLinePieceChars;
-}
-
-size_t FindIn(std::string_view block, size_t from, const std::string& text) {
-  if (from > block.size()) return std::string_view::npos;
-  size_t hit = FindText(block.data() + from, block.size() - from, text);
-  return hit == kNotFound ? hit : from + hit;
-}
-
 // Outside a session most lines name other remotes: search the whole block
 // for the start texts and look at a line only where one occurs. Returns the
 // position after the starting piece, or where the block's last incomplete
@@ -210,7 +169,7 @@ size_t SkipToSessionStart(SessionScan& scan, std::string_view block, size_t from
   // At most four start texts: both forms of the primary and secondary object.
   std::array<size_t, 4> next;
   const size_t count = scan.startTexts.size();
-  for (size_t k = 0; k < count; ++k) next[k] = FindIn(block, from, scan.startTexts[k]);
+  for (size_t k = 0; k < count; ++k) next[k] = FindTextFrom(block, from, scan.startTexts[k]);
   for (;;) {
     size_t k = static_cast<size_t>(std::min_element(next.begin(), next.begin() + count) - next.begin());
     size_t hit = count == 0 ? std::string_view::npos : next[k];
@@ -225,19 +184,15 @@ size_t SkipToSessionStart(SessionScan& scan, std::string_view block, size_t from
       ScanLine(scan, block.substr(pieceStart, length));
       return pieceStart + length;
     }
-    next[k] = FindIn(block, hit + 1, scan.startTexts[k]);
+    next[k] = FindTextFrom(block, hit + 1, scan.startTexts[k]);
   }
 }
 
 // Completes a line carried over from the previous block; returns how much of
 // the block it took.
 size_t CompletePending(SessionScan& scan, std::string_view block) {
-  size_t room = kLinePieceChars - scan.pending.size();
-  size_t limit = std::min(room, block.size());
-  const void* newline = std::memchr(block.data(), '\n', limit);
-  size_t take = newline ? static_cast<size_t>(static_cast<const char*>(newline) - block.data()) + 1 : limit;
-  scan.pending.append(block.data(), take);
-  if (newline || scan.pending.size() == kLinePieceChars) {
+  size_t take = ExtendPendingPiece(scan.pending, block);
+  if (PieceIsComplete(scan.pending)) {
     ScanLine(scan, scan.pending);
     scan.pending.clear();
   }
@@ -249,6 +204,66 @@ void AddUnique(std::vector<std::string>& texts, const std::string& text) {
 }
 
 }  // namespace
+
+bool ContainsText(std::string_view piece, std::string_view text) {
+  return FindText(piece.data(), piece.size(), text) != kNotFound;
+}
+
+size_t PieceStartOf(std::string_view block, size_t from, size_t at) {
+  size_t lineStart = from;
+  if (at > from) {
+    const void* newline = memrchr(block.data() + from, '\n', at - from);
+    if (newline) lineStart = static_cast<size_t>(static_cast<const char*>(newline) - block.data()) + 1;
+  }
+  return lineStart + (at - lineStart) / kLinePieceChars * kLinePieceChars;
+}
+
+size_t FindTextFrom(std::string_view block, size_t from, std::string_view text) {
+  if (from > block.size()) return std::string_view::npos;
+  size_t hit = FindText(block.data() + from, block.size() - from, text);
+  return hit == kNotFound ? hit : from + hit;
+}
+
+std::vector<std::string> TextsOfInsideTests(const ScanTargets& targets) {
+  std::vector<std::string> texts = targets.endTexts;
+  texts.insert(texts.end(), {" BINK Ring\n", " BINK Dialing ", "  RING\n", "  Calling ", targets.keyword});
+  return texts;
+}
+
+bool EndsSession(const ScanTargets& targets, std::string_view piece) {
+  for (const std::string& text : targets.endTexts)
+    if (ContainsText(piece, text)) return true;
+  return EndsWith(piece, " BINK Ring\n") || ContainsText(piece, " BINK Dialing ") ||
+         (piece.size() < 18 && EndsWith(piece, "  RING\n")) || ContainsText(piece, "  Calling ");
+}
+
+InsidePiece ReadInsidePiece(const ScanTargets& targets, std::string_view piece, ExchangeReading& reading) {
+  if (EndsSession(targets, piece)) return InsidePiece::kEndsSession;
+  if (!ContainsText(piece, targets.keyword)) return InsidePiece::kOther;
+  ReadExchangeText(ExchangeText(piece, targets.keyword), targets.delimiter, targets.addSeconds,
+                   targets.subtractSeconds, reading);
+  return InsidePiece::kExchangeLine;
+}
+
+size_t CompletePieceLength(std::string_view text) {
+  size_t limit = std::min(text.size(), kLinePieceChars);
+  const void* newline = std::memchr(text.data(), '\n', limit);
+  if (newline) return static_cast<size_t>(static_cast<const char*>(newline) - text.data()) + 1;
+  return text.size() >= kLinePieceChars ? kLinePieceChars : 0;
+}
+
+size_t ExtendPendingPiece(std::string& pending, std::string_view block) {
+  size_t room = kLinePieceChars - pending.size();
+  size_t limit = std::min(room, block.size());
+  const void* newline = std::memchr(block.data(), '\n', limit);
+  size_t take = newline ? static_cast<size_t>(static_cast<const char*>(newline) - block.data()) + 1 : limit;
+  pending.append(block.data(), take);
+  return take;
+}
+
+bool PieceIsComplete(std::string_view piece) {
+  return !piece.empty() && (piece.back() == '\n' || piece.size() == kLinePieceChars);
+}
 
 SessionScan StartScan(const ScanTargets& targets) {
   SessionScan scan;

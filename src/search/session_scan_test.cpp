@@ -318,3 +318,36 @@ TEST(SessionScan, BlockSizesDoNotChangeTheResult) {
     }
   }
 }
+
+TEST(ReadInsidePiece, OnlyPiecesWithTheTextsOfItsTests) {
+  // With /e and /x, and a keyword of its own: what ends a session or reads an
+  // exchange always holds one of the texts.
+  Looking setup = Remote("2:250/1");
+  setup.switches.endObject = 3;
+  setup.objects.endRaw = setup.objects.endSpaced = "Hangup";
+  setup.switches.stopObject = 4;
+  setup.objects.stopRaw = "Stop_here";
+  setup.objects.stopSpaced = "Stop here";
+  setup.objects.keywordSpaced = " Tick: ";
+  const ScanTargets targets = ScanTargetsOf(setup.switches, setup.objects);
+  const std::vector<std::string> texts = TextsOfInsideTests(targets);
+  const std::vector<std::string> parts = {" BINK Ring", " BINK Dialing ", "  RING", "  Calling ", " Tick: ",
+                                          "Hangup",     "Stop here",      "Stop_here", " BINK", "RING",
+                                          "Calling",    " Tick:",         "x",       " ",     "\n"};
+  std::mt19937 dice(5);
+  int tested = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string piece;
+    for (size_t n = dice() % 4; n > 0; --n) piece += parts[dice() % parts.size()];
+    piece = piece.substr(0, piece.find('\n') == std::string::npos ? piece.size() : piece.find('\n') + 1);
+    ExchangeReading reading;
+    InsidePiece kind = ReadInsidePiece(targets, piece, reading);
+    bool holdsOne = false;
+    for (const std::string& text : texts) holdsOne = holdsOne || ContainsText(piece, text);
+    if (kind != InsidePiece::kOther) {
+      ++tested;
+      EXPECT_TRUE(holdsOne) << piece;
+    }
+  }
+  EXPECT_GT(tested, 1000);
+}

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 top=$(pwd)
 build=${MEROL_FUZZ_BUILD:-$top/build-fuzz}
 seconds=${MEROL_FUZZ_SECONDS:-20}
-harnesses="session_scan switches last_update exchange_line adjustment remote_time"
+harnesses="session_scan links_scan switches last_update exchange_line adjustment remote_time"
 
 . "$top/tests/checks/lib/packages.sh"
 need 06-fuzz clang++:clang cmake:cmake
@@ -39,7 +39,7 @@ for h in $harnesses; do
   dict=
   [ -f "$top/fuzz/$h.dict" ] && dict=-dict=$top/fuzz/$h.dict
   max_len=4096
-  [ "$h" = session_scan ] && max_len=8192
+  case $h in session_scan | links_scan) max_len=8192 ;; esac
   timeout $((seconds + 120)) "$build/fuzz/${h}_fuzz" -max_total_time="$seconds" -max_len=$max_len \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/$h/" \
     $dict "corpus/$h" >"$h.out" 2>&1 &

@@ -55,5 +55,23 @@ MEROL_SIM_SYNCED=1 expect "merol: 2:250/9: clock NOT set, no right to set the ti
 grep -q "$(printf '^# ElvlXit status (8)\r$')" "$work/fido/MEROL.LOG" ||
   { echo "10-examples: MEROL.LOG lacks the record of the set" >&2; failures=$((failures + 1)); }
 
+# The links report on the shipped log, as the README shows it: a verdict of
+# each kind.
+want_links='remote   readings  last reading      offset  median 7 d  verdict
+1:234/7         1  2026-12-12 21:10     +70           -  stale
+2:250/1         2  2026-12-23 03:12     +75         +75  agrees
+2:250/5         1  2026-12-23 02:55     +77         +77  agrees
+2:250/7         1  2026-12-23 03:07     +72         +72  agrees
+2:250/9         1  2026-12-23 03:11     +46         +46  disagrees by 29 s
+2:251/4         1  2026-12-23 02:51   +3675       +3675  off by 1 h
+
+consensus: +75 s, the median of the last offsets of 5 remotes read within 7 days of 2026-12-23 03:12
+best to name: 2:250/1 (2 readings within those 7 days)
+sessions without a reading: 2:250/3'
+got_links=$(cd examples && MEROL_SIM_CLOCK="$work/clock" TZ=UTC0 "$sim" --links binkley.log) ||
+  { echo "10-examples: merol-sim --links binkley.log failed" >&2; failures=$((failures + 1)); }
+[ "$got_links" = "$want_links" ] ||
+  { printf '10-examples: merol-sim --links binkley.log printed\n%s\n' "$got_links" >&2; failures=$((failures + 1)); }
+
 [ "$failures" -eq 0 ] || exit 1
 echo "10-examples: ok"

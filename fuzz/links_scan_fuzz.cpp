@@ -1,0 +1,95 @@
+// The links scan over an arbitrary mailer log, DOS or binkd, fed whole and
+// in arbitrary blocks, against a run's own scan for each remote it lists:
+// the same sessions, and the same reading as the one the run would take.
+//
+// Input: a flags byte (bit 0 /b), 8 bytes that choose the block split, then
+// the mailer log as translated.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "base/records.h"
+#include "links/fido_address.h"
+#include "links/links_scan.h"
+#include "search/scan_targets.h"
+#include "search/session_scan.h"
+
+namespace {
+
+uint64_t Next(uint64_t& state) {
+  state = state * 6364136223846793005ull + 1442695040888963407ull;
+  return state >> 33;
+}
+
+LinksScan ScanLinks(std::string_view log, bool binkd, uint64_t split) {
+  LinksScan scan = StartLinksScan(binkd);
+  do {
+    uint64_t state = split;
+    for (size_t at = 0; at < log.size();) {
+      uint64_t pick = Next(state);
+      size_t length = split == 0 ? log.size() : std::min<size_t>(pick % 8 == 0 ? pick % 3000 : pick % 300, log.size() - at);
+      ScanLinksBlock(scan, log.substr(at, length));
+      at += length;
+      FUZZ_CHECK(scan.pending.size() < kLinePieceChars);
+      FUZZ_CHECK(scan.carry.size() <= 2 * kTokenCharsMax + 2);
+    }
+  } while (EndLinksPass(scan));
+  return scan;
+}
+
+SessionScan RunScan(std::string_view log, const std::string& remote, bool binkd) {
+  SwitchTable switches;
+  switches.binkdMode = binkd ? 1 : 0;
+  SearchObjects objects;
+  objects.primaryRaw = objects.primarySpaced = remote;
+  SessionScan scan = StartScan(ScanTargetsOf(switches, objects));
+  ScanBlock(scan, log);
+  FinishScan(scan);
+  return scan;
+}
+
+}  // namespace
+
+// The binkd scan reads local times: one zone with daylight saving, always.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+  return 0;
+}
+
+static int FuzzOne(const uint8_t* data, size_t size) {
+  if (size < 9) return 0;
+  bool binkd = (data[0] & 1) != 0;
+  uint64_t split;
+  std::memcpy(&split, data + 1, 8);
+  std::string_view log(reinterpret_cast<const char*>(data + 9), size - 9);
+
+  LinksScan whole = ScanLinks(log, binkd, 0);
+  for (const LinkHistory& history : whole.histories) {
+    FUZZ_CHECK(ParseFidoAddress(history.remote.text).has_value());
+    FUZZ_CHECK(history.remote.text.find('@') == std::string::npos || !binkd);
+    FUZZ_CHECK(history.readingCount <= history.sessionCount);
+    SessionScan run = RunScan(log, history.remote.text, binkd);
+    FUZZ_CHECK(history.sessionCount == run.sessionCount);
+    FUZZ_CHECK((history.readingCount > 0) == run.exchangeFound);
+    if (!run.exchangeFound) continue;
+    LinkReading taken = LinkReadingOf(run.reading);
+    FUZZ_CHECK(history.last.ours == taken.ours && history.last.offset == taken.offset);
+  }
+
+  LinksScan blocks = ScanLinks(log, binkd, split | 1);
+  FUZZ_CHECK(blocks.histories.size() == whole.histories.size());
+  for (size_t i = 0; i < whole.histories.size(); ++i) {
+    const LinkHistory &a = whole.histories[i], &b = blocks.histories[i];
+    FUZZ_CHECK(a.remote.text == b.remote.text && a.sessionCount == b.sessionCount &&
+               a.readingCount == b.readingCount);
+    FUZZ_CHECK(a.readingCount == 0 || (a.last.ours == b.last.ours && a.last.offset == b.last.offset));
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FuzzOne(data, size); }

@@ -1,0 +1,22 @@
+// The mailer log as the links report reads it: only ever read, never
+// copied, with the working copy's text translation block by block, through
+// the links scan (twice for a DOS log).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/ending.h"
+#include "links/link_history.h"
+
+// Blocks that the caches hold while the scan reads them (larger ones made
+// the reads themselves slower); what the report computes does not depend
+// on their size.
+constexpr size_t kLinksBlockBytes = 32 * 1024;
+
+struct LinksLogRead {
+  RunEnd end;  // 2: the log could not be opened or read; the message is written
+  std::vector<LinkHistory> histories;
+};
+
+LinksLogRead ReadLinksLog(const std::string& name, bool binkd);

@@ -1,0 +1,492 @@
+#include "links/links_scan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+#include "base/numbers.h"
+#include "base/records.h"
+#include "links/fido_address.h"
+#include "links/text_index.h"
+#include "links/text_search.h"
+#include "search/session_scan.h"
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDomainChar(char c) { return IsDigit(c) || IsLetter(c) || c == '.' || c == '-'; }
+
+size_t DigitsEnd(std::string_view piece, size_t at) {
+  while (at < piece.size() && IsDigit(piece[at])) ++at;
+  return at;
+}
+
+// Where the net and the node of an address whose zone ends at the colon
+// stand: "250/1" after "2:". False when none can.
+bool NetAndNodeAt(std::string_view piece, size_t colon, size_t& nodeStart, size_t& nodeEnd) {
+  if (colon == 0 || !IsDigit(piece[colon - 1])) return false;
+  size_t slash = DigitsEnd(piece, colon + 1);
+  if (slash == colon + 1 || slash - colon - 1 > kAddressPartDigits || slash >= piece.size() || piece[slash] != '/')
+    return false;
+  nodeStart = slash + 1;
+  nodeEnd = DigitsEnd(piece, nodeStart);
+  return nodeEnd > nodeStart;
+}
+
+void FindAddressesIn(LinksScan& scan, std::string_view piece) {
+  FindFidoAddresses(piece, scan.addresses);
+  for (FidoAddress& address : scan.addresses) scan.found.insert(std::move(address.text));
+}
+
+struct TokenChars {
+  bool is[256] = {};
+  TokenChars() {
+    for (int c = 0; c < 256; ++c)
+      is[c] = IsDomainChar(static_cast<char>(c)) || c == ':' || c == '/' || c == '@';
+  }
+};
+const TokenChars kTokenChars;
+
+bool IsTokenChar(char c) { return kTokenChars.is[static_cast<unsigned char>(c)]; }
+
+// The run of address characters around the colon, within the piece, and the
+// character behind it (a '_' there makes a domain no domain): the addresses
+// it holds, and the remotes' texts, depend on nothing else.
+std::string_view TokenAt(std::string_view piece, size_t colon, size_t& tokenEnd) {
+  size_t from = colon;
+  tokenEnd = colon + 1;
+  while (from > 0 && IsTokenChar(piece[from - 1])) --from;
+  while (tokenEnd < piece.size() && IsTokenChar(piece[tokenEnd])) ++tokenEnd;
+  return piece.substr(from, std::min(tokenEnd + 1, piece.size()) - from);
+}
+
+void ForgetTokens(LinksScan& scan) {
+  scan.tokens.clear();
+  scan.tokenRemotes.clear();
+  scan.tokenIndex = TextIndex{};
+}
+
+size_t TokenEntry(const LinksScan& scan, std::string_view token, uint64_t& hash) {
+  hash = WholeTextHash(token);
+  return FindInIndex(scan.tokenIndex, hash, [&](size_t entry) { return SameText(scan.tokens[entry], token); });
+}
+
+// Kept while there is room: a log of endless distinct tokens is still read,
+// only without the memory of them.
+bool RememberToken(LinksScan& scan, uint64_t hash, std::string_view token, std::vector<size_t> remotes) {
+  if (scan.tokens.size() == kTokensRemembered) return false;
+  AddToIndex(scan.tokenIndex, hash, scan.tokens.size());
+  scan.tokens.emplace_back(token);
+  scan.tokenRemotes.push_back(std::move(remotes));
+  return true;
+}
+
+// Most addresses stand in the log again and again: each token is read once.
+void FindAddressesInToken(LinksScan& scan, std::string_view token) {
+  if (token.size() > kTokenCharsMax + 1) return;
+  uint64_t hash = 0;
+  if (TokenEntry(scan, token, hash) != std::string_view::npos) return;
+  FindAddressesIn(scan, token);
+  RememberToken(scan, hash, token, {});
+}
+
+// A text that begins in a zone and grows a character at a time.
+struct Candidate {
+  size_t from = 0, end = 0;
+  uint64_t hash = kTextHashStart;
+};
+
+void AddHit(std::vector<size_t>& hits, size_t remote) {
+  if (std::find(hits.begin(), hits.end(), remote) == hits.end()) hits.push_back(remote);
+}
+
+void LookUp(LinksScan& scan, std::string_view piece, const Candidate& c, std::vector<size_t>& hits) {
+  std::string_view text = piece.substr(c.from, c.end - c.from);
+  size_t remote = FindInIndex(scan.remoteIndex, c.hash,
+                              [&](size_t entry) { return SameText(scan.histories[entry].remote.text, text); });
+  if (remote != std::string_view::npos) AddHit(hits, remote);
+}
+
+// The texts that begin at `from`, in the zone, and could be a remote's:
+// "2:250/1" stands in "2:250/10", "2:250/1.3" and "2:250/1@fidonet", and
+// a remote's text is a whole address, at most the longest remote's length.
+void LookUpFrom(LinksScan& scan, std::string_view piece, size_t from, size_t nodeStart, size_t nodeEnd,
+                std::vector<size_t>& hits) {
+  const size_t reach = std::min(piece.size(), from + scan.longestText);
+  Candidate c{from, from, kTextHashStart};
+  auto step = [&] {
+    c.hash = TextHashStep(c.hash, piece[c.end]);
+    ++c.end;
+  };
+  auto stepAndLookUp = [&] {
+    step();
+    LookUp(scan, piece, c, hits);
+  };
+  while (c.end < nodeStart) step();
+  while (c.end < std::min({nodeEnd, nodeStart + kAddressPartDigits, reach})) stepAndLookUp();
+  if (nodeEnd - nodeStart > kAddressPartDigits || c.end < nodeEnd) return;
+  if (c.end + 1 < piece.size() && piece[c.end] == '.' && IsDigit(piece[c.end + 1])) {
+    size_t pointStart = c.end + 1, pointEnd = DigitsEnd(piece, pointStart);
+    step();
+    while (c.end < std::min({pointEnd, pointStart + kAddressPartDigits, reach})) stepAndLookUp();
+    if (pointEnd - pointStart > kAddressPartDigits || c.end < pointEnd) return;
+  }
+  if (c.end + 1 < piece.size() && piece[c.end] == '@' && IsLetter(piece[c.end + 1])) {
+    step();
+    while (c.end < reach && IsDomainChar(piece[c.end])) stepAndLookUp();
+  }
+}
+
+void FindRemotesInToken(LinksScan& scan, std::string_view token, std::vector<size_t>& hits) {
+  uint64_t hash = 0;
+  size_t entry = TokenEntry(scan, token, hash);
+  if (entry == std::string_view::npos) {
+    std::vector<size_t> remotes;
+    FindRemotesIn(scan, token, remotes);
+    for (size_t remote : remotes) AddHit(hits, remote);
+    RememberToken(scan, hash, token, std::move(remotes));
+    return;
+  }
+  for (size_t remote : scan.tokenRemotes[entry]) AddHit(hits, remote);
+}
+
+// The remotes whose texts hold the colon of the piece as their zone's end.
+void LookUpAtColon(LinksScan& scan, std::string_view piece, size_t colon, std::vector<size_t>& hits) {
+  size_t nodeStart = 0, nodeEnd = 0;
+  if (scan.histories.empty() || !NetAndNodeAt(piece, colon, nodeStart, nodeEnd)) return;
+  for (size_t zone = 1; zone <= std::min(colon, kAddressPartDigits) && IsDigit(piece[colon - zone]); ++zone)
+    LookUpFrom(scan, piece, colon - zone, nodeStart, nodeEnd, hits);
+}
+
+void AddLinkReading(LinksScan& scan, size_t index, const LinkReading& reading, uint64_t rank) {
+  scan.newestOurs = scan.anyReading ? std::max(scan.newestOurs, reading.ours) : reading.ours;
+  scan.anyReading = true;
+  AddReading(scan.histories[index], reading, scan.newestOurs, rank);
+}
+
+// An end marker ends every running session at once; each takes the latest
+// exchange line when it came after its start.
+void EndSessions(LinksScan& scan) {
+  for (size_t index : scan.inSession) {
+    DosRemote& remote = scan.remotes[index];
+    remote.inSession = false;
+    if (scan.exchangeSeen && scan.exchangeAt > remote.startAt) AddLinkReading(scan, index, scan.exchange, scan.exchangeAt);
+  }
+  scan.inSession.clear();
+}
+
+void ReadInsideSessions(LinksScan& scan, std::string_view piece, uint64_t pieceAt) {
+  InsidePiece kind = ReadInsidePiece(scan.targets, piece, scan.reading);
+  if (kind == InsidePiece::kEndsSession) {
+    EndSessions(scan);
+  } else if (kind == InsidePiece::kExchangeLine) {
+    scan.exchangeSeen = true;
+    scan.exchangeAt = pieceAt;
+    scan.exchange = LinkReadingOf(scan.reading);
+  }
+}
+
+// The starts are judged by the states before the piece: a piece that ends
+// a remote's session does not start it again, but starts the others'.
+// `starting` holds the remotes whose texts the piece contains.
+void StepSessions(LinksScan& scan, std::string_view piece, uint64_t pieceAt, bool mayEndOrExchange) {
+  scan.starting.erase(std::remove_if(scan.starting.begin(), scan.starting.end(),
+                                     [&](size_t index) { return scan.remotes[index].inSession; }),
+                      scan.starting.end());
+  if (!scan.inSession.empty() && mayEndOrExchange) ReadInsideSessions(scan, piece, pieceAt);
+  for (size_t index : scan.starting) {
+    DosRemote& remote = scan.remotes[index];
+    remote.inSession = true;
+    remote.startAt = pieceAt;
+    CountSession(scan.histories[index]);
+    scan.inSession.push_back(index);
+  }
+}
+
+// A piece that two blocks hold between them: looked at whole.
+void ScanDosPiece(LinksScan& scan, std::string_view piece, uint64_t pieceAt) {
+  scan.starting.clear();
+  FindRemotesIn(scan, piece, scan.starting);
+  StepSessions(scan, piece, pieceAt, true);
+}
+
+// The colon of an address whose net ends at the slash: digits, 1 to 5 of
+// them, behind a colon that has a digit before it; npos when there is none
+// at or after `from`.
+size_t ColonBeforeNet(std::string_view block, size_t from, size_t slash) {
+  size_t net = slash;
+  while (net > from && slash - net <= kAddressPartDigits && IsDigit(block[net - 1])) --net;
+  if (net == slash || net <= from + 1 || slash - net > kAddressPartDigits || block[net - 1] != ':' ||
+      !IsDigit(block[net - 2]))
+    return std::string_view::npos;
+  return net - 1;
+}
+
+bool IsAddressSlash(std::string_view block, size_t slash) {
+  return slash > 0 && slash + 1 < block.size() && IsDigit(block[slash - 1]) && IsDigit(block[slash + 1]);
+}
+
+size_t AddressColonAt(std::string_view block, size_t from, size_t slash) {
+  return IsAddressSlash(block, slash) ? ColonBeforeNet(block, from, slash) : std::string_view::npos;
+}
+
+size_t NextAddressColonScalar(std::string_view block, size_t from, size_t at) {
+  for (; at < block.size(); ++at) {
+    if (block[at] != '/') continue;
+    size_t colon = AddressColonAt(block, from, at);
+    if (colon != std::string_view::npos) return colon;
+  }
+  return std::string_view::npos;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// 32 bytes a step; a slash is rare enough that each one is judged alone.
+__attribute__((target("avx2"))) size_t NextAddressColonAvx2(std::string_view block, size_t from) {
+  size_t at = from + 1;
+  const __m256i slashChar = _mm256_set1_epi8('/');
+  for (; at + 32 <= block.size(); at += 32) {
+    __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.data() + at));
+    for (unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, slashChar)));
+         mask != 0; mask &= mask - 1) {
+      size_t colon = AddressColonAt(block, from, at + static_cast<size_t>(__builtin_ctz(mask)));
+      if (colon != std::string_view::npos) return colon;
+    }
+  }
+  return NextAddressColonScalar(block, from, at);
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// Where the next address's colon may be: every address has a slash with a
+// digit either side, which is rare in a log, unlike a colon (a time of day
+// has two).
+size_t NextAddressColon(std::string_view block, size_t from) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kHasAvx2) return NextAddressColonAvx2(block, from);
+#endif
+  return NextAddressColonScalar(block, from, from + 1);
+}
+
+template <typename Search>
+size_t NextOf(NextHit& hit, size_t from, Search&& search) {
+  if (hit.searchedFrom == std::string_view::npos || hit.searchedFrom > from || hit.at < from) {
+    hit.searchedFrom = from;
+    hit.at = search(from);
+  }
+  return hit.at;
+}
+
+size_t NextColonOf(LinksScan& scan, std::string_view block, size_t from) {
+  return NextOf(scan.nextColon, from, [&](size_t at) { return NextAddressColon(block, at); });
+}
+
+TextHit NextInsideText(LinksScan& scan, std::string_view block, size_t from) {
+  NextHit& hit = scan.nextInside;
+  if (hit.searchedFrom == std::string_view::npos || hit.searchedFrom > from || hit.at < from) {
+    TextHit found = FindFirstOf(scan.insideTexts, block, from);
+    hit = {from, found.at, found.length};
+  }
+  return {hit.at, hit.length};
+}
+
+size_t NextPlaceThatMatters(LinksScan& scan, std::string_view block, size_t from) {
+  size_t next = NextColonOf(scan, block, from);
+  if (scan.inSession.empty()) return next;
+  return std::min(next, NextInsideText(scan, block, from).at);
+}
+
+// Whether the piece [start, end) of the block holds one of the texts of the
+// tests inside a session whole.
+bool HoldsInsideText(LinksScan& scan, std::string_view block, size_t start, size_t end) {
+  for (TextHit text = NextInsideText(scan, block, start); text.at < end; text = NextInsideText(scan, block, text.at + 1))
+    if (text.at + text.length <= end) return true;
+  return false;
+}
+
+// A piece of the block, where the block's search found its colons and texts.
+void ScanPieceOfBlock(LinksScan& scan, std::string_view block, size_t start, size_t length) {
+  std::string_view piece = block.substr(start, length);
+  size_t end = start + length;
+  scan.starting.clear();
+  size_t tokenEnd = 0;
+  for (size_t colon = NextColonOf(scan, block, start); colon < end; colon = NextColonOf(scan, block, colon + 1)) {
+    if (colon - start < tokenEnd) continue;  // in the token just read
+    FindRemotesInToken(scan, TokenAt(piece, colon - start, tokenEnd), scan.starting);
+  }
+  bool mayEndOrExchange = !scan.inSession.empty() && HoldsInsideText(scan, block, start, end);
+  StepSessions(scan, piece, scan.blockAt + start, mayEndOrExchange);
+}
+
+void ScanPendingPiece(LinksScan& scan) {
+  ScanDosPiece(scan, scan.pending, scan.pendingAt);
+  scan.pending.clear();
+}
+
+// The first pass: the addresses on the log's lines, whole lines and not the
+// pieces a run reads, so that no address cut at a piece's edge counts as one
+// (an address a piece's edge cuts starts no session of a run at all). A run
+// of address characters that a block's edge cuts waits for the next block.
+void FindAddressesInBlock(LinksScan& scan, std::string_view block) {
+  size_t at = 0;
+  if (!scan.carry.empty()) {
+    while (at < block.size() && IsTokenChar(block[at])) ++at;
+    size_t take = std::min(at + 1, block.size());
+    if (scan.carry.size() <= kTokenCharsMax) scan.carry.append(block.data(), std::min(take, kTokenCharsMax + 2));
+    if (at == block.size()) return;
+    FindAddressesInToken(scan, scan.carry);
+    scan.carry.clear();
+  }
+  size_t tail = block.size();
+  while (tail > at && IsTokenChar(block[tail - 1])) --tail;
+  for (size_t colon = NextAddressColon(block, at); colon < tail; colon = NextAddressColon(block, colon + 1)) {
+    size_t tokenEnd = 0;
+    std::string_view token = TokenAt(block, colon, tokenEnd);
+    FindAddressesInToken(scan, token);
+    colon = tokenEnd - 1;
+  }
+  scan.carry.assign(block.data() + tail, std::min(block.size() - tail, kTokenCharsMax + 2));
+}
+
+void ScanDosBlock(LinksScan& scan, std::string_view block) {
+  size_t at = 0;
+  if (!scan.pending.empty()) {
+    at = ExtendPendingPiece(scan.pending, block);
+    if (!PieceIsComplete(scan.pending)) {
+      scan.blockAt += block.size();
+      return;
+    }
+    ScanPendingPiece(scan);
+  }
+  scan.nextColon = NextHit{};
+  scan.nextInside = NextHit{};
+  for (;;) {
+    size_t place = NextPlaceThatMatters(scan, block, at);
+    size_t pieceStart = PieceStartOf(block, at, std::min(place, block.size()));
+    size_t length = place == std::string_view::npos ? 0 : CompletePieceLength(block.substr(pieceStart));
+    if (length == 0) {
+      scan.pending.assign(block.data() + pieceStart, block.size() - pieceStart);
+      scan.pendingAt = scan.blockAt + pieceStart;
+      break;
+    }
+    ScanPieceOfBlock(scan, block, pieceStart, length);
+    at = pieceStart + length;
+  }
+  scan.blockAt += block.size();
+}
+
+// In a stable order: the histories' order does not depend on the hashing.
+void PrepareRemotes(LinksScan& scan) {
+  std::vector<std::string> texts(scan.found.begin(), scan.found.end());
+  scan.found = {};
+  std::sort(texts.begin(), texts.end());
+  for (const std::string& text : texts) {
+    LinkHistory history;
+    history.remote = *ParseFidoAddress(text);
+    scan.histories.push_back(std::move(history));
+    scan.longestText = std::max(scan.longestText, text.size());
+  }
+  scan.remotes.assign(scan.histories.size(), DosRemote{});
+  for (size_t i = 0; i < scan.histories.size(); ++i)
+    AddToIndex(scan.remoteIndex, TextHash(scan.histories[i].remote.text), i);
+  ForgetTokens(scan);
+}
+
+// A run names a binkd remote by its bare address, which matches it in every
+// domain.
+bool BinkdRemote(LinksScan& scan, const std::string& address, size_t& index) {
+  auto at = scan.binkdIndex.find(address);
+  if (at != scan.binkdIndex.end()) {
+    index = at->second;
+    return true;
+  }
+  std::optional<FidoAddress> parsed = ParseFidoAddress(address);
+  if (!parsed) return false;
+  index = scan.histories.size();
+  LinkHistory history;
+  history.remote = *parsed;
+  scan.histories.push_back(std::move(history));
+  scan.binkdIndex.emplace(address, index);
+  return true;
+}
+
+// A session gives its reading to every remote it named; the run takes the
+// reading of the latest TIME line, so that line ranks it.
+void TakeEndedSessions(LinksScan& scan) {
+  for (const BinkdSession& session : scan.binkdScan.ended) {
+    bool givesReading = GivesReading(session);
+    LinkReading reading;
+    if (givesReading) reading = LinkReadingOf(ReadingOfSession(session, 0, 0));
+    for (const std::string& address : session.named) {
+      size_t index = 0;
+      if (!BinkdRemote(scan, address, index)) continue;
+      CountSession(scan.histories[index]);
+      if (givesReading) AddLinkReading(scan, index, reading, session.timeLine);
+    }
+  }
+  scan.binkdScan.ended.clear();
+}
+
+}  // namespace
+
+LinkReading LinkReadingOf(const ExchangeReading& reading) {
+  LinkReading point;
+  point.ours = static_cast<int64_t>(static_cast<uint32_t>(reading.ours));
+  point.offset = Sub32(reading.them, reading.ours);
+  return point;
+}
+
+void FindRemotesIn(LinksScan& scan, std::string_view piece, std::vector<size_t>& hits) {
+  for (size_t colon = piece.find(':'); colon != std::string_view::npos; colon = piece.find(':', colon + 1))
+    LookUpAtColon(scan, piece, colon, hits);
+}
+
+LinksScan StartLinksScan(bool binkd) {
+  LinksScan scan;
+  scan.binkd = binkd;
+  // What a run with no switch but the remote looks for.
+  scan.targets = ScanTargetsOf(SwitchTable{}, SearchObjects{});
+  scan.insideTexts = MakeTextSet(TextsOfInsideTests(scan.targets));
+  if (binkd) {
+    scan.binkdScan = StartBinkdScan(ScanTargets{});
+    scan.binkdScan.keepEnded = true;
+  }
+  scan.pending.reserve(kLinePieceChars);
+  return scan;
+}
+
+void ScanLinksBlock(LinksScan& scan, std::string_view block) {
+  if (scan.binkd) {
+    ScanBinkdBlock(scan.binkdScan, block);
+    TakeEndedSessions(scan);
+    return;
+  }
+  if (scan.pass == 1)
+    FindAddressesInBlock(scan, block);
+  else
+    ScanDosBlock(scan, block);
+}
+
+bool EndLinksPass(LinksScan& scan) {
+  if (scan.binkd) {
+    FinishBinkdScan(scan.binkdScan);
+    TakeEndedSessions(scan);
+    return false;
+  }
+  scan.blockAt = 0;
+  if (scan.pass == 1) {
+    FindAddressesInToken(scan, scan.carry);
+    scan.carry.clear();
+    PrepareRemotes(scan);
+    scan.pass = 2;
+    return !scan.remotes.empty();
+  }
+  // A last piece without its newline is read like any other.
+  if (!scan.pending.empty()) ScanPendingPiece(scan);
+  EndSessions(scan);
+  return false;
+}

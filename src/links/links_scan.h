@@ -1,0 +1,103 @@
+// The scan of a mailer log for the links report: every remote of the log at
+// once, each followed by exactly the rules of a run that names it, so that
+// the report previews what each choice of remote would do. It is fed the
+// translated text block by block, as a run's scan is. A DOS log is read
+// twice: once to find the addresses, once to follow them, since a remote's
+// text can stand in the log (inside a longer address) before the remote is
+// first named. A binkd log (/b) is read once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "links/link_history.h"
+#include "links/text_index.h"
+#include "links/text_search.h"
+#include "search/binkd_scan.h"
+#include "search/scan_targets.h"
+
+// What a run `merol <address>` does with one remote of a DOS log.
+struct DosRemote {
+  bool inSession = false;
+  uint64_t startAt = 0;  // where the piece that started its session begins in the log
+};
+
+// The next place in a block where a text (or an address's colon) stands,
+// as far as searched.
+struct NextHit {
+  size_t searchedFrom = std::string_view::npos;  // npos: not searched in this block
+  size_t at = std::string_view::npos;
+  size_t length = 0;  // of the text found there
+};
+
+// Tokens remembered at most, with what they hold: the memory of one is a
+// few dozen bytes.
+constexpr size_t kTokensRemembered = 65536;
+// Addresses are looked for in runs of address characters (digits, letters,
+// ':', '/', '.', '@', '-') of at most this many.
+constexpr size_t kTokenCharsMax = 1024;
+
+struct LinksScan {
+  bool binkd = false;
+  int pass = 1;
+  std::vector<LinkHistory> histories;
+  int64_t newestOurs = 0;  // of the readings added so far
+  bool anyReading = false;
+
+  // DOS logs: a run's defaults (keyword, delimiter, no end objects), the
+  // addresses found by the first pass, then each one's state.
+  ScanTargets targets;
+  // Only pieces that hold an address's colon or, while a session runs, one
+  // of the texts of the tests inside it can change what a run finds: the
+  // scan goes from one such place to the next, as a run's scan goes from
+  // one start to the next.
+  TextSet insideTexts;
+  NextHit nextInside;
+  NextHit nextColon;
+  uint64_t blockAt = 0;  // where the block begins in the log, as translated
+  std::string pending;   // a piece begun in one block and ended in the next
+  uint64_t pendingAt = 0;
+  std::unordered_set<std::string> found;
+  std::string carry;  // a run of address characters a block's edge cut, and what follows
+  std::vector<FidoAddress> addresses;  // of one piece
+  TextIndex remoteIndex;  // text to history and remote
+  // The runs of address characters met, read once each: in the first pass
+  // for the addresses, in the second for the remotes whose texts they hold.
+  std::vector<std::string> tokens;
+  std::vector<std::vector<size_t>> tokenRemotes;
+  TextIndex tokenIndex;
+  std::vector<DosRemote> remotes;
+  size_t longestText = 0;
+  std::vector<size_t> inSession;  // the remotes inside a session
+  // The latest exchange line inside a session: every remote whose session
+  // it falls in takes it as its session's last.
+  bool exchangeSeen = false;
+  uint64_t exchangeAt = 0;
+  LinkReading exchange;
+  ExchangeReading reading;  // kept, to spare an allocation an exchange line
+  std::vector<size_t> starting;  // the remotes a piece starts sessions with
+
+  // binkd logs: the run's scan itself, handing over every ended session.
+  BinkdScan binkdScan;
+  std::unordered_map<std::string, size_t> binkdIndex;  // bare address to history
+};
+
+LinksScan StartLinksScan(bool binkd);
+void ScanLinksBlock(LinksScan& scan, std::string_view block);
+// Ends a pass over the log; true when the log is to be read once more, from
+// its start.
+bool EndLinksPass(LinksScan& scan);
+
+// A run's reading as a plot point: ours as the unsigned 32-bit count the
+// mailer logged, the offset as the 32-bit difference them minus ours.
+LinkReading LinkReadingOf(const ExchangeReading& reading);
+
+// The remotes' indices whose texts the piece contains, each once; only the
+// addresses that the first pass found are remotes. Exposed for its test
+// against a plain search for every remote.
+void FindRemotesIn(LinksScan& scan, std::string_view piece, std::vector<size_t>& hits);

@@ -1,0 +1,28 @@
+// merol --links [mailer-log] [/b] [--svg FILE]: which remote to trust. For
+// every remote of the mailer log, the readings a run naming it would take,
+// how its clock stands against ours and against the others', and the
+// remote to name. Only reads the log: no working copy, no lastclok.fil, no
+// clock, no activity log.
+#pragma once
+
+#include <string>
+
+#include "base/ending.h"
+#include "run/switches.h"
+
+struct LinksRequest {
+  std::string mailerLog;
+  bool logNamed = false;
+  bool binkd = false;  // /b
+  std::string svgName;
+  bool svg = false;
+};
+
+// The arguments behind --links. False for an improper command line, with
+// the one-line reason in `problem`.
+bool ReadLinksRequest(const Arguments& args, LinksRequest& request, std::string& problem);
+
+// Recognised before everything else, like --help: nothing when the first
+// argument is not --links; otherwise the report's errorlevel (0 printed, 4
+// no reading in the log, 2 the log or the picture failed, 6 improper).
+RunEnd OfferLinksReport(const Arguments& args);
