@@ -175,15 +175,42 @@ size_t CompletePieceLength(std::string_view text) {
   return text.size() >= kLinePieceChars ? kLinePieceChars : 0;
 }
 
-void CountPieces(SessionScan& scan, std::string_view text) {
-  if (scan.sessionCount != 0) return;
-  while (!text.empty()) {
-    const void* newline = std::memchr(text.data(), '\n', text.size());
-    size_t line = newline ? static_cast<size_t>(static_cast<const char*>(newline) - text.data()) + 1
-                          : text.size();
-    scan.lineCount += (line + kLinePieceChars - 1) / kLinePieceChars;
-    text.remove_prefix(line);
+// Pieces in a text that begins at a piece start: a line of n characters,
+// its newline included, is read in (n + 253) / 254 pieces. Until the first
+// session every line of the log passes here, so the newlines are found 64
+// bytes at a time: in such a stretch only the line that its first newline
+// ends can be longer than a piece.
+uint64_t PiecesIn(std::string_view text) {
+  const char* data = text.data();
+  const size_t size = text.size();
+  uint64_t pieces = 0;
+  size_t lineStart = 0, at = 0;
+#ifdef MEROL_VECTOR_SEARCH
+  const __m128i newline = _mm_set1_epi8('\n');
+  for (; at + 64 <= size; at += 64) {
+    uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 16 * k));
+      mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, newline))))
+              << (16 * k);
+    }
+    if (mask == 0) continue;
+    size_t first = at + static_cast<size_t>(__builtin_ctzll(mask));
+    pieces += (first - lineStart) / kLinePieceChars + static_cast<uint64_t>(__builtin_popcountll(mask));
+    lineStart = at + 64 - static_cast<size_t>(__builtin_clzll(mask));
   }
+#endif
+  for (; at < size; ++at) {
+    if (data[at] != '\n') continue;
+    pieces += (at - lineStart) / kLinePieceChars + 1;
+    lineStart = at + 1;
+  }
+  if (lineStart < size) pieces += (size - lineStart - 1) / kLinePieceChars + 1;
+  return pieces;
+}
+
+void CountPieces(SessionScan& scan, std::string_view text) {
+  if (scan.sessionCount == 0) scan.lineCount += PiecesIn(text);
 }
 
 // Start of the piece that holds position `at`; `from` is a piece start.
