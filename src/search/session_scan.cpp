@@ -179,8 +179,14 @@ size_t CompletePieceLength(std::string_view text) {
 // its newline included, is read in (n + 253) / 254 pieces. Until the first
 // session every line of the log passes here, so the newlines are found 64
 // bytes at a time: in such a stretch only the line that its first newline
-// ends can be longer than a piece.
-uint64_t PiecesIn(std::string_view text) {
+// ends can be longer than a piece. The processor's own population count is
+// taken where it has one: the library's costs a call per stretch.
+#ifdef MEROL_VECTOR_SEARCH
+#define MEROL_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#else
+#define MEROL_POPCOUNT_CLONES
+#endif
+MEROL_POPCOUNT_CLONES uint64_t PiecesIn(std::string_view text) {
   const char* data = text.data();
   const size_t size = text.size();
   uint64_t pieces = 0;
