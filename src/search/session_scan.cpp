@@ -179,14 +179,8 @@ size_t CompletePieceLength(std::string_view text) {
 // its newline included, is read in (n + 253) / 254 pieces. Until the first
 // session every line of the log passes here, so the newlines are found 64
 // bytes at a time: in such a stretch only the line that its first newline
-// ends can be longer than a piece. The processor's own population count is
-// taken where it has one: the library's costs a call per stretch.
-#ifdef MEROL_VECTOR_SEARCH
-#define MEROL_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
-#else
-#define MEROL_POPCOUNT_CLONES
-#endif
-MEROL_POPCOUNT_CLONES uint64_t PiecesIn(std::string_view text) {
+// ends can be longer than a piece.
+inline __attribute__((always_inline)) uint64_t CountPiecesIn(std::string_view text) {
   const char* data = text.data();
   const size_t size = text.size();
   uint64_t pieces = 0;
@@ -213,6 +207,22 @@ MEROL_POPCOUNT_CLONES uint64_t PiecesIn(std::string_view text) {
   }
   if (lineStart < size) pieces += (size - lineStart - 1) / kLinePieceChars + 1;
   return pieces;
+}
+
+// The processor's own population count where it has one: the library's
+// costs a call per 64 bytes. Chosen at start-up, as the vector search is.
+#ifdef MEROL_VECTOR_SEARCH
+__attribute__((target("popcnt"))) uint64_t PiecesInWithPopcnt(std::string_view text) {
+  return CountPiecesIn(text);
+}
+const bool kHasPopcnt = __builtin_cpu_supports("popcnt");
+#endif
+
+uint64_t PiecesIn(std::string_view text) {
+#ifdef MEROL_VECTOR_SEARCH
+  if (kHasPopcnt) return PiecesInWithPopcnt(text);
+#endif
+  return CountPiecesIn(text);
 }
 
 void CountPieces(SessionScan& scan, std::string_view text) {
