@@ -53,8 +53,9 @@ const char* DropCarriageReturnsVector(const char* in, const char* end, char*& ou
 }
 #endif
 
-// The kernel copies into and out of a buffer that does not start on a page
-// at a fraction of its speed on some processors (a third, measured here).
+// On some processors the kernel copies into a buffer that does not start
+// on a page much more slowly: reading back 1 GB into one 16 bytes past a
+// page took 1.24 s of system time against 0.71 s (bench/README.md).
 constexpr size_t kPageBytes = 4096;
 
 struct Buffer {
