@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Writes a BinkleyTerm-style mailer log of about the given size.
 
-usage: make_log.py <output> <megabytes> [--remote 2:250/1] [--crlf] [--seed N]
+usage: make_log.py <output> <megabytes> [--remote 2:250/1] [--crlf] [--only-last] [--seed N]
 
 The log holds many days of outgoing calls (dial attempts, no answer, busy),
 incoming calls (rings), sessions with a pool of other remotes, and now and
 then a session with the target remote; each session logs its exchange line
 " Merol: <ours> / <them>". The target's last session, with its exchange
-line, comes shortly before the end, followed by a few other sessions.
+line, comes shortly before the end, followed by a few other sessions. With
+--only-last that session is the target's only one.
 """
 
 import argparse
@@ -114,6 +115,7 @@ def main():
     p.add_argument("megabytes", type=float)
     p.add_argument("--remote", default="2:250/1")
     p.add_argument("--crlf", action="store_true")
+    p.add_argument("--only-last", action="store_true")
     p.add_argument("--seed", type=int, default=1)
     args = p.parse_args()
 
@@ -125,7 +127,7 @@ def main():
     with open(args.output, "w", newline="") as out:
         log.line("+", "Begin, BinkleyTerm for Linux")
         while True:
-            log.event(0.02)
+            log.event(0.0 if args.only_last else 0.02)
             if len(log.lines) >= 20000:
                 chunk = "".join(log.lines)
                 if written + len(chunk) >= limit - tail:

@@ -4,20 +4,29 @@
 
 #include <cerrno>
 
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t written = write(fd, data, size);
+bool WriteAll(int fd, const char* data, size_t size) { return WriteWhatFits(fd, data, size) == size; }
+
+size_t WriteWhatFits(int fd, const char* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t written = write(fd, data + done, size - done);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    size -= static_cast<size_t>(written);
+    if (written <= 0) break;
+    done += static_cast<size_t>(written);
   }
-  return true;
+  return done;
 }
 
 ssize_t ReadSome(int fd, char* buffer, size_t size) {
   ssize_t count;
   do count = read(fd, buffer, size);
+  while (count < 0 && errno == EINTR);
+  return count;
+}
+
+ssize_t ReadSomeAt(int fd, char* buffer, size_t size, off_t offset) {
+  ssize_t count;
+  do count = pread(fd, buffer, size, offset);
   while (count < 0 && errno == EINTR);
   return count;
 }

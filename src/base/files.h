@@ -8,5 +8,12 @@
 // False when the system refuses or writes nothing (a full disk), with errno.
 bool WriteAll(int fd, const char* data, size_t size);
 
+// How much of the data went out: all of it, or less when the system refused
+// or wrote nothing, with errno.
+size_t WriteWhatFits(int fd, const char* data, size_t size);
+
 // read(2), tried again after EINTR.
 ssize_t ReadSome(int fd, char* buffer, size_t size);
+
+// pread(2), tried again after EINTR.
+ssize_t ReadSomeAt(int fd, char* buffer, size_t size, off_t offset);

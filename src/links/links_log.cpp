@@ -9,7 +9,7 @@
 #include "base/format.h"
 #include "links/links_scan.h"
 #include "report/output.h"
-#include "search/working_copy.h"
+#include "search/block_copy.h"
 
 namespace {
 

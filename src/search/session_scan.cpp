@@ -150,15 +150,58 @@ void ScanLine(SessionScan& scan, std::string_view line) {
     EnterSession(scan, line);
 }
 
-void CountPieces(SessionScan& scan, std::string_view text) {
-  if (scan.sessionCount != 0) return;
-  while (!text.empty()) {
-    const void* newline = std::memchr(text.data(), '\n', text.size());
-    size_t line = newline ? static_cast<size_t>(static_cast<const char*>(newline) - text.data()) + 1
-                          : text.size();
-    scan.lineCount += (line + kLinePieceChars - 1) / kLinePieceChars;
-    text.remove_prefix(line);
+// Pieces in a text that begins at a piece start: a line of n characters,
+// its newline included, is read in (n + 253) / 254 pieces. Until the first
+// session every line of the log passes here, so the newlines are found 64
+// bytes at a time: in such a stretch only the line that its first newline
+// ends can be longer than a piece.
+inline __attribute__((always_inline)) uint64_t CountPiecesIn(std::string_view text) {
+  const char* data = text.data();
+  const size_t size = text.size();
+  uint64_t pieces = 0;
+  size_t lineStart = 0, at = 0;
+#ifdef MEROL_VECTOR_SEARCH
+  const __m128i newline = _mm_set1_epi8('\n');
+  for (; at + 64 <= size; at += 64) {
+    uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 16 * k));
+      mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, newline))))
+              << (16 * k);
+    }
+    if (mask == 0) continue;
+    size_t first = at + static_cast<size_t>(__builtin_ctzll(mask));
+    pieces += (first - lineStart) / kLinePieceChars + static_cast<uint64_t>(__builtin_popcountll(mask));
+    lineStart = at + 64 - static_cast<size_t>(__builtin_clzll(mask));
   }
+#endif
+  for (; at < size; ++at) {
+    if (data[at] != '\n') continue;
+    pieces += (at - lineStart) / kLinePieceChars + 1;
+    lineStart = at + 1;
+  }
+  if (lineStart < size) pieces += (size - lineStart - 1) / kLinePieceChars + 1;
+  return pieces;
+}
+
+// The processor's own population count where it has one: the library's
+// costs a call per 64 bytes. Chosen at start-up, as the vector search is.
+#ifdef MEROL_VECTOR_SEARCH
+__attribute__((target("popcnt"))) uint64_t PiecesInWithPopcnt(std::string_view text) {
+  return CountPiecesIn(text);
+}
+const bool kHasPopcnt = __builtin_cpu_supports("popcnt");
+#endif
+
+uint64_t PiecesIn(std::string_view text) {
+#ifdef MEROL_VECTOR_SEARCH
+  if (kHasPopcnt) return PiecesInWithPopcnt(text);
+#endif
+  return CountPiecesIn(text);
+}
+
+void CountPieces(SessionScan& scan, std::string_view text) {
+  if (scan.sessionCount == 0) scan.lineCount += PiecesIn(text);
 }
 
 // Outside a session most lines name other remotes: search the whole block

@@ -260,6 +260,31 @@ TEST(SessionScan, LineCount) {
   EXPECT_EQ(Scan(setup, "\n\n\n").lineCount - 1, 3u);
 }
 
+// Lines of every length about the piece size and the 64 bytes the count
+// looks at at once, at every offset within those 64 bytes.
+TEST(SessionScan, LineCountOfLongAndShortLines) {
+  Looking setup = Remote("2:250/1");
+  std::mt19937 random(254);
+  const size_t lengths[] = {1, 2, 62, 63, 64, 65, 127, 128, 253, 254, 255, 256, 507, 508, 509, 1000};
+  for (int round = 0; round < 300; ++round) {
+    std::string log;
+    // The read that meets the end counts too, unless a piece without its
+    // newline is left for it.
+    uint64_t reads = 1;
+    for (size_t lines = random() % 12; lines > 0; --lines) {
+      size_t length = random() % 3 ? lengths[random() % 16] : 1 + random() % 700;
+      log += std::string(length - 1, 'x') + "\n";
+      reads += (length + 253) / 254;
+    }
+    if (random() % 2) {
+      size_t tail = random() % 3 ? 1 + random() % 600 : 254 * (1 + random() % 2);
+      log += std::string(tail, 'y');
+      reads += (tail + 253) / 254 - (tail % 254 != 0);
+    }
+    ASSERT_EQ(Scan(setup, log).lineCount, reads) << "round " << round;
+  }
+}
+
 namespace {
 
 // A log made of the lines the rules turn on, long ones and pieces of them.

@@ -7,10 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/files.h"
 #include "base/format.h"
 #include "base/version.h"
@@ -18,6 +14,7 @@
 #include "platform/platform.h"
 #include "report/activity_log.h"
 #include "report/stamp.h"
+#include "search/block_copy.h"
 #include "search/scan_targets.h"
 
 namespace {
@@ -83,7 +80,7 @@ int CreateWorkingCopy(CopyState& copy, MailerLogCopy& result) {
   for (;;) {
     // Created and owned with the signals held: one in between would leave it.
     sigset_t previous = HoldEndingSignals();
-    int fd = open(copy.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = open(copy.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     int error = errno;
     if (fd >= 0) result.file.Own(copy.name);
     RestoreSignalMask(previous);
@@ -111,21 +108,13 @@ RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result) 
   return std::nullopt;
 }
 
-// One buffer for both ways of reading the log, kept off the stack.
+// The buffer of the read-back under /d, kept off the stack.
 char copyBuffer[kCopyBlockBytes + 1];
 
-// The scan runs on each block as it is copied: the copy is what it would
-// read back, so reading it again would only cost time.
-RunEnd CopyBlocks(const Output& out, const CopyState& copy, int source, int target, SessionScan& scan) {
-  bool endMarkSeen = false;
-  while (!endMarkSeen) {
-    ssize_t count = ReadSome(source, copyBuffer, kCopyBlockBytes);
-    if (count < 0) return FailRead(out, copy.source);
-    if (count == 0) break;
-    size_t size = TranslateText(copyBuffer, static_cast<size_t>(count), &endMarkSeen);
-    if (!WriteAll(target, copyBuffer, size)) return FailWrite(out, copy.name);
-    ScanBlock(scan, std::string_view(copyBuffer, size));
-  }
+RunEnd FailBlockCopy(const Output& out, const CopyState& copy, BlockCopyFault fault) {
+  if (fault == BlockCopyFault::kReadingLog) return FailRead(out, copy.source);
+  if (fault == BlockCopyFault::kWritingCopy) return FailWrite(out, copy.name);
+  if (fault == BlockCopyFault::kReadingCopy) return FailRead(out, copy.name);
   return std::nullopt;
 }
 
@@ -142,7 +131,7 @@ RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy,
     Say(out, Format("Can't open %s.. (2)\n", line.mailerLogName.c_str()));
     return 2;
   }
-  RunEnd end = CopyBlocks(out, copy, source, target, result.scan);
+  RunEnd end = FailBlockCopy(out, copy, CopyAndScan(source, target, result.scan));
   close(source);
   if (close(target) != 0 && !end) return FailWrite(out, copy.name);
   return end;
@@ -157,39 +146,6 @@ RunEnd OpenForSearch(const Output& out, MailerLogCopy& result) {
   Say(out, "(2)\n");
   return 2;
 }
-
-#if defined(__SSE2__)
-// In a CRLF log every line holds a carriage return, and a call per line to
-// find and move them cost more than the scan. A 16-byte chunk with one
-// carriage return is closed up in a register and stored in place, within
-// bytes already loaded; chunks with more (lines under 16 characters) are rare
-// and go byte by byte. Returns where it stopped.
-const char* DropCarriageReturnsVector(const char* in, const char* end, char*& out) {
-  // Loaded from 16 - p, it keeps the p bytes before the carriage return.
-  alignas(16) static const unsigned char kKeep[32] = {
-      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  const __m128i carriageReturn = _mm_set1_epi8('\r');
-  for (; end - in >= 16; in += 16) {
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, carriageReturn)));
-    if (mask & (mask - 1)) {
-      for (int k = 0; k < 16; ++k) {
-        *out = in[k];
-        out += in[k] != '\r';
-      }
-      continue;
-    }
-    // Without a branch on whether there is one: that branch mispredicts.
-    unsigned at = static_cast<unsigned>(__builtin_ctz(mask | 0x10000u));
-    __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep + 16 - at));
-    __m128i closed =
-        _mm_or_si128(_mm_and_si128(keep, chunk), _mm_andnot_si128(keep, _mm_srli_si128(chunk, 1)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), closed);
-    out += 16 - (mask != 0);
-  }
-  return in;
-}
-#endif
 
 }  // namespace
 
@@ -231,25 +187,6 @@ std::string WorkingCopyName(int32_t index) {
   char letters[5];
   for (int i = 4; i >= 0; --i, index /= 26) letters[i] = static_cast<char>('A' + index % 26);
   return std::string("mrol") + letters[0] + letters[1] + '.' + letters[2] + letters[3] + letters[4];
-}
-
-size_t TranslateText(char* data, size_t size, bool* endMarkSeen) {
-  if (const void* mark = std::memchr(data, kEndOfFileMark, size)) {
-    size = static_cast<size_t>(static_cast<char*>(const_cast<void*>(mark)) - data);
-    *endMarkSeen = true;
-  }
-  char* out = static_cast<char*>(std::memchr(data, '\r', size));
-  if (!out) return size;
-  const char* in = out;
-  const char* end = data + size;
-#if defined(__SSE2__)
-  in = DropCarriageReturnsVector(in, end, out);
-#endif
-  for (; in < end; ++in) {
-    *out = *in;
-    out += *in != '\r';
-  }
-  return static_cast<size_t>(out - data);
 }
 
 MailerLogCopy CopyMailerLog(const CommandLine& line, const Output& out) {

@@ -13,17 +13,13 @@
 #include "report/stamp.h"
 #include "search/session_scan.h"
 
-// One block of the copy, through one buffer of one byte more.
+// Under /d each read of the copy program's copy asks for one block, the
+// size the DOS copy moved, through one buffer of one byte more.
 constexpr size_t kCopyBlockBytes = 32767;
-constexpr char kEndOfFileMark = 26;
 
 // "mrolAA.AAA" for 0, "mrolAA.AAB" for 1, ..., "mrolZZ.ZZZ" for the last.
 constexpr int32_t kWorkingCopyNames = 26 * 26 * 26 * 26 * 26;
 std::string WorkingCopyName(int32_t index);
-
-// Text translation of a block in place: carriage returns dropped, the data
-// ending before the first end-of-file mark. Returns the new size.
-size_t TranslateText(char* data, size_t size, bool* endMarkSeen);
 
 // Owns the working copy once it exists: removes it when the owner goes, on
 // every path, unless a failure keeps it for the sysop to look at, and when a
@@ -55,13 +51,13 @@ struct MailerLogCopy {
   std::string name;       // the working copy
   WorkingCopyFile file;
   int fd = -1;            // the copy, open for the search
-  SessionScan scan;       // fed as the block copy writes
+  SessionScan scan;       // fed as the block copy reads its copy back
   bool readBack = false;  // /d: the scan reads the copy program's copy back
   DayPosition headerStamp;  // the run header's, with /L
 };
 
 // With /L the run header, then the working copy by the block copy (scanned
-// as it is written) or under /d by the copy program, opened for the search.
+// as it is made) or under /d by the copy program, opened for the search.
 MailerLogCopy CopyMailerLog(const CommandLine& line, const Output& out);
 
 // Under /d the copy program's copy is scanned now, read back with the same

@@ -1,0 +1,266 @@
+#include "search/block_copy.h"
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "base/files.h"
+#include "platform/ending_signals.h"
+
+namespace {
+
+#if defined(__SSE2__)
+// In a CRLF log every line holds a carriage return, and a call per line to
+// find and move them cost more than the scan. A 16-byte chunk with one
+// carriage return is closed up in a register and stored in place, within
+// bytes already loaded; chunks with more (lines under 16 characters) are rare
+// and go byte by byte. Returns where it stopped.
+const char* DropCarriageReturnsVector(const char* in, const char* end, char*& out) {
+  // Loaded from 16 - p, it keeps the p bytes before the carriage return.
+  alignas(16) static const unsigned char kKeep[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  const __m128i carriageReturn = _mm_set1_epi8('\r');
+  for (; end - in >= 16; in += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, carriageReturn)));
+    if (mask & (mask - 1)) {
+      for (int k = 0; k < 16; ++k) {
+        *out = in[k];
+        out += in[k] != '\r';
+      }
+      continue;
+    }
+    // Without a branch on whether there is one: that branch mispredicts.
+    unsigned at = static_cast<unsigned>(__builtin_ctz(mask | 0x10000u));
+    __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep + 16 - at));
+    __m128i closed =
+        _mm_or_si128(_mm_and_si128(keep, chunk), _mm_andnot_si128(keep, _mm_srli_si128(chunk, 1)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), closed);
+    out += 16 - (mask != 0);
+  }
+  return in;
+}
+#endif
+
+// On some processors the kernel copies into a buffer that does not start
+// on a page much more slowly: reading back 1 GB into one 16 bytes past a
+// page took 1.24 s of system time against 0.71 s (bench/README.md).
+constexpr size_t kPageBytes = 4096;
+
+struct Buffer {
+  std::vector<char> storage;
+  char* data = nullptr;
+  size_t size = 0;
+};
+
+void MakePageAligned(Buffer& buffer, size_t size) {
+  buffer.storage.resize(size + kPageBytes);
+  uintptr_t start = reinterpret_cast<uintptr_t>(buffer.storage.data());
+  buffer.data = buffer.storage.data() + (kPageBytes - start % kPageBytes) % kPageBytes;
+  buffer.size = size;
+}
+
+// What one step of the copy moved; nothing and no fault is the log's end.
+struct CopyStep {
+  size_t bytes = 0;
+  BlockCopyFault fault = BlockCopyFault::kNone;
+};
+
+// The copying side's own state: only the copier touches it.
+struct Copier {
+  int log = -1, copy = -1;
+  size_t nextStretch = 0, stretchBytes = 0, bufferBytes = 0;
+  uint64_t written = 0;
+  rlim_t sizeLimit = RLIM_INFINITY;
+  bool kernelCopies = true;
+  Buffer buffer;  // only where the kernel will not copy
+};
+
+// What the copier tells the reader, under the mutex.
+struct Progress {
+  uint64_t copied = 0;  // bytes in the copy, ready to be read back
+  bool ended = false;   // no more will come: the log's end, or a fault
+  BlockCopyFault fault = BlockCopyFault::kNone;
+};
+
+struct BlockCopy {
+  Copier copier;
+  bool onThread = false;
+  std::mutex mutex;
+  std::condition_variable changed;
+  Progress progress;
+  bool stopAsked = false;
+};
+
+CopyStep ReadAndWrite(Copier& c, size_t bytes) {
+  if (!c.buffer.data) MakePageAligned(c.buffer, c.bufferBytes);
+  ssize_t count = ReadSome(c.log, c.buffer.data, std::min(bytes, c.buffer.size));
+  if (count < 0) return {0, BlockCopyFault::kReadingLog};
+  size_t size = static_cast<size_t>(count);
+  size_t written = WriteWhatFits(c.copy, c.buffer.data, size);
+  return {written, written < size ? BlockCopyFault::kWritingCopy : BlockCopyFault::kNone};
+}
+
+ssize_t KernelCopy(const Copier& c, size_t bytes) {
+  ssize_t count;
+  do count = copy_file_range(c.log, nullptr, c.copy, nullptr, bytes, 0);
+  while (count < 0 && errno == EINTR);
+  return count;
+}
+
+// The kernel copies inside itself, and clones where the file system shares
+// extents. Where it refuses (another file system, a special file, no such
+// call) or fails, reads and writes take over: they tell a fault on the log
+// from one on the copy. An end it reports is confirmed by a read, since
+// some special files report no size. At the file size limit the kernel
+// refuses even a copy of nothing, with the signal of a write past it: a read
+// finds whether anything is left to write.
+CopyStep CopyNext(Copier& c) {
+  size_t bytes = c.nextStretch;
+  c.nextStretch = std::min(c.nextStretch * 2, c.stretchBytes);
+  CopyStep step;
+  if (c.kernelCopies && c.written < c.sizeLimit) {
+    ssize_t count = KernelCopy(c, bytes);
+    if (count > 0) {
+      step.bytes = static_cast<size_t>(count);
+    } else {
+      step = ReadAndWrite(c, bytes);
+      if (count < 0 || step.bytes > 0) c.kernelCopies = false;
+    }
+  } else {
+    step = ReadAndWrite(c, bytes);
+  }
+  c.written += step.bytes;
+  return step;
+}
+
+void Publish(BlockCopy& c, const CopyStep& step) {
+  std::lock_guard<std::mutex> hold(c.mutex);
+  c.progress.copied += step.bytes;
+  if (step.bytes == 0 || step.fault != BlockCopyFault::kNone) {
+    c.progress.ended = true;
+    c.progress.fault = step.fault;
+  }
+  c.changed.notify_one();
+}
+
+bool GoesOn(BlockCopy& c) {
+  std::lock_guard<std::mutex> hold(c.mutex);
+  return !c.stopAsked && !c.progress.ended;
+}
+
+void* CopyOnThread(void* state) {
+  BlockCopy& c = *static_cast<BlockCopy*>(state);
+  while (GoesOn(c)) Publish(c, CopyNext(c.copier));
+  return nullptr;
+}
+
+// The copier needs little stack. It starts with the signals that end a run
+// held, so that their handler always runs on the run's own thread, where
+// the run holds them over its critical steps.
+bool StartCopier(BlockCopy& c, pthread_t* thread) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  pthread_attr_setstacksize(&attributes, 256 * 1024);
+  sigset_t previous = HoldEndingSignals();
+  bool started = pthread_create(thread, &attributes, CopyOnThread, &c) == 0;
+  RestoreSignalMask(previous);
+  pthread_attr_destroy(&attributes);
+  if (started) pthread_setname_np(*thread, "merol-copy");
+  return started;
+}
+
+void StopCopier(BlockCopy& c, pthread_t thread) {
+  {
+    std::lock_guard<std::mutex> hold(c.mutex);
+    c.stopAsked = true;
+  }
+  pthread_join(thread, nullptr);
+}
+
+// More of the copy than readTo, or the end of copying. Without a second
+// thread the reader copies the next stretch itself.
+Progress AwaitCopy(BlockCopy& c, uint64_t readTo) {
+  if (!c.onThread) Publish(c, CopyNext(c.copier));
+  std::unique_lock<std::mutex> hold(c.mutex);
+  c.changed.wait(hold, [&] { return c.progress.copied > readTo || c.progress.ended; });
+  return c.progress;
+}
+
+// Everything copied is read back before a fault counts: an end-of-file mark
+// in it ends the scan there, as the DOS copy stopped there.
+BlockCopyFault ReadBack(BlockCopy& c, SessionScan& scan, const Buffer& buffer) {
+  uint64_t readTo = 0;
+  bool endMarkSeen = false;
+  for (;;) {
+    Progress now = AwaitCopy(c, readTo);
+    while (readTo < now.copied) {
+      size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size, now.copied - readTo));
+      ssize_t count = ReadSomeAt(c.copier.copy, buffer.data, want, static_cast<off_t>(readTo));
+      if (count < 0) return BlockCopyFault::kReadingCopy;
+      // Cut short by another program: the copy ends there.
+      if (count == 0) return BlockCopyFault::kNone;
+      readTo += static_cast<uint64_t>(count);
+      size_t size = TranslateText(buffer.data, static_cast<size_t>(count), &endMarkSeen);
+      ScanBlock(scan, std::string_view(buffer.data, size));
+      if (endMarkSeen) return BlockCopyFault::kNone;
+    }
+    if (now.ended) return now.fault;
+  }
+}
+
+rlim_t FileSizeLimit() {
+  struct rlimit limit;
+  return getrlimit(RLIMIT_FSIZE, &limit) == 0 ? limit.rlim_cur : RLIM_INFINITY;
+}
+
+}  // namespace
+
+size_t TranslateText(char* data, size_t size, bool* endMarkSeen) {
+  if (const void* mark = std::memchr(data, kEndOfFileMark, size)) {
+    size = static_cast<size_t>(static_cast<char*>(const_cast<void*>(mark)) - data);
+    *endMarkSeen = true;
+  }
+  char* out = static_cast<char*>(std::memchr(data, '\r', size));
+  if (!out) return size;
+  const char* in = out;
+  const char* end = data + size;
+#if defined(__SSE2__)
+  in = DropCarriageReturnsVector(in, end, out);
+#endif
+  for (; in < end; ++in) {
+    *out = *in;
+    out += *in != '\r';
+  }
+  return static_cast<size_t>(out - data);
+}
+
+BlockCopyFault CopyAndScan(int log, int copy, SessionScan& scan, const BlockCopyPlan& plan) {
+  BlockCopy c;
+  c.copier.log = log;
+  c.copier.copy = copy;
+  c.copier.stretchBytes = std::max<size_t>(plan.stretchBytes, 1);
+  c.copier.nextStretch = std::min(std::max<size_t>(plan.firstStretchBytes, 1), c.copier.stretchBytes);
+  c.copier.bufferBytes = std::max<size_t>(plan.bufferBytes, 1);
+  c.copier.sizeLimit = FileSizeLimit();
+  Buffer buffer;
+  MakePageAligned(buffer, c.copier.bufferBytes);
+  // A thread that cannot be had costs only the overlap.
+  pthread_t copier;
+  c.onThread = plan.secondThread && StartCopier(c, &copier);
+  BlockCopyFault fault = ReadBack(c, scan, buffer);
+  if (c.onThread) StopCopier(c, copier);
+  return fault;
+}

@@ -1,0 +1,33 @@
+// The block copy: the mailer log copied into the working copy as it is, by
+// the kernel where it can, each stretch of the copy read back and scanned
+// while the next one is copied. The scan sees the copy through the text
+// translation, as the DOS copy wrote it.
+#pragma once
+
+#include <cstddef>
+
+#include "search/session_scan.h"
+
+constexpr char kEndOfFileMark = 26;
+
+// Text translation of a block in place: carriage returns dropped, the data
+// ending before the first end-of-file mark. Returns the new size.
+size_t TranslateText(char* data, size_t size, bool* endMarkSeen);
+
+enum class BlockCopyFault { kNone, kReadingLog, kWritingCopy, kReadingCopy };
+
+// Sizes are bounds on what one step moves; none of them can be seen in what
+// the scan finds.
+struct BlockCopyPlan {
+  size_t firstStretchBytes = 256 * 1024;  // small, so that the scan starts early
+  size_t stretchBytes = 4 * 1024 * 1024;  // one kernel copy at most; they double up to this
+  size_t bufferBytes = 128 * 1024;        // each read back, and each read where the kernel will not copy
+  bool secondThread = true;               // copy while the scan reads; without, they take turns
+};
+
+// Copies log, from its offset, into copy (empty, open for reading and
+// writing) until the log ends or the scan has met an end-of-file mark, and
+// feeds the scan the translated copy. A log that grows meanwhile is copied
+// to where the kernel then says it ends; one cut short ends where it was
+// cut. Any thread it starts has ended when it returns.
+BlockCopyFault CopyAndScan(int log, int copy, SessionScan& scan, const BlockCopyPlan& plan = {});
