@@ -337,8 +337,13 @@ void ScanBlock(SessionScan& scan, std::string_view block) {
 }
 
 // The read that meets the end counts as a line too; a last line without its
-// newline is read and tested like any other.
+// newline is read and tested like any other, unless the mailer was still
+// writing it: passed over, it leaves the count as a log ending before it.
 void FinishScan(SessionScan& scan) {
+  if (scan.lastLineUnfinished) {
+    scan.pending.clear();
+    scan.binkd.pending.clear();
+  }
   if (scan.binkdMode) {
     FinishBinkdScan(scan.binkd);
     scan.lineCount = scan.binkd.lineCount;

@@ -25,6 +25,9 @@ struct SessionScan {
   ExchangeReading reading;
 
   std::string pending;  // a line begun in one block and ended in the next
+  // The log changed while it was copied: a last line without its newline is
+  // one the mailer is still writing, and is not read.
+  bool lastLineUnfinished = false;
 
   // Under /b the blocks go to the binkd scan, whose outcome lands in the
   // fields above when the scan finishes.

@@ -260,6 +260,29 @@ TEST(SessionScan, LineCount) {
   EXPECT_EQ(Scan(setup, "\n\n\n").lineCount - 1, 3u);
 }
 
+// A log that changed while it was copied may end half-way through a line
+// the mailer is still writing: that line is not read, and the count is that
+// of a log ending before it. A log that stood still is read to its end.
+TEST(SessionScan, UnfinishedLastLineOfALogStillBeingWritten) {
+  Looking setup = Remote("2:250/1");
+  const std::string cut = ": 23 Dec 03:30:09 BINK Merol: 6b2aa3d8 / 6b2a";
+  for (bool binkd : {false, true}) {
+    setup.switches.binkdMode = binkd ? 4 : 0;
+    std::string log = binkd ? "" : kStart + kExchange;
+    std::string tail = binkd ? "+ 23 Dec 03:30:05 [7] TIME Wed, 23 Dec 2026 03:3" : cut;
+    for (bool unfinished : {false, true}) {
+      SessionScan scan = StartScan(ScanTargetsOf(setup.switches, setup.objects));
+      scan.lastLineUnfinished = unfinished;
+      ScanBlock(scan, log + tail);
+      FinishScan(scan);
+      EXPECT_EQ(Describe(scan), Describe(Scan(setup, unfinished ? log : log + tail))) << binkd << unfinished;
+    }
+  }
+  setup.switches.binkdMode = 0;
+  SessionScan read = Scan(setup, kStart + kExchange + cut);
+  EXPECT_EQ(read.reading.text, "6b2aa3d8 / 6b2a");
+}
+
 // Lines of every length about the piece size and the 64 bytes the count
 // looks at at once, at every offset within those 64 bytes.
 TEST(SessionScan, LineCountOfLongAndShortLines) {

@@ -94,13 +94,47 @@ int CreateWorkingCopy(CopyState& copy, MailerLogCopy& result) {
   }
 }
 
+// What tells a mailer log that changed: its size, its time of change, and
+// under /d its file (a rotation puts a new one in its place).
+struct LogState {
+  bool known = false;
+  off_t size = 0;
+  ino_t file = 0;
+  timespec changed{};
+};
+
+LogState StateOf(const struct stat& info) {
+  return {true, info.st_size, info.st_ino, info.st_mtim};
+}
+
+LogState StateOfFile(int fd) {
+  struct stat info;
+  return fstat(fd, &info) == 0 ? StateOf(info) : LogState();
+}
+
+LogState StateOfLog(const std::string& name) {
+  struct stat info;
+  return stat(name.c_str(), &info) == 0 ? StateOf(info) : LogState();
+}
+
+// A mailer that wrote to its log while it was copied may have been half-way
+// through a line: a last line without its newline is then one still being
+// written, and passed over. A log that stood still is read as it is.
+void NoteLogChange(const LogState& before, const LogState& after, SessionScan& scan) {
+  scan.lastLineUnfinished = !before.known || !after.known || before.size != after.size ||
+                            before.file != after.file || before.changed.tv_sec != after.changed.tv_sec ||
+                            before.changed.tv_nsec != after.changed.tv_nsec;
+}
+
 RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result) {
   Record(out, "* Dos level Copy\n");
   int fd = CreateWorkingCopy(copy, result);
   if (fd == -2) return FailTemporaryName();
   if (fd < 0) return FailOpen(out, copy.name);
   close(fd);
+  LogState before = StateOfLog(copy.source);
   if (!RunProgramQuietly({"cp", "--", copy.source, copy.name})) return FailOpen(out, copy.name);
+  NoteLogChange(before, StateOfLog(copy.source), result.scan);
   if (access(copy.name.c_str(), W_OK) != 0) {
     result.file.Keep();
     return FailOpen(out, copy.name);
@@ -131,7 +165,9 @@ RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy,
     Say(out, Format("Can't open %s.. (2)\n", line.mailerLogName.c_str()));
     return 2;
   }
+  LogState before = StateOfFile(source);
   RunEnd end = FailBlockCopy(out, copy, CopyAndScan(source, target, result.scan));
+  NoteLogChange(before, StateOfFile(source), result.scan);
   close(source);
   if (close(target) != 0 && !end) return FailWrite(out, copy.name);
   return end;

@@ -434,14 +434,13 @@ Seen SeenBy(const SimRun& run) {
 
 // The search saw a prefix of the log: its last exchange is that of the last
 // session it found, or of the one before when the prefix ends before the
-// last one's exchange line, or the last one's cut short where the prefix
-// ends. Returns the session the reading came from, or -1.
+// last one's exchange line. A line the mailer was still writing when the
+// copy ended is never read. Returns the session the reading came from, or -1.
 int64_t PrefixReading(const Seen& seen, int64_t firstSession) {
   int64_t last = firstSession + seen.sessions - 1;
   if (seen.sessions < 1) return -1;
   if (seen.text == Text(last)) return last;
   if (seen.sessions >= 2 && seen.text == Text(last - 1)) return last - 1;
-  if (!seen.text.empty() && Text(last).compare(0, seen.text.size(), seen.text) == 0) return last;
   return -1;
 }
 
@@ -453,29 +452,21 @@ int64_t SessionOfText(const std::string& text) {
 }
 
 // The run ended as its reading explains: 8 with the clock moved by them -
-// ours + 1 and recorded; or, when the last line was cut where the copy
-// ended, whatever that reading gives: 8 too, or 9 for a time before 1970.
-// (lastclok.fil holds an old session's time, so that a them cut to nothing,
-// read as 0, is not taken for the missing record's 0.)
+// ours + 1 and recorded, from a whole exchange line. (lastclok.fil holds an
+// old session's time, so that no reading is taken for the missing record.)
 void ExpectOutcomeOfReading(const SimRun& run, const Ending& ending, const Seen& seen) {
-  bool cut = seen.text != Text(SessionOfText(seen.text));
-  bool explained = ending.exited && (ending.status == 8 || (cut && ending.status == 9));
+  bool whole = seen.text == Text(SessionOfText(seen.text));
+  bool explained = ending.exited && ending.status == 8 && whole;
   EXPECT_TRUE(explained) << ending.Describe() << "\n" << ReadWhole(OutPath(run)) << ReadWhole(ErrPath(run));
   if (!explained) return;
   EXPECT_EQ(ReadWhole(ErrPath(run)), "");
-  if (ending.status == 9) {
-    EXPECT_EQ(ClockOf(run), kNow);
-    return;
-  }
   EXPECT_EQ(ClockOf(run) - kNow, seen.them - seen.ours + 1);
   EXPECT_EQ(ReadWhole(run.dir + "/lastclok.fil"), std::to_string(seen.them));
 }
 
 std::string ReadingFigure(const SimRun& run, const Ending& ending, const Seen& seen) {
-  std::string figure = "reading \"" + seen.text + "\"";
-  if (seen.text == Text(SessionOfText(seen.text))) return figure + ", ended " + std::to_string(ending.status);
-  return figure + ", the last line cut where the copy ended: ended " + std::to_string(ending.status) +
-         ", the clock moved " + std::to_string(ClockOf(run) - kNow) + " s";
+  return "reading \"" + seen.text + "\", ended " + std::to_string(ending.status) + ", the clock moved " +
+         std::to_string(ClockOf(run) - kNow) + " s";
 }
 
 // Appends whole sessions, one write per line as a mailer writes its log,
