@@ -10,11 +10,8 @@ build=${MEROL_BUILD:-build}
 need 10-examples shellcheck:shellcheck
 shellcheck -s sh examples/after-session.sh
 
-if [ ! -x "$build/merol-sim" ]; then
-  cmake -S . -B "$build" >/dev/null
-  cmake --build "$build" --target merol-sim >/dev/null
-fi
-sim=$top/$build/merol-sim
+. "$top/tests/checks/lib/built.sh"
+sim=$(built merol-sim)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -12,11 +12,8 @@ build=${MEROL_BUILD:-build}
 . "$top/tests/checks/lib/packages.sh"
 need 15-links-picture xmllint:libxml2-utils rsvg-convert:librsvg2-bin python3:python3
 
-if [ ! -x "$build/merol-sim" ]; then
-  cmake -S . -B "$build" >/dev/null
-  cmake --build "$build" --target merol-sim >/dev/null
-fi
-sim=$top/$build/merol-sim
+. "$top/tests/checks/lib/built.sh"
+sim=$(built merol-sim)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

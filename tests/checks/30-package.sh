@@ -18,10 +18,8 @@ failures=0
 fail() { echo "30-package: $*" >&2; failures=$((failures + 1)); }
 
 # 1. cmake --install from the everyday build, tests and all.
-if [ ! -x "$build/merol" ]; then
-  cmake -S . -B "$build" >/dev/null
-  cmake --build "$build" --target merol >/dev/null
-fi
+. "$top/tests/checks/lib/built.sh"
+built merol >/dev/null
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 installed=$(cd "$work/prefix" && find . \( -type f -o -type l \) | sort | tr '\n' ' ')
 [ "$installed" = "./bin/merol ./share/man/man1/merol.1 " ] ||

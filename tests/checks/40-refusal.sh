@@ -16,11 +16,8 @@ if ! why=$(confinement_works 2>&1); then
   exit 0
 fi
 
-if [ ! -x "$build/merol" ]; then
-  cmake -S . -B "$build" >/dev/null
-  cmake --build "$build" --target merol >/dev/null
-fi
-merol=$top/$build/merol
+. "$top/tests/checks/lib/built.sh"
+merol=$(built merol)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -139,11 +139,8 @@ binkd=$(binkd_program)
 faketime=$(faketime_library)
 "$binkd" -v >/dev/null 2>&1 || skip "$binkd does not run"
 
-if [ ! -x "$build/merol-sim" ]; then
-  cmake -S . -B "$build" >/dev/null
-  cmake --build "$build" --target merol-sim >/dev/null
-fi
-sim=$top/$build/merol-sim
+. "$top/tests/checks/lib/built.sh"
+sim=$(built merol-sim)
 
 # A listening TCP socket on 127.0.0.1:<port>, from the kernel's own table.
 listening() {

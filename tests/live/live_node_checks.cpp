@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "test_files.h"
+
 #ifndef MEROL_SIM_PATH
 #error "MEROL_SIM_PATH must name the merol-sim binary"
 #endif
@@ -63,17 +65,6 @@ size_t SessionBytes() {
 }
 int64_t Them(int64_t k) { return static_cast<int64_t>(kFirstOurs) + k + kAhead; }
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteWhole(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 void WriteLog(const std::string& path, size_t sessions) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr) << path;
@@ -86,23 +77,6 @@ void WriteLog(const std::string& path, size_t sessions) {
     }
   }
   ASSERT_EQ(std::fclose(file), 0);
-}
-
-void RemoveTree(const std::string& path) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0) return;
-  if (S_ISDIR(info.st_mode)) {
-    if (DIR* dir = opendir(path.c_str())) {
-      while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") RemoveTree(path + "/" + name);
-      }
-      closedir(dir);
-    }
-    rmdir(path.c_str());
-  } else {
-    unlink(path.c_str());
-  }
 }
 
 std::vector<std::string> Names(const std::string& dir) {
