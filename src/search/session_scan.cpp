@@ -282,9 +282,10 @@ bool EndsSession(const ScanTargets& targets, std::string_view piece) {
 
 InsidePiece ReadInsidePiece(const ScanTargets& targets, std::string_view piece, ExchangeReading& reading) {
   if (EndsSession(targets, piece)) return InsidePiece::kEndsSession;
-  if (!ContainsText(piece, targets.keyword)) return InsidePiece::kOther;
-  ReadExchangeText(ExchangeText(piece, targets.keyword), targets.delimiter, targets.addSeconds,
-                   targets.subtractSeconds, reading);
+  size_t keyword = FindText(piece.data(), piece.size(), targets.keyword);
+  if (keyword == kNotFound) return InsidePiece::kOther;
+  ReadExchangeText(ExchangeTextFrom(piece.substr(keyword), targets.keyword.size()), targets.delimiter,
+                   targets.addSeconds, targets.subtractSeconds, reading);
   return InsidePiece::kExchangeLine;
 }
 
