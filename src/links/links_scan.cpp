@@ -288,7 +288,9 @@ size_t NextColonOf(LinksScan& scan, std::string_view block, size_t from) {
 TextHit NextInsideText(LinksScan& scan, std::string_view block, size_t from) {
   NextHit& hit = scan.nextInside;
   if (hit.searchedFrom == std::string_view::npos || hit.searchedFrom > from || hit.at < from) {
-    TextHit found = FindFirstOf(scan.insideTexts, block, from);
+    if (!scan.insideMarked) MarkTexts(scan.insideTexts, block, scan.insideMarks);
+    scan.insideMarked = true;
+    TextHit found = NextMarkedText(scan.insideTexts, scan.insideMarks, from);
     hit = {from, found.at, found.length};
   }
   return {hit.at, hit.length};
@@ -353,6 +355,7 @@ void FindAddressesInBlock(LinksScan& scan, std::string_view block) {
 }
 
 void ScanDosBlock(LinksScan& scan, std::string_view block) {
+  if (scan.blockAt == 0) scan.insideTexts = MakeTextSet(TextsOfInsideTests(scan.targets), block);
   size_t at = 0;
   if (!scan.pending.empty()) {
     at = ExtendPendingPiece(scan.pending, block);
@@ -364,6 +367,7 @@ void ScanDosBlock(LinksScan& scan, std::string_view block) {
   }
   scan.nextColon = NextHit{};
   scan.nextInside = NextHit{};
+  scan.insideMarked = false;
   for (;;) {
     size_t place = NextPlaceThatMatters(scan, block, at);
     size_t pieceStart = PieceStartOf(block, at, std::min(place, block.size()));

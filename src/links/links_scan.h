@@ -57,6 +57,8 @@ struct LinksScan {
   // scan goes from one such place to the next, as a run's scan goes from
   // one start to the next.
   TextSet insideTexts;
+  TextMarks insideMarks;  // of the block, marked when a session first runs in it
+  bool insideMarked = false;
   NextHit nextInside;
   NextHit nextColon;
   uint64_t blockAt = 0;  // where the block begins in the log, as translated
