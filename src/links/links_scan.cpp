@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 #include "base/numbers.h"
 #include "base/records.h"
 #include "links/fido_address.h"
@@ -234,42 +230,17 @@ size_t AddressColonAt(std::string_view block, size_t from, size_t slash) {
   return IsAddressSlash(block, slash) ? ColonBeforeNet(block, from, slash) : std::string_view::npos;
 }
 
-size_t NextAddressColonScalar(std::string_view block, size_t from, size_t at) {
-  for (; at < block.size(); ++at) {
-    if (block[at] != '/') continue;
-    size_t colon = AddressColonAt(block, from, at);
-    if (colon != std::string_view::npos) return colon;
-  }
-  return std::string_view::npos;
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// 32 bytes a step; a slash is rare enough that each one is judged alone.
-__attribute__((target("avx2"))) size_t NextAddressColonAvx2(std::string_view block, size_t from) {
-  size_t at = from + 1;
-  const __m256i slashChar = _mm256_set1_epi8('/');
-  for (; at + 32 <= block.size(); at += 32) {
-    __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.data() + at));
-    for (unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, slashChar)));
-         mask != 0; mask &= mask - 1) {
-      size_t colon = AddressColonAt(block, from, at + static_cast<size_t>(__builtin_ctz(mask)));
-      if (colon != std::string_view::npos) return colon;
-    }
-  }
-  return NextAddressColonScalar(block, from, at);
-}
-
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
-#endif
-
 // Where the next address's colon may be: every address has a slash with a
 // digit either side, which is rare in a log, unlike a colon (a time of day
 // has two).
-size_t NextAddressColon(std::string_view block, size_t from) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (kHasAvx2) return NextAddressColonAvx2(block, from);
-#endif
-  return NextAddressColonScalar(block, from, from + 1);
+size_t NextAddressColon(const LinksScan& scan, std::string_view block, size_t from) {
+  const std::vector<uint64_t>& slashes = scan.marks->slashes;
+  for (size_t slash = NextMark(slashes, from + 1); slash != std::string_view::npos;
+       slash = NextMark(slashes, slash + 1)) {
+    size_t colon = AddressColonAt(block, from, slash);
+    if (colon != std::string_view::npos) return colon;
+  }
+  return std::string_view::npos;
 }
 
 template <typename Search>
@@ -282,15 +253,13 @@ size_t NextOf(NextHit& hit, size_t from, Search&& search) {
 }
 
 size_t NextColonOf(LinksScan& scan, std::string_view block, size_t from) {
-  return NextOf(scan.nextColon, from, [&](size_t at) { return NextAddressColon(block, at); });
+  return NextOf(scan.nextColon, from, [&](size_t at) { return NextAddressColon(scan, block, at); });
 }
 
-TextHit NextInsideText(LinksScan& scan, std::string_view block, size_t from) {
+TextHit NextInsideText(LinksScan& scan, size_t from) {
   NextHit& hit = scan.nextInside;
   if (hit.searchedFrom == std::string_view::npos || hit.searchedFrom > from || hit.at < from) {
-    if (!scan.insideMarked) MarkTexts(scan.insideTexts, block, scan.insideMarks);
-    scan.insideMarked = true;
-    TextHit found = NextMarkedText(scan.insideTexts, scan.insideMarks, from);
+    TextHit found = NextMarkedText(scan.insideTexts, scan.marks->inside, from);
     hit = {from, found.at, found.length};
   }
   return {hit.at, hit.length};
@@ -299,13 +268,13 @@ TextHit NextInsideText(LinksScan& scan, std::string_view block, size_t from) {
 size_t NextPlaceThatMatters(LinksScan& scan, std::string_view block, size_t from) {
   size_t next = NextColonOf(scan, block, from);
   if (scan.inSession.empty()) return next;
-  return std::min(next, NextInsideText(scan, block, from).at);
+  return std::min(next, NextInsideText(scan, from).at);
 }
 
 // Whether the piece [start, end) of the block holds one of the texts of the
 // tests inside a session whole.
-bool HoldsInsideText(LinksScan& scan, std::string_view block, size_t start, size_t end) {
-  for (TextHit text = NextInsideText(scan, block, start); text.at < end; text = NextInsideText(scan, block, text.at + 1))
+bool HoldsInsideText(LinksScan& scan, size_t start, size_t end) {
+  for (TextHit text = NextInsideText(scan, start); text.at < end; text = NextInsideText(scan, text.at + 1))
     if (text.at + text.length <= end) return true;
   return false;
 }
@@ -320,7 +289,7 @@ void ScanPieceOfBlock(LinksScan& scan, std::string_view block, size_t start, siz
     if (colon - start < tokenEnd) continue;  // in the token just read
     FindRemotesInToken(scan, TokenAt(piece, colon - start, tokenEnd), scan.starting);
   }
-  bool mayEndOrExchange = !scan.inSession.empty() && HoldsInsideText(scan, block, start, end);
+  bool mayEndOrExchange = !scan.inSession.empty() && HoldsInsideText(scan, start, end);
   StepSessions(scan, piece, scan.blockAt + start, mayEndOrExchange);
 }
 
@@ -345,7 +314,7 @@ void FindAddressesInBlock(LinksScan& scan, std::string_view block) {
   }
   size_t tail = block.size();
   while (tail > at && IsTokenChar(block[tail - 1])) --tail;
-  for (size_t colon = NextAddressColon(block, at); colon < tail; colon = NextAddressColon(block, colon + 1)) {
+  for (size_t colon = NextAddressColon(scan, block, at); colon < tail; colon = NextAddressColon(scan, block, colon + 1)) {
     size_t tokenEnd = 0;
     std::string_view token = TokenAt(block, colon, tokenEnd);
     FindAddressesInToken(scan, token);
@@ -355,7 +324,6 @@ void FindAddressesInBlock(LinksScan& scan, std::string_view block) {
 }
 
 void ScanDosBlock(LinksScan& scan, std::string_view block) {
-  if (scan.blockAt == 0) scan.insideTexts = MakeTextSet(TextsOfInsideTests(scan.targets), block);
   size_t at = 0;
   if (!scan.pending.empty()) {
     at = ExtendPendingPiece(scan.pending, block);
@@ -367,7 +335,6 @@ void ScanDosBlock(LinksScan& scan, std::string_view block) {
   }
   scan.nextColon = NextHit{};
   scan.nextInside = NextHit{};
-  scan.insideMarked = false;
   for (;;) {
     size_t place = NextPlaceThatMatters(scan, block, at);
     size_t pieceStart = PieceStartOf(block, at, std::min(place, block.size()));
@@ -464,15 +431,42 @@ LinksScan StartLinksScan(bool binkd) {
 }
 
 void ScanLinksBlock(LinksScan& scan, std::string_view block) {
+  if (scan.ownMarking.pass != scan.pass) scan.ownMarking = MarkingOf(scan);
+  MarkLinksBlock(scan.ownMarking, block, scan.ownMarks);
+  ScanMarkedLinksBlock(scan, block, scan.ownMarks);
+}
+
+LinksMarking MarkingOf(const LinksScan& scan) {
+  LinksMarking marking;
+  marking.binkd = scan.binkd;
+  marking.pass = scan.pass;
+  if (scan.pass == 2) marking.insideTexts = scan.insideTexts;
+  return marking;
+}
+
+void MarkLinksBlock(const LinksMarking& marking, std::string_view block, LinksBlockMarks& marks) {
+  if (marking.binkd) return;
+  MarkCharacter(block, '/', marks.slashes);
+  if (marking.pass == 2) MarkTexts(marking.insideTexts, block, marks.inside);
+}
+
+void ScanMarkedLinksBlock(LinksScan& scan, std::string_view block, const LinksBlockMarks& marks) {
   if (scan.binkd) {
     ScanBinkdBlock(scan.binkdScan, block);
     TakeEndedSessions(scan);
     return;
   }
-  if (scan.pass == 1)
+  scan.marks = &marks;
+  if (scan.pass == 1) {
+    // Texts are tested by the characters rarest in the log: chosen once,
+    // before the marking of the second pass needs them.
+    if (!scan.insideTextsChosen) scan.insideTexts = MakeTextSet(TextsOfInsideTests(scan.targets), block);
+    scan.insideTextsChosen = true;
     FindAddressesInBlock(scan, block);
-  else
+  } else {
     ScanDosBlock(scan, block);
+  }
+  scan.marks = nullptr;
 }
 
 bool EndLinksPass(LinksScan& scan) {

@@ -42,6 +42,24 @@ constexpr size_t kTokensRemembered = 65536;
 // ':', '/', '.', '@', '-') of at most this many.
 constexpr size_t kTokenCharsMax = 1024;
 
+// What the scan looks for in a block, marked for the whole block in one
+// pass before the block is scanned (where the log is read on a second
+// thread, there, ahead of the scan): the slashes, which every address has,
+// and in the second pass of a DOS log the places where a text of the tests
+// inside a session may stand.
+struct LinksBlockMarks {
+  std::vector<uint64_t> slashes;
+  TextMarks inside;
+};
+
+// What the marking needs of the scan: fixed for a pass, so that it can be
+// done apart from the scan.
+struct LinksMarking {
+  bool binkd = false;
+  int pass = 1;
+  TextSet insideTexts;
+};
+
 struct LinksScan {
   bool binkd = false;
   int pass = 1;
@@ -57,8 +75,10 @@ struct LinksScan {
   // scan goes from one such place to the next, as a run's scan goes from
   // one start to the next.
   TextSet insideTexts;
-  TextMarks insideMarks;  // of the block, marked when a session first runs in it
-  bool insideMarked = false;
+  bool insideTextsChosen = false;  // by the log's first block
+  const LinksBlockMarks* marks = nullptr;  // of the block being scanned
+  LinksMarking ownMarking{false, 0, {}};  // where the scan marks its blocks itself
+  LinksBlockMarks ownMarks;
   NextHit nextInside;
   NextHit nextColon;
   uint64_t blockAt = 0;  // where the block begins in the log, as translated
@@ -90,7 +110,15 @@ struct LinksScan {
 };
 
 LinksScan StartLinksScan(bool binkd);
+// Marks the block, then scans it.
 void ScanLinksBlock(LinksScan& scan, std::string_view block);
+
+// The same in two steps: the marking of a pass, its blocks marked, each
+// block scanned by its marks. A block's marks are needed only while it is
+// scanned.
+LinksMarking MarkingOf(const LinksScan& scan);
+void MarkLinksBlock(const LinksMarking& marking, std::string_view block, LinksBlockMarks& marks);
+void ScanMarkedLinksBlock(LinksScan& scan, std::string_view block, const LinksBlockMarks& marks);
 // Ends a pass over the log; true when the log is to be read once more, from
 // its start.
 bool EndLinksPass(LinksScan& scan);

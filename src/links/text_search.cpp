@@ -107,6 +107,18 @@ __attribute__((target("avx2"))) size_t MarkPassingPlacesAvx2(const TextSet& set,
   return at;
 }
 
+__attribute__((target("avx2"))) size_t MarkCharacterAvx2(std::string_view block, char c,
+                                                         std::vector<uint64_t>& bits) {
+  const __m256i wanted = _mm256_set1_epi8(c);
+  size_t at = 0;
+  for (; at + 32 <= block.size(); at += 32) {
+    __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.data() + at));
+    bits[at / 64] |= static_cast<uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, wanted))))
+                     << (at % 64);
+  }
+  return at;
+}
+
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
@@ -149,13 +161,30 @@ void MarkTexts(const TextSet& set, std::string_view block, TextMarks& marks) {
 
 TextHit NextMarkedText(const TextSet& set, const TextMarks& marks, size_t from) {
   if (!marks.marked) return FindFirstOf(set, marks.block, from);
-  for (size_t word = from / 64; word < marks.bits.size(); ++word) {
-    uint64_t bits = marks.bits[word];
-    if (word == from / 64) bits &= ~uint64_t{0} << (from % 64);
-    for (; bits != 0; bits &= bits - 1) {
-      TextHit hit = WholeAt(set, marks.block, word * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
-      if (hit.at != std::string_view::npos) return hit;
-    }
+  for (size_t at = NextMark(marks.bits, from); at != std::string_view::npos; at = NextMark(marks.bits, at + 1)) {
+    TextHit hit = WholeAt(set, marks.block, at);
+    if (hit.at != std::string_view::npos) return hit;
   }
   return {};
+}
+
+void MarkCharacter(std::string_view block, char c, std::vector<uint64_t>& bits) {
+  bits.assign(block.size() / 64 + 1, 0);
+  size_t at = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kHasAvx2) at = MarkCharacterAvx2(block, c, bits);
+#endif
+  for (; at < block.size(); ++at)
+    if (block[at] == c) bits[at / 64] |= uint64_t{1} << (at % 64);
+}
+
+size_t NextMark(const std::vector<uint64_t>& bits, size_t from) {
+  size_t word = from / 64;
+  if (word >= bits.size()) return std::string_view::npos;
+  uint64_t rest = bits[word] & (~uint64_t{0} << (from % 64));
+  while (rest == 0) {
+    if (++word == bits.size()) return std::string_view::npos;
+    rest = bits[word];
+  }
+  return word * 64 + static_cast<size_t>(__builtin_ctzll(rest));
 }

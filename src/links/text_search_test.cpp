@@ -87,3 +87,16 @@ TEST(NextMarkedText, SetsTheVectorTestCannotTake) {
     EXPECT_EQ(NextMarkedText(set, marks, 3).at, FindFirstOf(set, "xxbcxa", 3).at);
   }
 }
+
+TEST(NextMark, AsTheCharacterFoundFromEveryPlace) {
+  std::mt19937 dice(13);
+  for (int round = 0; round < 200; ++round) {
+    std::string block;
+    for (size_t n = dice() % 300; n > 0; --n) block += "/a2\n"[dice() % 4];
+    std::vector<uint64_t> bits;
+    MarkCharacter(block, '/', bits);
+    for (size_t from = 0; from <= block.size() + 1; ++from)
+      ASSERT_EQ(NextMark(bits, from), from > block.size() ? std::string::npos : block.find('/', from))
+          << block << " from " << from;
+  }
+}
