@@ -6,12 +6,19 @@
 
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// By a table: the three ranges tested for each digit cost the scans of
+// logs full of exchange lines more than the rest of reading them.
+struct HexValues {
+  int8_t of[256];
+  HexValues() {
+    for (int c = 0; c < 256; ++c) of[c] = -1;
+    for (int d = 0; d < 10; ++d) of['0' + d] = static_cast<int8_t>(d);
+    for (int d = 0; d < 6; ++d) of['a' + d] = of['A' + d] = static_cast<int8_t>(10 + d);
+  }
+};
+const HexValues kHexValues;
+
+int HexValue(char c) { return kHexValues.of[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
