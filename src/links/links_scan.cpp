@@ -230,30 +230,20 @@ size_t AddressColonAt(std::string_view block, size_t from, size_t slash) {
   return IsAddressSlash(block, slash) ? ColonBeforeNet(block, from, slash) : std::string_view::npos;
 }
 
-// Where the next address's colon may be: every address has a slash with a
+// Where the next address's colon is: every address has a slash with a
 // digit either side, which is rare in a log, unlike a colon (a time of day
-// has two).
-size_t NextAddressColon(const LinksScan& scan, std::string_view block, size_t from) {
-  const std::vector<uint64_t>& slashes = scan.marks->slashes;
-  for (size_t slash = NextMark(slashes, from + 1); slash != std::string_view::npos;
-       slash = NextMark(slashes, slash + 1)) {
-    size_t colon = AddressColonAt(block, from, slash);
-    if (colon != std::string_view::npos) return colon;
-  }
-  return std::string_view::npos;
-}
+// has two). The marks hold the colons found from the block's start; one
+// found from a later place is one of them, after that place.
+size_t NextAddressColon(const LinksScan& scan, size_t from) { return NextMark(scan.marks->colons, from + 1); }
 
-template <typename Search>
-size_t NextOf(NextHit& hit, size_t from, Search&& search) {
-  if (hit.searchedFrom == std::string_view::npos || hit.searchedFrom > from || hit.at < from) {
-    hit.searchedFrom = from;
-    hit.at = search(from);
+void MarkAddressColons(std::string_view block, LinksBlockMarks& marks) {
+  MarkCharacter(block, '/', marks.slashes);
+  marks.colons.assign(marks.slashes.size(), 0);
+  for (size_t slash = NextMark(marks.slashes, 0); slash != std::string_view::npos;
+       slash = NextMark(marks.slashes, slash + 1)) {
+    size_t colon = AddressColonAt(block, 0, slash);
+    if (colon != std::string_view::npos) marks.colons[colon / 64] |= uint64_t{1} << (colon % 64);
   }
-  return hit.at;
-}
-
-size_t NextColonOf(LinksScan& scan, std::string_view block, size_t from) {
-  return NextOf(scan.nextColon, from, [&](size_t at) { return NextAddressColon(scan, block, at); });
 }
 
 TextHit NextInsideText(LinksScan& scan, size_t from) {
@@ -265,8 +255,8 @@ TextHit NextInsideText(LinksScan& scan, size_t from) {
   return {hit.at, hit.length};
 }
 
-size_t NextPlaceThatMatters(LinksScan& scan, std::string_view block, size_t from) {
-  size_t next = NextColonOf(scan, block, from);
+size_t NextPlaceThatMatters(LinksScan& scan, size_t from) {
+  size_t next = NextAddressColon(scan, from);
   if (scan.inSession.empty()) return next;
   return std::min(next, NextInsideText(scan, from).at);
 }
@@ -285,7 +275,7 @@ void ScanPieceOfBlock(LinksScan& scan, std::string_view block, size_t start, siz
   size_t end = start + length;
   scan.starting.clear();
   size_t tokenEnd = 0;
-  for (size_t colon = NextColonOf(scan, block, start); colon < end; colon = NextColonOf(scan, block, colon + 1)) {
+  for (size_t colon = NextAddressColon(scan, start); colon < end; colon = NextAddressColon(scan, colon + 1)) {
     if (colon - start < tokenEnd) continue;  // in the token just read
     FindRemotesInToken(scan, TokenAt(piece, colon - start, tokenEnd), scan.starting);
   }
@@ -314,7 +304,7 @@ void FindAddressesInBlock(LinksScan& scan, std::string_view block) {
   }
   size_t tail = block.size();
   while (tail > at && IsTokenChar(block[tail - 1])) --tail;
-  for (size_t colon = NextAddressColon(scan, block, at); colon < tail; colon = NextAddressColon(scan, block, colon + 1)) {
+  for (size_t colon = NextAddressColon(scan, at); colon < tail; colon = NextAddressColon(scan, colon + 1)) {
     size_t tokenEnd = 0;
     std::string_view token = TokenAt(block, colon, tokenEnd);
     FindAddressesInToken(scan, token);
@@ -333,10 +323,9 @@ void ScanDosBlock(LinksScan& scan, std::string_view block) {
     }
     ScanPendingPiece(scan);
   }
-  scan.nextColon = NextHit{};
   scan.nextInside = NextHit{};
   for (;;) {
-    size_t place = NextPlaceThatMatters(scan, block, at);
+    size_t place = NextPlaceThatMatters(scan, at);
     size_t pieceStart = PieceStartOf(block, at, std::min(place, block.size()));
     size_t length = place == std::string_view::npos ? 0 : CompletePieceLength(block.substr(pieceStart));
     if (length == 0) {
@@ -446,7 +435,7 @@ LinksMarking MarkingOf(const LinksScan& scan) {
 
 void MarkLinksBlock(const LinksMarking& marking, std::string_view block, LinksBlockMarks& marks) {
   if (marking.binkd) return;
-  MarkCharacter(block, '/', marks.slashes);
+  MarkAddressColons(block, marks);
   if (marking.pass == 2) MarkTexts(marking.insideTexts, block, marks.inside);
 }
 

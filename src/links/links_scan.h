@@ -27,8 +27,8 @@ struct DosRemote {
   uint64_t startAt = 0;  // where the piece that started its session begins in the log
 };
 
-// The next place in a block where a text (or an address's colon) stands,
-// as far as searched.
+// The next place in a block where a text of the tests inside a session
+// stands, as far as searched.
 struct NextHit {
   size_t searchedFrom = std::string_view::npos;  // npos: not searched in this block
   size_t at = std::string_view::npos;
@@ -42,13 +42,13 @@ constexpr size_t kTokensRemembered = 65536;
 // ':', '/', '.', '@', '-') of at most this many.
 constexpr size_t kTokenCharsMax = 1024;
 
-// What the scan looks for in a block, marked for the whole block in one
-// pass before the block is scanned (where the log is read on a second
-// thread, there, ahead of the scan): the slashes, which every address has,
-// and in the second pass of a DOS log the places where a text of the tests
-// inside a session may stand.
+// What the scan looks for in a block, marked for the whole block before the
+// block is scanned (where the log is read on a second thread, there, ahead
+// of the scan): the colons of the addresses and, in the second pass of a
+// DOS log, the places where a text of the tests inside a session may stand.
 struct LinksBlockMarks {
-  std::vector<uint64_t> slashes;
+  std::vector<uint64_t> slashes;  // on the way to the colons
+  std::vector<uint64_t> colons;
   TextMarks inside;
 };
 
@@ -80,7 +80,6 @@ struct LinksScan {
   LinksMarking ownMarking{false, 0, {}};  // where the scan marks its blocks itself
   LinksBlockMarks ownMarks;
   NextHit nextInside;
-  NextHit nextColon;
   uint64_t blockAt = 0;  // where the block begins in the log, as translated
   std::string pending;   // a piece begun in one block and ended in the next
   uint64_t pendingAt = 0;
