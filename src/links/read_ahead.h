@@ -1,0 +1,31 @@
+// One pass of the links scan over the log, the log read on a second thread
+// a few blocks ahead of the scan: each block read, translated and marked
+// there, so that the run's thread has only the scan itself to do.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "links/links_scan.h"
+
+// Blocks that the caches hold while the scan reads them (larger ones made
+// the reads themselves slower); what the report computes depends neither on
+// their size nor on the thread.
+constexpr size_t kLinksBlockBytes = 32 * 1024;
+
+struct ReadAheadPlan {
+  size_t blockBytes = kLinksBlockBytes;
+  size_t ringBlocks = 16;  // read ahead at most
+  bool secondThread = true;  // without, reading and scanning take turns
+};
+
+struct PassRead {
+  bool failed = false;  // a read failed; the blocks before it were scanned
+  uint64_t bytes = 0;   // read from the file
+};
+
+// Reads from where the file stands, no further than `limit` bytes and not
+// past an end-of-file mark, and feeds the scan every block, translated as
+// the working copy is, in order. Any thread it starts has ended when it
+// returns.
+PassRead ReadPassAhead(int fd, uint64_t limit, LinksScan& scan, const ReadAheadPlan& plan = {});
