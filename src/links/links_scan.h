@@ -20,6 +20,7 @@
 #include "links/text_search.h"
 #include "search/binkd_scan.h"
 #include "search/scan_targets.h"
+#include "search/session_scan.h"
 
 // What a run `merol <address>` does with one remote of a DOS log.
 struct DosRemote {
@@ -42,14 +43,26 @@ constexpr size_t kTokensRemembered = 65536;
 // ':', '/', '.', '@', '-') of at most this many.
 constexpr size_t kTokenCharsMax = 1024;
 
-// What the scan looks for in a block, marked for the whole block before the
-// block is scanned (where the log is read on a second thread, there, ahead
-// of the scan): the colons of the addresses and, in the second pass of a
-// DOS log, the places where a text of the tests inside a session may stand.
+// A piece inside a session, read: it ends the session, or it is an
+// exchange line with its reading, or neither.
+struct InsideRead {
+  size_t start = 0;  // of the piece, in its block
+  InsidePiece kind = InsidePiece::kOther;
+  LinkReading reading;
+};
+
+// What the scan of the second pass of a DOS log looks for in a block,
+// marked for the whole block before the block is scanned (where the log is
+// read on a second thread, there, ahead of the scan): the places where a
+// text of the tests inside a session may stand.
 struct LinksBlockMarks {
-  std::vector<uint64_t> slashes;  // on the way to the colons
-  std::vector<uint64_t> colons;
   TextMarks inside;
+  // The pieces from the block's first line on that hold such a text whole,
+  // each read as a piece inside a session is (earlier pieces depend on the
+  // block before): the scan takes what they are from here.
+  std::vector<InsideRead> insideReads;
+  size_t readFrom = 0;  // the first line's start: where those pieces begin
+  ExchangeReading reading;  // kept, to spare an allocation an exchange line
 };
 
 // What the marking needs of the scan: fixed for a pass, so that it can be
@@ -58,6 +71,7 @@ struct LinksMarking {
   bool binkd = false;
   int pass = 1;
   TextSet insideTexts;
+  ScanTargets targets;
 };
 
 struct LinksScan {
@@ -77,9 +91,13 @@ struct LinksScan {
   TextSet insideTexts;
   bool insideTextsChosen = false;  // by the log's first block
   const LinksBlockMarks* marks = nullptr;  // of the block being scanned
-  LinksMarking ownMarking{false, 0, {}};  // where the scan marks its blocks itself
+  // The colons of the addresses in the block, marked for the whole block:
+  // the scan goes from one to the next.
+  std::vector<uint64_t> colons;
+  LinksMarking ownMarking{false, 0, {}, {}};  // where the scan marks its blocks itself
   LinksBlockMarks ownMarks;
   NextHit nextInside;
+  size_t nextInsideRead = 0;  // in the block's marks
   uint64_t blockAt = 0;  // where the block begins in the log, as translated
   std::string pending;   // a piece begun in one block and ended in the next
   uint64_t pendingAt = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "links/text_index.h"
 #include "search/session_scan.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -13,11 +14,8 @@ namespace {
 
 constexpr size_t kTogetherMax = 8;
 
-// The last character first: the texts of a set mostly differ there.
 bool StandsAt(std::string_view block, size_t at, const std::string& text) {
-  if (at + text.size() > block.size()) return false;
-  return text.empty() || (block[at + text.size() - 1] == text.back() &&
-                          std::memcmp(block.data() + at, text.data(), text.size()) == 0);
+  return at + text.size() <= block.size() && SameText(block.substr(at, text.size()), text);
 }
 
 // Text by text, by the scan's own search.
@@ -107,18 +105,6 @@ __attribute__((target("avx2"))) size_t MarkPassingPlacesAvx2(const TextSet& set,
   return at;
 }
 
-__attribute__((target("avx2"))) size_t MarkCharacterAvx2(std::string_view block, char c,
-                                                         std::vector<uint64_t>& bits) {
-  const __m256i wanted = _mm256_set1_epi8(c);
-  size_t at = 0;
-  for (; at + 32 <= block.size(); at += 32) {
-    __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.data() + at));
-    bits[at / 64] |= static_cast<uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, wanted))))
-                     << (at % 64);
-  }
-  return at;
-}
-
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
@@ -166,16 +152,6 @@ TextHit NextMarkedText(const TextSet& set, const TextMarks& marks, size_t from) 
     if (hit.at != std::string_view::npos) return hit;
   }
   return {};
-}
-
-void MarkCharacter(std::string_view block, char c, std::vector<uint64_t>& bits) {
-  bits.assign(block.size() / 64 + 1, 0);
-  size_t at = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (kHasAvx2) at = MarkCharacterAvx2(block, c, bits);
-#endif
-  for (; at < block.size(); ++at)
-    if (block[at] == c) bits[at / 64] |= uint64_t{1} << (at % 64);
 }
 
 size_t NextMark(const std::vector<uint64_t>& bits, size_t from) {

@@ -46,7 +46,6 @@ void MarkTexts(const TextSet& set, std::string_view block, TextMarks& marks);
 // As FindFirstOf in the marked block.
 TextHit NextMarkedText(const TextSet& set, const TextMarks& marks, size_t from);
 
-// The places of one character in a block, one bit each.
-void MarkCharacter(std::string_view block, char c, std::vector<uint64_t>& bits);
-// The first marked place at or after `from`; npos when there is none.
+// Places in a block, one bit each: the first marked place at or after
+// `from`; npos when there is none.
 size_t NextMark(const std::vector<uint64_t>& bits, size_t from);

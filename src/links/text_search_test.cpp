@@ -88,13 +88,14 @@ TEST(NextMarkedText, SetsTheVectorTestCannotTake) {
   }
 }
 
-TEST(NextMark, AsTheCharacterFoundFromEveryPlace) {
+TEST(NextMark, AsThePlaceFoundFromEveryPlace) {
   std::mt19937 dice(13);
   for (int round = 0; round < 200; ++round) {
     std::string block;
     for (size_t n = dice() % 300; n > 0; --n) block += "/a2\n"[dice() % 4];
-    std::vector<uint64_t> bits;
-    MarkCharacter(block, '/', bits);
+    std::vector<uint64_t> bits(block.size() / 64 + 1, 0);
+    for (size_t at = 0; at < block.size(); ++at)
+      if (block[at] == '/') bits[at / 64] |= uint64_t{1} << (at % 64);
     for (size_t from = 0; from <= block.size() + 1; ++from)
       ASSERT_EQ(NextMark(bits, from), from > block.size() ? std::string::npos : block.find('/', from))
           << block << " from " << from;
