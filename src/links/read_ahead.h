@@ -8,14 +8,15 @@
 
 #include "links/links_scan.h"
 
-// Blocks that the caches hold while the scan reads them (larger ones made
-// the reads themselves slower); what the report computes depends neither on
-// their size nor on the thread.
-constexpr size_t kLinksBlockBytes = 32 * 1024;
+// Blocks that the caches hold while both threads have them: with blocks of
+// 32 KiB the threads waited for each other far more often, and the second
+// pass took a fifth longer (bench/README.md). What the report computes
+// depends neither on their size nor on the thread.
+constexpr size_t kLinksBlockBytes = 128 * 1024;
 
 struct ReadAheadPlan {
   size_t blockBytes = kLinksBlockBytes;
-  size_t ringBlocks = 16;  // read ahead at most
+  size_t ringBlocks = 8;  // read ahead at most
   bool secondThread = true;  // without, reading and scanning take turns
 };
 

@@ -85,7 +85,7 @@ std::string Sessions(int count, const char* lineEnd) {
 
 const std::vector<ReadAheadPlan> kPlans = {
     {},                             // as the report reads
-    {kLinksBlockBytes, 16, false},  // without a second thread
+    {kLinksBlockBytes, 8, false},   // without a second thread
     {7, 2, true},                   // the ring full and empty again and again
     {64, 1, true},                  // one block ahead
     {253, 3, true},
