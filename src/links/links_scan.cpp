@@ -247,7 +247,7 @@ size_t AddressColonAt(std::string_view block, size_t from, size_t slash) {
 // digit either side, which is rare in a log, unlike a colon (a time of day
 // has two). The marks hold the colons found from the block's start; one
 // found from a later place is one of them, after that place.
-size_t NextAddressColon(const LinksScan& scan, size_t from) { return NextMark(scan.colons, from + 1); }
+size_t NextAddressColon(const LinksScan& scan, size_t from) { return NextMark(*scan.colons, from + 1); }
 
 void MarkColon(std::vector<uint64_t>& colons, std::string_view block, size_t slash) {
   size_t colon = AddressColonAt(block, 0, slash);
@@ -533,7 +533,10 @@ LinksMarking MarkingOf(const LinksScan& scan) {
 
 void MarkLinksBlock(const LinksMarking& marking, std::string_view block, LinksBlockMarks& marks) {
   if (marking.binkd) return;
-  if (marking.pass != 2) return;
+  if (marking.pass == 1) {
+    MarkAddressColons(block, marks.colons);
+    return;
+  }
   MarkTexts(marking.insideTexts, block, marks.inside);
   ReadInsidePieces(marking, block, marks);
 }
@@ -545,8 +548,10 @@ void ScanMarkedLinksBlock(LinksScan& scan, std::string_view block, const LinksBl
     return;
   }
   scan.marks = &marks;
-  // On the scan's own thread: the reading thread has more to do.
-  MarkAddressColons(block, scan.colons);
+  // The colons are marked ahead in the first pass; in the second the marking
+  // has the inside pieces to read, and the scan marks them itself.
+  if (scan.pass == 2) MarkAddressColons(block, scan.ownColons);
+  scan.colons = scan.pass == 2 ? &scan.ownColons : &marks.colons;
   if (scan.pass == 1) {
     // Texts are tested by the characters rarest in the log: chosen once,
     // before the marking of the second pass needs them.
@@ -557,6 +562,7 @@ void ScanMarkedLinksBlock(LinksScan& scan, std::string_view block, const LinksBl
     ScanDosBlock(scan, block);
   }
   scan.marks = nullptr;
+  scan.colons = nullptr;
 }
 
 bool EndLinksPass(LinksScan& scan) {
