@@ -247,7 +247,7 @@ size_t AddressColonAt(std::string_view block, size_t from, size_t slash) {
 // digit either side, which is rare in a log, unlike a colon (a time of day
 // has two). The marks hold the colons found from the block's start; one
 // found from a later place is one of them, after that place.
-size_t NextAddressColon(const LinksScan& scan, size_t from) { return NextMark(*scan.colons, from + 1); }
+size_t NextAddressColon(const LinksScan& scan, size_t from) { return NextMark(scan.marks->colons, from + 1); }
 
 void MarkColon(std::vector<uint64_t>& colons, std::string_view block, size_t slash) {
   size_t colon = AddressColonAt(block, 0, slash);
@@ -533,10 +533,8 @@ LinksMarking MarkingOf(const LinksScan& scan) {
 
 void MarkLinksBlock(const LinksMarking& marking, std::string_view block, LinksBlockMarks& marks) {
   if (marking.binkd) return;
-  if (marking.pass == 1) {
-    MarkAddressColons(block, marks.colons);
-    return;
-  }
+  MarkAddressColons(block, marks.colons);
+  if (marking.pass == 1) return;
   MarkTexts(marking.insideTexts, block, marks.inside);
   ReadInsidePieces(marking, block, marks);
 }
@@ -548,10 +546,6 @@ void ScanMarkedLinksBlock(LinksScan& scan, std::string_view block, const LinksBl
     return;
   }
   scan.marks = &marks;
-  // The colons are marked ahead in the first pass; in the second the marking
-  // has the inside pieces to read, and the scan marks them itself.
-  if (scan.pass == 2) MarkAddressColons(block, scan.ownColons);
-  scan.colons = scan.pass == 2 ? &scan.ownColons : &marks.colons;
   if (scan.pass == 1) {
     // Texts are tested by the characters rarest in the log: chosen once,
     // before the marking of the second pass needs them.
@@ -562,7 +556,6 @@ void ScanMarkedLinksBlock(LinksScan& scan, std::string_view block, const LinksBl
     ScanDosBlock(scan, block);
   }
   scan.marks = nullptr;
-  scan.colons = nullptr;
 }
 
 bool EndLinksPass(LinksScan& scan) {

@@ -53,10 +53,9 @@ struct InsideRead {
 
 // What the scan of a DOS log looks for in a block, marked for the whole
 // block before the block is scanned (where the log is read on a second
-// thread, there, ahead of the scan): in the first pass the colons of the
-// addresses (the scan goes from one to the next; in the second pass it
-// marks them itself), in the second the places where a text of the tests
-// inside a session may stand.
+// thread, there, ahead of the scan): the colons of the addresses (the scan
+// goes from one to the next) and, in the second pass, the places where a
+// text of the tests inside a session may stand.
 struct LinksBlockMarks {
   std::vector<uint64_t> colons;
   TextMarks inside;
@@ -94,8 +93,6 @@ struct LinksScan {
   TextSet insideTexts;
   bool insideTextsChosen = false;  // by the log's first block
   const LinksBlockMarks* marks = nullptr;  // of the block being scanned
-  const std::vector<uint64_t>* colons = nullptr;  // of the block being scanned
-  std::vector<uint64_t> ownColons;
   LinksMarking ownMarking{false, 0, {}, {}};  // where the scan marks its blocks itself
   LinksBlockMarks ownMarks;
   NextHit nextInside;

@@ -1,5 +1,5 @@
-// One pass of the links scan over the log, the log read on a second thread
-// a few blocks ahead of the scan: each block read, translated and marked
+// One pass of the links scan over the log, the log read on other threads a
+// few blocks ahead of the scan: each block read, translated and marked
 // there, so that the run's thread has only the scan itself to do.
 #pragma once
 
@@ -17,7 +17,9 @@ constexpr size_t kLinksBlockBytes = 128 * 1024;
 struct ReadAheadPlan {
   size_t blockBytes = kLinksBlockBytes;
   size_t ringBlocks = 8;  // read ahead at most
-  bool secondThread = true;  // without, reading and scanning take turns
+  // Threads that read, taking turns at the blocks; with none, reading and
+  // scanning take turns on the run's thread.
+  size_t readers = 2;
 };
 
 struct PassRead {
@@ -25,8 +27,8 @@ struct PassRead {
   uint64_t bytes = 0;   // read from the file
 };
 
-// Reads from where the file stands, no further than `limit` bytes and not
-// past an end-of-file mark, and feeds the scan every block, translated as
-// the working copy is, in order. Any thread it starts has ended when it
-// returns.
+// Reads from where the file stands, no further than `limit` bytes, not past
+// an end-of-file mark nor past a short read, and feeds the scan every
+// block, translated as the working copy is, in order. Any thread it starts
+// has ended when it returns.
 PassRead ReadPassAhead(int fd, uint64_t limit, LinksScan& scan, const ReadAheadPlan& plan = {});

@@ -85,10 +85,13 @@ std::string Sessions(int count, const char* lineEnd) {
 
 const std::vector<ReadAheadPlan> kPlans = {
     {},                             // as the report reads
-    {kLinksBlockBytes, 8, false},   // without a second thread
-    {7, 2, true},                   // the ring full and empty again and again
-    {64, 1, true},                  // one block ahead
-    {253, 3, true},
+    {kLinksBlockBytes, 8, 0},   // no thread but the run's
+    {7, 2, 1},                  // the ring full and empty again and again
+    {64, 1, 1},                 // one block ahead
+    {253, 3, 1},
+    {5, 2, 3},                  // more readers than the ring has blocks
+    {61, 16, 3},
+    {4096, 5, 2},
 };
 
 }  // namespace
@@ -145,4 +148,19 @@ TEST(ReadPassAhead, AFailedReadIsTold) {
     EXPECT_TRUE(ReadPassAhead(fd, UINT64_MAX, scan, plan).failed) << plan.blockBytes;
     close(fd);
   }
+}
+
+// A pipe has no place to read at: read in turns, once.
+TEST(ReadPassAhead, APipeIsReadInTurns) {
+  const std::string log = Sessions(30, "\n");
+  ASSERT_LT(log.size(), 60000u);  // fits in the pipe
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_TRUE(WriteAll(ends[1], log.data(), log.size()));
+  close(ends[1]);
+  LinksScan scan = StartLinksScan(false);
+  PassRead pass = ReadPassAhead(ends[0], UINT64_MAX, scan, {});
+  close(ends[0]);
+  EXPECT_FALSE(pass.failed);
+  EXPECT_EQ(pass.bytes, log.size());
 }
