@@ -9,11 +9,6 @@
 #include "base/ending.h"
 #include "links/link_history.h"
 
-// Blocks that the caches hold while the scan reads them (larger ones made
-// the reads themselves slower); what the report computes does not depend
-// on their size.
-constexpr size_t kLinksBlockBytes = 32 * 1024;
-
 struct LinksLogRead {
   RunEnd end;  // 2: the log could not be opened or read; the message is written
   std::vector<LinkHistory> histories;

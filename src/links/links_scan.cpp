@@ -179,25 +179,34 @@ void EndSessions(LinksScan& scan) {
   scan.inSession.clear();
 }
 
-void ReadInsideSessions(LinksScan& scan, std::string_view piece, uint64_t pieceAt) {
-  InsidePiece kind = ReadInsidePiece(scan.targets, piece, scan.reading);
-  if (kind == InsidePiece::kEndsSession) {
+InsideRead ReadInside(const ScanTargets& targets, std::string_view piece, ExchangeReading& reading) {
+  InsideRead read;
+  read.kind = ReadInsidePiece(targets, piece, reading);
+  if (read.kind == InsidePiece::kExchangeLine) read.reading = LinkReadingOf(reading);
+  return read;
+}
+
+// `known`: the piece as the marking read it, or null.
+void ReadInsideSessions(LinksScan& scan, std::string_view piece, uint64_t pieceAt, const InsideRead* known) {
+  InsideRead read = known ? *known : ReadInside(scan.targets, piece, scan.reading);
+  if (read.kind == InsidePiece::kEndsSession) {
     EndSessions(scan);
-  } else if (kind == InsidePiece::kExchangeLine) {
+  } else if (read.kind == InsidePiece::kExchangeLine) {
     scan.exchangeSeen = true;
     scan.exchangeAt = pieceAt;
-    scan.exchange = LinkReadingOf(scan.reading);
+    scan.exchange = read.reading;
   }
 }
 
 // The starts are judged by the states before the piece: a piece that ends
 // a remote's session does not start it again, but starts the others'.
 // `starting` holds the remotes whose texts the piece contains.
-void StepSessions(LinksScan& scan, std::string_view piece, uint64_t pieceAt, bool mayEndOrExchange) {
+void StepSessions(LinksScan& scan, std::string_view piece, uint64_t pieceAt, bool mayEndOrExchange,
+                  const InsideRead* known = nullptr) {
   scan.starting.erase(std::remove_if(scan.starting.begin(), scan.starting.end(),
                                      [&](size_t index) { return scan.remotes[index].inSession; }),
                       scan.starting.end());
-  if (!scan.inSession.empty() && mayEndOrExchange) ReadInsideSessions(scan, piece, pieceAt);
+  if (!scan.inSession.empty() && mayEndOrExchange) ReadInsideSessions(scan, piece, pieceAt, known);
   for (size_t index : scan.starting) {
     DosRemote& remote = scan.remotes[index];
     remote.inSession = true;
@@ -234,78 +243,123 @@ size_t AddressColonAt(std::string_view block, size_t from, size_t slash) {
   return IsAddressSlash(block, slash) ? ColonBeforeNet(block, from, slash) : std::string_view::npos;
 }
 
-size_t NextAddressColonScalar(std::string_view block, size_t from, size_t at) {
-  for (; at < block.size(); ++at) {
-    if (block[at] != '/') continue;
-    size_t colon = AddressColonAt(block, from, at);
-    if (colon != std::string_view::npos) return colon;
-  }
-  return std::string_view::npos;
+// Where the next address's colon is: every address has a slash with a
+// digit either side, which is rare in a log, unlike a colon (a time of day
+// has two). The marks hold the colons found from the block's start; one
+// found from a later place is one of them, after that place.
+size_t NextAddressColon(const LinksScan& scan, size_t from) { return NextMark(scan.marks->colons, from + 1); }
+
+void MarkColon(std::vector<uint64_t>& colons, std::string_view block, size_t slash) {
+  size_t colon = AddressColonAt(block, 0, slash);
+  if (colon != std::string_view::npos) colons[colon / 64] |= uint64_t{1} << (colon % 64);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// 32 bytes a step; a slash is rare enough that each one is judged alone.
-__attribute__((target("avx2"))) size_t NextAddressColonAvx2(std::string_view block, size_t from) {
-  size_t at = from + 1;
-  const __m256i slashChar = _mm256_set1_epi8('/');
-  for (; at + 32 <= block.size(); at += 32) {
-    __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.data() + at));
-    for (unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, slashChar)));
-         mask != 0; mask &= mask - 1) {
-      size_t colon = AddressColonAt(block, from, at + static_cast<size_t>(__builtin_ctz(mask)));
-      if (colon != std::string_view::npos) return colon;
-    }
+__attribute__((target("avx2"))) __m256i DigitsAt(const char* p) {
+  const __m256i nine = _mm256_set1_epi8(9);
+  __m256i value = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), _mm256_set1_epi8('0'));
+  return _mm256_cmpeq_epi8(_mm256_max_epu8(value, nine), nine);
+}
+
+// 32 places a step, from the second: a slash with a digit either side,
+// whose colon is then looked for. Returns where it stopped.
+__attribute__((target("avx2"))) size_t MarkAddressColonsAvx2(std::string_view block, std::vector<uint64_t>& colons) {
+  const __m256i slash = _mm256_set1_epi8('/');
+  size_t at = 1;
+  for (; at + 33 <= block.size(); at += 32) {
+    const char* p = block.data() + at;
+    __m256i slashes = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), slash);
+    __m256i address = _mm256_and_si256(slashes, _mm256_and_si256(DigitsAt(p - 1), DigitsAt(p + 1)));
+    for (unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(address)); mask != 0; mask &= mask - 1)
+      MarkColon(colons, block, at + static_cast<size_t>(__builtin_ctz(mask)));
   }
-  return NextAddressColonScalar(block, from, at);
+  return at;
 }
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
-// Where the next address's colon may be: every address has a slash with a
-// digit either side, which is rare in a log, unlike a colon (a time of day
-// has two).
-size_t NextAddressColon(std::string_view block, size_t from) {
+void MarkAddressColons(std::string_view block, std::vector<uint64_t>& colons) {
+  colons.assign(block.size() / 64 + 1, 0);
+  size_t at = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (kHasAvx2) return NextAddressColonAvx2(block, from);
+  if (kHasAvx2) at = MarkAddressColonsAvx2(block, colons);
 #endif
-  return NextAddressColonScalar(block, from, from + 1);
+  for (; at < block.size(); ++at)
+    if (block[at] == '/') MarkColon(colons, block, at);
 }
 
-template <typename Search>
-size_t NextOf(NextHit& hit, size_t from, Search&& search) {
-  if (hit.searchedFrom == std::string_view::npos || hit.searchedFrom > from || hit.at < from) {
-    hit.searchedFrom = from;
-    hit.at = search(from);
-  }
-  return hit.at;
-}
-
-size_t NextColonOf(LinksScan& scan, std::string_view block, size_t from) {
-  return NextOf(scan.nextColon, from, [&](size_t at) { return NextAddressColon(block, at); });
-}
-
-TextHit NextInsideText(LinksScan& scan, std::string_view block, size_t from) {
+TextHit NextInsideText(LinksScan& scan, size_t from) {
   NextHit& hit = scan.nextInside;
   if (hit.searchedFrom == std::string_view::npos || hit.searchedFrom > from || hit.at < from) {
-    TextHit found = FindFirstOf(scan.insideTexts, block, from);
+    TextHit found = NextMarkedText(scan.insideTexts, scan.marks->inside, from);
     hit = {from, found.at, found.length};
   }
   return {hit.at, hit.length};
 }
 
-size_t NextPlaceThatMatters(LinksScan& scan, std::string_view block, size_t from) {
-  size_t next = NextColonOf(scan, block, from);
+// The first piece at or after `from` that the marking read, if any.
+const InsideRead* NextInsideRead(LinksScan& scan, size_t from) {
+  const std::vector<InsideRead>& reads = scan.marks->insideReads;
+  size_t& next = scan.nextInsideRead;
+  while (next < reads.size() && reads[next].start < from) ++next;
+  return next < reads.size() ? &reads[next] : nullptr;
+}
+
+// What the marking read of the piece that starts there, if it did.
+const InsideRead* InsideReadAt(LinksScan& scan, size_t start) {
+  const InsideRead* read = NextInsideRead(scan, start);
+  return read && read->start == start ? read : nullptr;
+}
+
+// Where a piece may hold a text of the tests inside a session: before the
+// block's first line start, where the text stands; from there on, the start
+// of the next piece the marking found to hold one.
+size_t NextInsidePlace(LinksScan& scan, size_t from) {
+  if (from < scan.marks->readFrom) {
+    size_t at = NextInsideText(scan, from).at;
+    if (at < scan.marks->readFrom) return at;
+  }
+  const InsideRead* read = NextInsideRead(scan, from);
+  return read ? read->start : std::string_view::npos;
+}
+
+size_t NextPlaceThatMatters(LinksScan& scan, size_t from) {
+  size_t next = NextAddressColon(scan, from);
   if (scan.inSession.empty()) return next;
-  return std::min(next, NextInsideText(scan, block, from).at);
+  return std::min(next, NextInsidePlace(scan, from));
 }
 
 // Whether the piece [start, end) of the block holds one of the texts of the
 // tests inside a session whole.
-bool HoldsInsideText(LinksScan& scan, std::string_view block, size_t start, size_t end) {
-  for (TextHit text = NextInsideText(scan, block, start); text.at < end; text = NextInsideText(scan, block, text.at + 1))
+bool HoldsInsideText(LinksScan& scan, size_t start, size_t end) {
+  if (start >= scan.marks->readFrom) return InsideReadAt(scan, start) != nullptr;
+  for (TextHit text = NextInsideText(scan, start); text.at < end; text = NextInsideText(scan, text.at + 1))
     if (text.at + text.length <= end) return true;
   return false;
+}
+
+// The pieces that the marking reads: from the block's first line start on,
+// the pieces are the same whatever the pieces before it.
+void ReadInsidePieces(const LinksMarking& marking, std::string_view block, LinksBlockMarks& marks) {
+  marks.insideReads.clear();
+  const char* newline = static_cast<const char*>(std::memchr(block.data(), '\n', block.size()));
+  marks.readFrom = newline ? static_cast<size_t>(newline - block.data()) + 1 : block.size() + 1;
+  size_t start = marks.readFrom;
+  for (TextHit text = NextMarkedText(marking.insideTexts, marks.inside, start); text.at != std::string_view::npos;) {
+    start = PieceStartOf(block, start, text.at);
+    size_t length = CompletePieceLength(block.substr(start));
+    if (length == 0) return;
+    if (text.at + text.length > start + length) {
+      text = NextMarkedText(marking.insideTexts, marks.inside, text.at + 1);
+      continue;
+    }
+    InsideRead read = ReadInside(marking.targets, block.substr(start, length), marks.reading);
+    read.start = start;
+    marks.insideReads.push_back(read);
+    start += length;
+    text = NextMarkedText(marking.insideTexts, marks.inside, start);
+  }
 }
 
 // A piece of the block, where the block's search found its colons and texts.
@@ -314,12 +368,13 @@ void ScanPieceOfBlock(LinksScan& scan, std::string_view block, size_t start, siz
   size_t end = start + length;
   scan.starting.clear();
   size_t tokenEnd = 0;
-  for (size_t colon = NextColonOf(scan, block, start); colon < end; colon = NextColonOf(scan, block, colon + 1)) {
+  for (size_t colon = NextAddressColon(scan, start); colon < end; colon = NextAddressColon(scan, colon + 1)) {
     if (colon - start < tokenEnd) continue;  // in the token just read
     FindRemotesInToken(scan, TokenAt(piece, colon - start, tokenEnd), scan.starting);
   }
-  bool mayEndOrExchange = !scan.inSession.empty() && HoldsInsideText(scan, block, start, end);
-  StepSessions(scan, piece, scan.blockAt + start, mayEndOrExchange);
+  bool mayEndOrExchange = !scan.inSession.empty() && HoldsInsideText(scan, start, end);
+  StepSessions(scan, piece, scan.blockAt + start, mayEndOrExchange,
+               mayEndOrExchange ? InsideReadAt(scan, start) : nullptr);
 }
 
 void ScanPendingPiece(LinksScan& scan) {
@@ -343,7 +398,7 @@ void FindAddressesInBlock(LinksScan& scan, std::string_view block) {
   }
   size_t tail = block.size();
   while (tail > at && IsTokenChar(block[tail - 1])) --tail;
-  for (size_t colon = NextAddressColon(block, at); colon < tail; colon = NextAddressColon(block, colon + 1)) {
+  for (size_t colon = NextAddressColon(scan, at); colon < tail; colon = NextAddressColon(scan, colon + 1)) {
     size_t tokenEnd = 0;
     std::string_view token = TokenAt(block, colon, tokenEnd);
     FindAddressesInToken(scan, token);
@@ -362,10 +417,10 @@ void ScanDosBlock(LinksScan& scan, std::string_view block) {
     }
     ScanPendingPiece(scan);
   }
-  scan.nextColon = NextHit{};
   scan.nextInside = NextHit{};
+  scan.nextInsideRead = 0;
   for (;;) {
-    size_t place = NextPlaceThatMatters(scan, block, at);
+    size_t place = NextPlaceThatMatters(scan, at);
     size_t pieceStart = PieceStartOf(block, at, std::min(place, block.size()));
     size_t length = place == std::string_view::npos ? 0 : CompletePieceLength(block.substr(pieceStart));
     if (length == 0) {
@@ -460,15 +515,47 @@ LinksScan StartLinksScan(bool binkd) {
 }
 
 void ScanLinksBlock(LinksScan& scan, std::string_view block) {
+  if (scan.ownMarking.pass != scan.pass) scan.ownMarking = MarkingOf(scan);
+  MarkLinksBlock(scan.ownMarking, block, scan.ownMarks);
+  ScanMarkedLinksBlock(scan, block, scan.ownMarks);
+}
+
+LinksMarking MarkingOf(const LinksScan& scan) {
+  LinksMarking marking;
+  marking.binkd = scan.binkd;
+  marking.pass = scan.pass;
+  if (scan.pass == 2) {
+    marking.insideTexts = scan.insideTexts;
+    marking.targets = scan.targets;
+  }
+  return marking;
+}
+
+void MarkLinksBlock(const LinksMarking& marking, std::string_view block, LinksBlockMarks& marks) {
+  if (marking.binkd) return;
+  MarkAddressColons(block, marks.colons);
+  if (marking.pass == 1) return;
+  MarkTexts(marking.insideTexts, block, marks.inside);
+  ReadInsidePieces(marking, block, marks);
+}
+
+void ScanMarkedLinksBlock(LinksScan& scan, std::string_view block, const LinksBlockMarks& marks) {
   if (scan.binkd) {
     ScanBinkdBlock(scan.binkdScan, block);
     TakeEndedSessions(scan);
     return;
   }
-  if (scan.pass == 1)
+  scan.marks = &marks;
+  if (scan.pass == 1) {
+    // Texts are tested by the characters rarest in the log: chosen once,
+    // before the marking of the second pass needs them.
+    if (!scan.insideTextsChosen) scan.insideTexts = MakeTextSet(TextsOfInsideTests(scan.targets), block);
+    scan.insideTextsChosen = true;
     FindAddressesInBlock(scan, block);
-  else
+  } else {
     ScanDosBlock(scan, block);
+  }
+  scan.marks = nullptr;
 }
 
 bool EndLinksPass(LinksScan& scan) {

@@ -20,6 +20,7 @@
 #include "links/text_search.h"
 #include "search/binkd_scan.h"
 #include "search/scan_targets.h"
+#include "search/session_scan.h"
 
 // What a run `merol <address>` does with one remote of a DOS log.
 struct DosRemote {
@@ -27,8 +28,8 @@ struct DosRemote {
   uint64_t startAt = 0;  // where the piece that started its session begins in the log
 };
 
-// The next place in a block where a text (or an address's colon) stands,
-// as far as searched.
+// The next place in a block where a text of the tests inside a session
+// stands, as far as searched.
 struct NextHit {
   size_t searchedFrom = std::string_view::npos;  // npos: not searched in this block
   size_t at = std::string_view::npos;
@@ -41,6 +42,39 @@ constexpr size_t kTokensRemembered = 65536;
 // Addresses are looked for in runs of address characters (digits, letters,
 // ':', '/', '.', '@', '-') of at most this many.
 constexpr size_t kTokenCharsMax = 1024;
+
+// A piece inside a session, read: it ends the session, or it is an
+// exchange line with its reading, or neither.
+struct InsideRead {
+  size_t start = 0;  // of the piece, in its block
+  InsidePiece kind = InsidePiece::kOther;
+  LinkReading reading;
+};
+
+// What the scan of a DOS log looks for in a block, marked for the whole
+// block before the block is scanned (where the log is read on a second
+// thread, there, ahead of the scan): the colons of the addresses (the scan
+// goes from one to the next) and, in the second pass, the places where a
+// text of the tests inside a session may stand.
+struct LinksBlockMarks {
+  std::vector<uint64_t> colons;
+  TextMarks inside;
+  // The pieces from the block's first line on that hold such a text whole,
+  // each read as a piece inside a session is (earlier pieces depend on the
+  // block before): the scan takes what they are from here.
+  std::vector<InsideRead> insideReads;
+  size_t readFrom = 0;  // the first line's start: where those pieces begin
+  ExchangeReading reading;  // kept, to spare an allocation an exchange line
+};
+
+// What the marking needs of the scan: fixed for a pass, so that it can be
+// done apart from the scan.
+struct LinksMarking {
+  bool binkd = false;
+  int pass = 1;
+  TextSet insideTexts;
+  ScanTargets targets;
+};
 
 struct LinksScan {
   bool binkd = false;
@@ -57,8 +91,12 @@ struct LinksScan {
   // scan goes from one such place to the next, as a run's scan goes from
   // one start to the next.
   TextSet insideTexts;
+  bool insideTextsChosen = false;  // by the log's first block
+  const LinksBlockMarks* marks = nullptr;  // of the block being scanned
+  LinksMarking ownMarking{false, 0, {}, {}};  // where the scan marks its blocks itself
+  LinksBlockMarks ownMarks;
   NextHit nextInside;
-  NextHit nextColon;
+  size_t nextInsideRead = 0;  // in the block's marks
   uint64_t blockAt = 0;  // where the block begins in the log, as translated
   std::string pending;   // a piece begun in one block and ended in the next
   uint64_t pendingAt = 0;
@@ -88,7 +126,15 @@ struct LinksScan {
 };
 
 LinksScan StartLinksScan(bool binkd);
+// Marks the block, then scans it.
 void ScanLinksBlock(LinksScan& scan, std::string_view block);
+
+// The same in two steps: the marking of a pass, its blocks marked, each
+// block scanned by its marks. A block's marks are needed only while it is
+// scanned.
+LinksMarking MarkingOf(const LinksScan& scan);
+void MarkLinksBlock(const LinksMarking& marking, std::string_view block, LinksBlockMarks& marks);
+void ScanMarkedLinksBlock(LinksScan& scan, std::string_view block, const LinksBlockMarks& marks);
 // Ends a pass over the log; true when the log is to be read once more, from
 // its start.
 bool EndLinksPass(LinksScan& scan);

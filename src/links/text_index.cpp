@@ -22,6 +22,19 @@ void Grow(TextIndex& index) {
     if (slot.entry != 0) Place(index, slot);
 }
 
+constexpr uint64_t kWordMultiplier = 0x9E3779B97F4A7C15u;
+
+uint64_t WordAt(const char* p) {
+  uint64_t word = 0;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+uint64_t AddWord(uint64_t hash, uint64_t word) {
+  hash = (hash ^ word) * kWordMultiplier;
+  return hash ^ (hash >> 29);
+}
+
 }  // namespace
 
 uint64_t TextHash(std::string_view text) {
@@ -30,19 +43,19 @@ uint64_t TextHash(std::string_view text) {
   return hash;
 }
 
+// A text of 8 characters or more ends with the word of its last 8, which
+// may overlap the one before: a copy of the rest of another length cost a
+// call.
 uint64_t WholeTextHash(std::string_view text) {
-  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
-  uint64_t hash = text.size() * kMultiplier;
-  size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
+  uint64_t hash = text.size() * kWordMultiplier;
+  if (text.size() < 8) {
     uint64_t word = 0;
-    std::memcpy(&word, text.data() + at, 8);
-    hash = (hash ^ word) * kMultiplier;
-    hash ^= hash >> 29;
+    for (char c : text) word = word << 8 | static_cast<unsigned char>(c);
+    hash = AddWord(hash, word);
+  } else {
+    for (size_t at = 0; at + 8 < text.size(); at += 8) hash = AddWord(hash, WordAt(text.data() + at));
+    hash = AddWord(hash, WordAt(text.data() + text.size() - 8));
   }
-  uint64_t rest = 0;
-  std::memcpy(&rest, text.data() + at, text.size() - at);
-  hash = (hash ^ rest) * kMultiplier;
   return hash ^ (hash >> 32);
 }
 

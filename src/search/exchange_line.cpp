@@ -6,12 +6,19 @@
 
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// By a table: the three ranges tested for each digit cost the scans of
+// logs full of exchange lines more than the rest of reading them.
+struct HexValues {
+  int8_t of[256];
+  HexValues() {
+    for (int c = 0; c < 256; ++c) of[c] = -1;
+    for (int d = 0; d < 10; ++d) of['0' + d] = static_cast<int8_t>(d);
+    for (int d = 0; d < 6; ++d) of['a' + d] = of['A' + d] = static_cast<int8_t>(10 + d);
+  }
+};
+const HexValues kHexValues;
+
+int HexValue(char c) { return kHexValues.of[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -23,23 +30,27 @@ int32_t ReadHextime(std::string_view text) {
   if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) i += 2;
   uint32_t value = 0;
   bool overflow = false;
-  for (; i < text.size() && HexValue(text[i]) >= 0; ++i) {
+  for (int digit; i < text.size() && (digit = HexValue(text[i])) >= 0; ++i) {
     overflow = overflow || value > 0x0FFFFFFFu;
-    value = (value << 4) | static_cast<uint32_t>(HexValue(text[i]));
+    value = (value << 4) | static_cast<uint32_t>(digit);
   }
   if (overflow) return negative ? INT32_MIN : INT32_MAX;
   return negative ? Neg32(Wrap(value)) : Wrap(value);
 }
 
 std::string ExchangeText(std::string_view line, std::string_view keyword) {
-  std::string_view text = line.substr(line.find(keyword)).substr(0, kExchangeTextChars);
-  text = text.substr(0, text.find('\n'));
-  text.remove_prefix(std::min(keyword.size(), text.size()));
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  return std::string(text);
+  return std::string(ExchangeTextFrom(line.substr(line.find(keyword)), keyword.size()));
 }
 
-void ReadExchangeText(const std::string& text, const std::string& delimiter, int32_t addSeconds,
+std::string_view ExchangeTextFrom(std::string_view fromKeyword, size_t keywordSize) {
+  std::string_view text = fromKeyword.substr(0, kExchangeTextChars);
+  text = text.substr(0, text.find('\n'));
+  text.remove_prefix(std::min(keywordSize, text.size()));
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return text;
+}
+
+void ReadExchangeText(std::string_view text, std::string_view delimiter, int32_t addSeconds,
                       int32_t subtractSeconds, ExchangeReading& reading) {
   std::string_view exchange = text;
   // Ours ends at the first delimiter behind a character that is none: any
@@ -52,7 +63,7 @@ void ReadExchangeText(const std::string& text, const std::string& delimiter, int
                                                          : exchange.substr(std::min(first + 1, exchange.size()));
   reading.ours = ReadHextime(oursText);
   reading.them = Sub32(Add32(ReadHextime(themText), addSeconds), subtractSeconds);
-  reading.text = text;
+  reading.text.assign(text.data(), text.size());
   int32_t apart = Sub32(reading.them, reading.ours);
   if (apart == 0) {
     reading.direction = Direction::kSynchronized;

@@ -17,8 +17,11 @@ int32_t ReadHextime(std::string_view text);
 // The exchange text of a line known to hold the keyword: from the keyword on,
 // cut to the text area and at the line end, without keyword and blanks.
 std::string ExchangeText(std::string_view line, std::string_view keyword);
+// The same, of the line from its first keyword on, as a view into it: the
+// scans read an exchange line this way, without a copy of its text.
+std::string_view ExchangeTextFrom(std::string_view fromKeyword, size_t keywordSize);
 
 // Reads ours and them from an exchange text and compares them by their
 // 32-bit difference, so that a reading across the 2038 wrap keeps its sign.
-void ReadExchangeText(const std::string& text, const std::string& delimiter, int32_t addSeconds,
+void ReadExchangeText(std::string_view text, std::string_view delimiter, int32_t addSeconds,
                       int32_t subtractSeconds, ExchangeReading& reading);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "search/exchange_line.h"
@@ -19,8 +20,25 @@ namespace {
 // rather than reading past the data.
 constexpr size_t kNotFound = std::string_view::npos;
 
+template <typename Word>
+Word WordAt(const char* p) {
+  Word word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// The rest after the first character; the texts are short, and a call to
+// compare each candidate cost more than the search: compared in two words,
+// overlapping, where they can be.
 bool MatchesAt(const char* data, size_t at, std::string_view text) {
-  return std::memcmp(data + at + 1, text.data() + 1, text.size() - 1) == 0;
+  const char* p = data + at + 1;
+  const char* t = text.data() + 1;
+  const size_t n = text.size() - 1;
+  if (n >= 8 && n <= 16)
+    return WordAt<uint64_t>(p) == WordAt<uint64_t>(t) && WordAt<uint64_t>(p + n - 8) == WordAt<uint64_t>(t + n - 8);
+  if (n >= 4 && n < 8)
+    return WordAt<uint32_t>(p) == WordAt<uint32_t>(t) && WordAt<uint32_t>(p + n - 4) == WordAt<uint32_t>(t + n - 4);
+  return std::memcmp(p, t, n) == 0;
 }
 
 size_t FindTextScalar(const char* data, size_t positions, std::string_view text) {
@@ -282,9 +300,10 @@ bool EndsSession(const ScanTargets& targets, std::string_view piece) {
 
 InsidePiece ReadInsidePiece(const ScanTargets& targets, std::string_view piece, ExchangeReading& reading) {
   if (EndsSession(targets, piece)) return InsidePiece::kEndsSession;
-  if (!ContainsText(piece, targets.keyword)) return InsidePiece::kOther;
-  ReadExchangeText(ExchangeText(piece, targets.keyword), targets.delimiter, targets.addSeconds,
-                   targets.subtractSeconds, reading);
+  size_t keyword = FindText(piece.data(), piece.size(), targets.keyword);
+  if (keyword == kNotFound) return InsidePiece::kOther;
+  ReadExchangeText(ExchangeTextFrom(piece.substr(keyword), targets.keyword.size()), targets.delimiter,
+                   targets.addSeconds, targets.subtractSeconds, reading);
   return InsidePiece::kExchangeLine;
 }
 

@@ -1,0 +1,280 @@
+#include "links/read_ahead.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "base/files.h"
+#include "platform/ending_signals.h"
+#include "search/block_copy.h"
+
+namespace {
+
+// The kernel copies into a buffer that starts on a page faster on some
+// processors (bench/README.md, the block copy).
+constexpr size_t kPageBytes = 4096;
+
+enum class BlockRead { kRead, kEnd, kFailed };
+
+struct AheadBlock {
+  char* data = nullptr;
+  size_t size = 0;      // as translated
+  uint64_t bytes = 0;   // read from the file
+  BlockRead outcome = BlockRead::kEnd;
+  bool last = false;    // read, and nothing after it belongs to the pass
+  LinksBlockMarks marks;
+};
+
+// What every reader reads by: fixed before they start.
+struct PassPlan {
+  int fd = -1;
+  uint64_t start = 0;  // where the file stood
+  uint64_t limit = 0;
+  size_t blockBytes = 0;
+  LinksMarking marking;
+};
+
+// Block k of the pass stands at start + k * blockBytes in the file: each
+// block is read, translated and marked on its own, so that several readers
+// can take turns at the blocks, and a block's text depends on no other (a
+// carriage return is dropped wherever it stands; the end-of-file mark ends
+// the block it is in, and the scan takes no block after that one).
+void ReadBlockAt(const PassPlan& plan, uint64_t k, AheadBlock& block) {
+  block.size = 0;
+  block.bytes = 0;
+  block.last = false;
+  uint64_t offset = static_cast<uint64_t>(k) * plan.blockBytes;
+  if (offset >= plan.limit) {
+    block.outcome = BlockRead::kEnd;
+    return;
+  }
+  size_t want = static_cast<size_t>(std::min<uint64_t>(plan.blockBytes, plan.limit - offset));
+  ssize_t count = ReadSomeAt(plan.fd, block.data, want, static_cast<off_t>(plan.start + offset));
+  if (count <= 0) {
+    block.outcome = count < 0 ? BlockRead::kFailed : BlockRead::kEnd;
+    return;
+  }
+  bool endMarkSeen = false;
+  block.outcome = BlockRead::kRead;
+  block.bytes = static_cast<uint64_t>(count);
+  block.size = TranslateText(block.data, static_cast<size_t>(count), &endMarkSeen);
+  // A short read is the file's end as it stood: a block after it that a
+  // mailer's later lines filled would not follow on from it.
+  block.last = endMarkSeen || static_cast<size_t>(count) < want;
+  MarkLinksBlock(plan.marking, std::string_view(block.data, block.size), block.marks);
+}
+
+bool EndsPass(const AheadBlock& block) { return block.outcome != BlockRead::kRead || block.last; }
+
+// The ring: block k goes to slot k % ring.size(), reader k % readers.size()
+// reads it. A slot's `ready` is k + 1 once block k is in it. Everything
+// that both sides touch is kept under the mutex.
+struct ReadAhead {
+  PassPlan plan;
+  std::vector<char> storage;
+  std::vector<AheadBlock> ring;
+  std::vector<uint64_t> ready;
+  std::mutex mutex;
+  uint64_t scanned = 0;  // blocks the scan is done with
+  bool stop = false;     // the scan has met the pass's end
+  // A side that waits says what it waits for, so that the other wakes it
+  // only then: a wake-up for every block would cost more than the block's
+  // reading.
+  std::condition_variable scanWakes;
+  uint64_t scanWaitsFor = 0;  // 0: the scan does not wait; else blocks up to this - 1 ready
+  struct Waiting {
+    std::condition_variable wakes;
+    uint64_t scannedNeeded = 0;  // 0: not waiting
+  };
+  std::vector<Waiting> readers;
+};
+
+size_t Half(const ReadAhead& a) { return std::max<size_t>(1, a.ring.size() / 2); }
+
+bool IsReady(const ReadAhead& a, uint64_t k) { return a.ready[k % a.ring.size()] == k + 1; }
+
+// Whether the blocks the scan waits for are in, or the pass's end is.
+bool ScanMayGoOn(const ReadAhead& a) {
+  for (uint64_t k = a.scanned; k < a.scanWaitsFor; ++k) {
+    if (!IsReady(a, k)) return false;
+    if (EndsPass(a.ring[k % a.ring.size()])) return true;
+  }
+  return true;
+}
+
+// Block k may go into its slot once the scan is done with the block there
+// before; a reader that has to wait waits until half of the ring is free.
+uint64_t ScannedNeededFor(const ReadAhead& a, uint64_t k) {
+  uint64_t free = k + 1 > a.ring.size() ? k + 1 - a.ring.size() : 0;
+  return free == 0 ? 0 : std::max<uint64_t>(free, std::min<uint64_t>(free + Half(a) - 1, k));
+}
+
+void ReadOnThread(ReadAhead& a, size_t reader) {
+  const size_t readers = a.readers.size();
+  for (uint64_t k = reader;; k += readers) {
+    {
+      std::unique_lock<std::mutex> hold(a.mutex);
+      uint64_t needed = ScannedNeededFor(a, k);
+      if (!a.stop && a.scanned < needed) {
+        a.readers[reader].scannedNeeded = needed;
+        a.readers[reader].wakes.wait(hold, [&] { return a.stop || a.scanned >= needed; });
+        a.readers[reader].scannedNeeded = 0;
+      }
+      if (a.stop) return;
+    }
+    AheadBlock& block = a.ring[k % a.ring.size()];
+    ReadBlockAt(a.plan, k, block);
+    bool ends = EndsPass(block);
+    bool wake;
+    {
+      std::lock_guard<std::mutex> hold(a.mutex);
+      a.ready[k % a.ring.size()] = k + 1;
+      wake = a.scanWaitsFor != 0 && ScanMayGoOn(a);
+      if (wake) a.scanWaitsFor = 0;
+    }
+    if (wake) a.scanWakes.notify_one();
+    if (ends) return;
+  }
+}
+
+struct ReaderStart {
+  ReadAhead* ahead;
+  size_t reader;
+};
+
+void* ReaderMain(void* start) {
+  ReaderStart& s = *static_cast<ReaderStart*>(start);
+  ReadOnThread(*s.ahead, s.reader);
+  return nullptr;
+}
+
+// The next block, once read: every block up to the pass's end comes.
+AheadBlock& NextToScan(ReadAhead& a) {
+  std::unique_lock<std::mutex> hold(a.mutex);
+  if (!IsReady(a, a.scanned)) {
+    a.scanWaitsFor = a.scanned + Half(a);
+    a.scanWakes.wait(hold, [&] { return a.scanWaitsFor == 0; });
+  }
+  return a.ring[a.scanned % a.ring.size()];
+}
+
+void Scanned(ReadAhead& a, bool ends) {
+  std::vector<size_t> wake;
+  {
+    std::lock_guard<std::mutex> hold(a.mutex);
+    ++a.scanned;
+    a.stop = ends;
+    for (size_t r = 0; r < a.readers.size(); ++r) {
+      uint64_t needed = a.readers[r].scannedNeeded;
+      if (needed != 0 && (a.stop || a.scanned >= needed)) wake.push_back(r);
+    }
+  }
+  for (size_t r : wake) a.readers[r].wakes.notify_one();
+}
+
+// The readers need little stack. They start with the signals that end a
+// run held, so that their handler always runs on the run's own thread.
+size_t StartReaders(ReadAhead& a, std::vector<pthread_t>& threads, std::vector<ReaderStart>& starts) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return 0;
+  pthread_attr_setstacksize(&attributes, 256 * 1024);
+  sigset_t previous = HoldEndingSignals();
+  size_t started = 0;
+  for (; started < threads.size(); ++started) {
+    starts[started] = {&a, started};
+    if (pthread_create(&threads[started], &attributes, ReaderMain, &starts[started]) != 0) break;
+    pthread_setname_np(threads[started], "merol-read");
+  }
+  RestoreSignalMask(previous);
+  pthread_attr_destroy(&attributes);
+  return started;
+}
+
+void MakeRing(ReadAhead& a, size_t blocks) {
+  const size_t bytes = a.plan.blockBytes;
+  a.storage.resize(blocks * bytes + kPageBytes);
+  uintptr_t start = reinterpret_cast<uintptr_t>(a.storage.data());
+  char* first = a.storage.data() + (kPageBytes - start % kPageBytes) % kPageBytes;
+  a.ring.resize(blocks);
+  a.ready.assign(blocks, 0);
+  for (size_t k = 0; k < blocks; ++k) a.ring[k].data = first + k * bytes;
+}
+
+void ScanBlock(LinksScan& scan, const AheadBlock& block) {
+  ScanMarkedLinksBlock(scan, std::string_view(block.data, block.size), block.marks);
+}
+
+// Reading and scanning by turns: where the file has no place to read at
+// (a pipe) or no thread can be had.
+PassRead ReadPassInTurns(int fd, uint64_t limit, LinksScan& scan, size_t blockBytes) {
+  ReadAhead a;
+  a.plan = {fd, 0, limit, blockBytes, MarkingOf(scan)};
+  MakeRing(a, 1);
+  AheadBlock& block = a.ring[0];
+  PassRead read;
+  bool endMarkSeen = false;
+  while (!endMarkSeen && read.bytes < limit) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(blockBytes, limit - read.bytes));
+    ssize_t count = ReadSome(fd, block.data, want);
+    if (count <= 0) {
+      read.failed = count < 0;
+      break;
+    }
+    read.bytes += static_cast<uint64_t>(count);
+    block.size = TranslateText(block.data, static_cast<size_t>(count), &endMarkSeen);
+    MarkLinksBlock(a.plan.marking, std::string_view(block.data, block.size), block.marks);
+    ScanBlock(scan, block);
+  }
+  return read;
+}
+
+// Every reader must have ended before `a` goes.
+PassRead ScanWhileReaders(ReadAhead& a, LinksScan& scan) {
+  PassRead read;
+  for (;;) {
+    AheadBlock& block = NextToScan(a);
+    read.failed = block.outcome == BlockRead::kFailed;
+    if (block.outcome == BlockRead::kRead) {
+      ScanBlock(scan, block);
+      read.bytes += block.bytes;
+    }
+    bool ends = EndsPass(block);
+    Scanned(a, ends);
+    if (ends) return read;
+  }
+}
+
+}  // namespace
+
+PassRead ReadPassAhead(int fd, uint64_t limit, LinksScan& scan, const ReadAheadPlan& plan) {
+  const size_t blockBytes = std::max<size_t>(plan.blockBytes, 1);
+  off_t start = plan.readers == 0 ? -1 : lseek(fd, 0, SEEK_CUR);
+  if (start < 0) return ReadPassInTurns(fd, limit, scan, blockBytes);
+  ReadAhead a;
+  a.plan = {fd, static_cast<uint64_t>(start), limit, blockBytes, MarkingOf(scan)};
+  MakeRing(a, std::max(plan.ringBlocks, plan.readers));
+  a.readers = std::vector<ReadAhead::Waiting>(plan.readers);
+  std::vector<pthread_t> threads(plan.readers);
+  std::vector<ReaderStart> starts(plan.readers);
+  size_t started = StartReaders(a, threads, starts);
+  PassRead read;
+  if (started == plan.readers) {
+    read = ScanWhileReaders(a, scan);
+  } else {
+    // The blocks of a reader that never started would never come.
+    std::lock_guard<std::mutex> hold(a.mutex);
+    a.stop = true;
+  }
+  for (size_t r = 0; r < started; ++r) a.readers[r].wakes.notify_one();
+  for (size_t r = 0; r < started; ++r) pthread_join(threads[r], nullptr);
+  if (started < plan.readers) return ReadPassInTurns(fd, limit, scan, blockBytes);
+  // Where a reading by turns would have left the file.
+  lseek(fd, static_cast<off_t>(a.plan.start + read.bytes), SEEK_SET);
+  return read;
+}

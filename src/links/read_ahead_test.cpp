@@ -1,0 +1,166 @@
+#include "links/read_ahead.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "base/files.h"
+#include "search/block_copy.h"
+
+namespace {
+
+// A file of its own, already unlinked, open as asked.
+int ScratchFile(const std::string& contents, int flags = O_RDONLY) {
+  std::string name = testing::TempDir() + "merol-read-ahead-XXXXXX";
+  int fd = mkstemp(&name[0]);
+  EXPECT_GE(fd, 0);
+  EXPECT_TRUE(WriteAll(fd, contents.data(), contents.size()));
+  int reopened = open(name.c_str(), flags | O_CLOEXEC);
+  EXPECT_GE(reopened, 0);
+  close(fd);
+  unlink(name.c_str());
+  return reopened;
+}
+
+// "remote sessions readings last-offset", a line each.
+std::string Summary(const LinksScan& scan) {
+  std::string text;
+  for (const LinkHistory& h : scan.histories) {
+    text += h.remote.text + " " + std::to_string(h.sessionCount) + " " + std::to_string(h.readingCount);
+    if (h.readingCount > 0) text += " " + std::to_string(h.last.offset);
+    text += "\n";
+  }
+  return text;
+}
+
+// The scan fed the log translated in memory, block by block: what the
+// read-ahead must give it, whatever its plan.
+std::string ScannedInMemory(std::string log, bool binkd) {
+  bool endMarkSeen = false;
+  log.resize(TranslateText(&log[0], log.size(), &endMarkSeen));
+  LinksScan scan = StartLinksScan(binkd);
+  do ScanLinksBlock(scan, log);
+  while (EndLinksPass(scan));
+  return Summary(scan);
+}
+
+struct Read {
+  std::string summary;
+  std::vector<uint64_t> bytes;  // of each pass
+  bool failed = false;
+};
+
+// Both passes as the links report reads a log.
+Read ReadAhead(const std::string& log, bool binkd, const ReadAheadPlan& plan, uint64_t limit = UINT64_MAX) {
+  Read read;
+  int fd = ScratchFile(log);
+  LinksScan scan = StartLinksScan(binkd);
+  for (;;) {
+    PassRead pass = ReadPassAhead(fd, limit, scan, plan);
+    read.bytes.push_back(pass.bytes);
+    read.failed = read.failed || pass.failed;
+    if (pass.failed || !EndLinksPass(scan)) break;
+    limit = pass.bytes;
+    EXPECT_EQ(lseek(fd, 0, SEEK_SET), 0);
+  }
+  close(fd);
+  read.summary = Summary(scan);
+  return read;
+}
+
+std::string Sessions(int count, const char* lineEnd) {
+  std::string log;
+  for (int i = 0; i < count; ++i) {
+    std::string remote = "2:250/" + std::to_string(i % 7);
+    log += ": 23 Dec 03:05:00 BINK Dialing " + remote + " (555-0101)" + lineEnd;
+    log += "* 23 Dec 03:05:33 BINK Session with " + remote + ".3@fidonet Harbour Light BBS" + lineEnd;
+    log += "* 23 Dec 03:05:34 BINK  Merol: 6b2b3a" + std::to_string(10 + i % 80) + " / 6b2b3a40" + lineEnd;
+    log += "* 23 Dec 02:40:12 BINK Ring" + std::string(lineEnd);
+  }
+  return log;
+}
+
+const std::vector<ReadAheadPlan> kPlans = {
+    {},                             // as the report reads
+    {kLinksBlockBytes, 8, 0},   // no thread but the run's
+    {7, 2, 1},                  // the ring full and empty again and again
+    {64, 1, 1},                 // one block ahead
+    {253, 3, 1},
+    {5, 2, 3},                  // more readers than the ring has blocks
+    {61, 16, 3},
+    {4096, 5, 2},
+};
+
+}  // namespace
+
+TEST(ReadPassAhead, EveryPlanFeedsTheScanAsTheLogReadInMemory) {
+  for (const std::string& log : {Sessions(40, "\n"), Sessions(20, "\r\n"), std::string(), std::string("\n")}) {
+    const std::string expected = ScannedInMemory(log, false);
+    for (const ReadAheadPlan& plan : kPlans) {
+      Read read = ReadAhead(log, false, plan);
+      EXPECT_FALSE(read.failed);
+      EXPECT_EQ(read.summary, expected) << plan.blockBytes << " " << plan.ringBlocks;
+      EXPECT_EQ(read.bytes.front(), log.size());
+    }
+  }
+}
+
+TEST(ReadPassAhead, TheTextEndsAtTheEndOfFileMarkAndTheSecondPassReadsNoMore) {
+  const std::string log = Sessions(10, "\n") + "\x1A" + Sessions(10, "\n").substr(0, 500) + "2:999/9\n";
+  const std::string expected = ScannedInMemory(log, false);
+  EXPECT_EQ(expected.find("2:999/9"), std::string::npos);
+  for (const ReadAheadPlan& plan : kPlans) {
+    Read read = ReadAhead(log, false, plan);
+    EXPECT_EQ(read.summary, expected) << plan.blockBytes;
+    ASSERT_EQ(read.bytes.size(), 2u);
+    EXPECT_GE(read.bytes[0], log.find('\x1A') + 1);
+    EXPECT_EQ(read.bytes[1], read.bytes[0]);
+  }
+}
+
+TEST(ReadPassAhead, StopsAtTheLimit) {
+  const std::string log = Sessions(50, "\n");
+  for (const ReadAheadPlan& plan : kPlans) {
+    Read read = ReadAhead(log, false, plan, 1000);
+    EXPECT_EQ(read.bytes, (std::vector<uint64_t>{1000, 1000})) << plan.blockBytes;
+    EXPECT_EQ(read.summary, ScannedInMemory(log.substr(0, 1000), false)) << plan.blockBytes;
+  }
+}
+
+TEST(ReadPassAhead, ABinkdLogIsReadOnce) {
+  const std::string log =
+      "+ 23 Dec 03:05:00 [1234] call to 2:250/1@fidonet\n"
+      "- 23 Dec 03:05:01 [1234] TIME Sat, 23 Dec 2023 03:05:10 +0000\n";
+  for (const ReadAheadPlan& plan : kPlans) {
+    Read read = ReadAhead(log, true, plan);
+    EXPECT_EQ(read.bytes.size(), 1u);
+    EXPECT_EQ(read.summary, ScannedInMemory(log, true)) << plan.blockBytes;
+  }
+}
+
+TEST(ReadPassAhead, AFailedReadIsTold) {
+  for (const ReadAheadPlan& plan : kPlans) {
+    int fd = ScratchFile("2:250/1\n", O_WRONLY);
+    LinksScan scan = StartLinksScan(false);
+    EXPECT_TRUE(ReadPassAhead(fd, UINT64_MAX, scan, plan).failed) << plan.blockBytes;
+    close(fd);
+  }
+}
+
+// A pipe has no place to read at: read in turns, once.
+TEST(ReadPassAhead, APipeIsReadInTurns) {
+  const std::string log = Sessions(30, "\n");
+  ASSERT_LT(log.size(), 60000u);  // fits in the pipe
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_TRUE(WriteAll(ends[1], log.data(), log.size()));
+  close(ends[1]);
+  LinksScan scan = StartLinksScan(false);
+  PassRead pass = ReadPassAhead(ends[0], UINT64_MAX, scan, {});
+  close(ends[0]);
+  EXPECT_FALSE(pass.failed);
+  EXPECT_EQ(pass.bytes, log.size());
+}
