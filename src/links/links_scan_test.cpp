@@ -9,6 +9,7 @@
 
 #include "base/records.h"
 #include "links/fido_address.h"
+#include "links/links_summary_test.h"
 #include "links/zone_test.h"
 #include "search/scan_targets.h"
 #include "search/session_scan.h"
@@ -62,17 +63,6 @@ const LinkHistory* HistoryOf(const LinksScan& scan, const std::string& remote) {
   for (const LinkHistory& history : scan.histories)
     if (history.remote.text == remote) return &history;
   return nullptr;
-}
-
-// "remote sessions readings last-offset", a line each, in the histories' order.
-std::string Summary(const LinksScan& scan) {
-  std::string text;
-  for (const LinkHistory& h : scan.histories) {
-    text += h.remote.text + " " + std::to_string(h.sessionCount) + " " + std::to_string(h.readingCount);
-    if (h.readingCount > 0) text += " " + std::to_string(h.last.offset);
-    text += "\n";
-  }
-  return text;
 }
 
 // Every remote of the links scan against a run's own scan of the log.

@@ -8,33 +8,11 @@
 #include <vector>
 
 #include "base/files.h"
+#include "base/scratch_file_test.h"
+#include "links/links_summary_test.h"
 #include "search/block_copy.h"
 
 namespace {
-
-// A file of its own, already unlinked, open as asked.
-int ScratchFile(const std::string& contents, int flags = O_RDONLY) {
-  std::string name = testing::TempDir() + "merol-read-ahead-XXXXXX";
-  int fd = mkstemp(&name[0]);
-  EXPECT_GE(fd, 0);
-  EXPECT_TRUE(WriteAll(fd, contents.data(), contents.size()));
-  int reopened = open(name.c_str(), flags | O_CLOEXEC);
-  EXPECT_GE(reopened, 0);
-  close(fd);
-  unlink(name.c_str());
-  return reopened;
-}
-
-// "remote sessions readings last-offset", a line each.
-std::string Summary(const LinksScan& scan) {
-  std::string text;
-  for (const LinkHistory& h : scan.histories) {
-    text += h.remote.text + " " + std::to_string(h.sessionCount) + " " + std::to_string(h.readingCount);
-    if (h.readingCount > 0) text += " " + std::to_string(h.last.offset);
-    text += "\n";
-  }
-  return text;
-}
 
 // The scan fed the log translated in memory, block by block: what the
 // read-ahead must give it, whatever its plan.

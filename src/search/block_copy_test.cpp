@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "base/scratch_file_test.h"
 #include "search/scan_targets.h"
 #include "search/working_copy.h"
 
@@ -91,19 +92,6 @@ SessionScan ScanAsTheDosCopyDid(const ScanTargets& targets, std::string log) {
   }
   FinishScan(scan);
   return scan;
-}
-
-// A file of its own, already unlinked, open as asked.
-int ScratchFile(const std::string& contents, int flags) {
-  std::string name = testing::TempDir() + "merol-block-copy-XXXXXX";
-  int fd = mkstemp(&name[0]);
-  EXPECT_GE(fd, 0);
-  EXPECT_TRUE(WriteAll(fd, contents.data(), contents.size()));
-  int reopened = open(name.c_str(), flags | O_CLOEXEC);
-  EXPECT_GE(reopened, 0);
-  close(fd);
-  unlink(name.c_str());
-  return reopened;
 }
 
 struct Copied {
