@@ -261,6 +261,42 @@ TEST(WorkingCopy, BothCopiesReadTheSameLines) {
   }
 }
 
+// Where the kernel will not copy the log itself (a log on another file
+// system, a special file), reads and writes copy it:
+// the search sees the same lines. A log of several megabytes goes through
+// the kernel's copy in more than one stretch.
+TEST(WorkingCopy, EveryWayOfCopyingReadsTheSameLines) {
+  const std::string filler = Repeat("* 23 Dec 03:10:00 BINK Connect\r\n", 200000);  // 6.4 MB
+  const std::string log = filler + WithCrLf(kLog);
+  const std::string lines = std::to_string(200000 + 4);
+  Outcome here = RunMerol({{"2:250/9"}, Log(log)});
+  EXPECT_EQ(here.status, 4);
+  EXPECT_EQ(here.out, kBanner + "Couldn't find 2:250/9\nIn searching through " + lines + " lines of binkley.log (4)\n");
+  Outcome found = RunMerol({{kRemote, "/n", "/L"}, Log(log)});
+  EXPECT_EQ(found.status, 0);
+  EXPECT_NE(found.Log().find("# Merol: (6b2aa3d0 / 6b2aa3d4)\n"), std::string::npos) << found.Log();
+
+  Outcome special = RunMerol({{"2:250/9", "/proc/version"}});
+  EXPECT_EQ(special.status, 4);
+  EXPECT_EQ(special.out, kBanner + "Couldn't find 2:250/9\nIn searching through 1 lines of /proc/version (4)\n");
+
+  struct stat shm, scratch;
+  if (stat("/dev/shm", &shm) != 0 || stat(testing::TempDir().c_str(), &scratch) != 0 || shm.st_dev == scratch.st_dev)
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  std::string elsewhere = "/dev/shm/merol-e2e-XXXXXX";
+  int fd = mkstemp(&elsewhere[0]);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, log.data(), log.size()), static_cast<ssize_t>(log.size()));
+  close(fd);
+  Outcome away = RunMerol({{"2:250/9", elsewhere}});
+  Outcome awayFound = RunMerol({{kRemote, elsewhere, "/n", "/L"}});
+  unlink(elsewhere.c_str());
+  EXPECT_EQ(away.status, 4);
+  EXPECT_EQ(away.out, kBanner + "Couldn't find 2:250/9\nIn searching through " + lines + " lines of " + elsewhere + " (4)\n");
+  EXPECT_EQ(awayFound.status, 0);
+  EXPECT_NE(awayFound.Log().find("# Merol: (6b2aa3d0 / 6b2aa3d4)\n"), std::string::npos) << awayFound.Log();
+}
+
 // The discovery tries the DOS names in their order; a named log wins.
 TEST(WorkingCopy, DiscoveryOrder) {
   auto lines = [](int count) { return Repeat("+ 23 Dec 03:00:00 BINK Begin\n", count); };
