@@ -4,9 +4,6 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDomainChar(char c) { return IsDigit(c) || IsLetter(c) || c == '.' || c == '-'; }
 bool Follows(std::string_view line, size_t at, char c) { return at < line.size() && line[at] == c; }
 
 // The whole digit run at `at` as one part; `end` is where the run stops.

@@ -8,10 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
+
 // Zone, net, node and point are FidoNet's 16-bit fields: a part is one to
 // five digits worth at most 65535; a longer digit run is no part.
 constexpr uint32_t kAddressPartMax = 65535;
 constexpr size_t kAddressPartDigits = 5;
+
+// The characters of a domain, which begins with a letter.
+inline bool IsDomainChar(char c) { return IsDigit(c) || IsLetter(c) || c == '.' || c == '-'; }
 
 struct FidoAddress {
   uint16_t zone = 0;

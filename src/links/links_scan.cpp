@@ -16,10 +16,6 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDomainChar(char c) { return IsDigit(c) || IsLetter(c) || c == '.' || c == '-'; }
-
 size_t DigitsEnd(std::string_view piece, size_t at) {
   while (at < piece.size() && IsDigit(piece[at])) ++at;
   return at;

@@ -18,16 +18,6 @@ bool StandsAt(std::string_view block, size_t at, const std::string& text) {
   return at + text.size() <= block.size() && SameText(block.substr(at, text.size()), text);
 }
 
-// Text by text, by the scan's own search.
-TextHit FindFirstOfEach(const TextSet& set, std::string_view block, size_t from) {
-  TextHit first;
-  for (const std::string& text : set.texts) {
-    size_t at = FindTextFrom(block, from, text);
-    if (at < first.at) first = {at, text.size()};
-  }
-  return first;
-}
-
 // The shortest text that stands whole at a place that passed the test.
 TextHit WholeAt(const TextSet& set, std::string_view block, size_t at) {
   for (const std::string& text : set.texts)
@@ -81,18 +71,6 @@ __attribute__((target("avx2"))) unsigned PassingPlaces(const TestedChars& tested
   return static_cast<unsigned>(_mm256_movemask_epi8(any));
 }
 
-__attribute__((target("avx2"))) TextHit FindFirstOfAvx2(const TextSet& set, std::string_view block, size_t from) {
-  TestedChars tested;
-  PrepareTest(set, tested);
-  size_t at = from;
-  for (; at + 32 + set.longest - 1 <= block.size(); at += 32)
-    for (unsigned mask = PassingPlaces(tested, block.data() + at); mask != 0; mask &= mask - 1) {
-      TextHit hit = WholeAt(set, block, at + static_cast<size_t>(__builtin_ctz(mask)));
-      if (hit.at != std::string_view::npos) return hit;
-    }
-  return FindFirstOfEach(set, block, at);
-}
-
 // Returns how far the places are marked: the rest is too near the end for
 // the vector test.
 __attribute__((target("avx2"))) size_t MarkPassingPlacesAvx2(const TextSet& set, std::string_view block,
@@ -125,12 +103,16 @@ TextSet MakeTextSet(std::vector<std::string> texts, std::string_view sample) {
   return set;
 }
 
+// Text by text, by the scan's own search: the one pass over the block is
+// the marking's.
 TextHit FindFirstOf(const TextSet& set, std::string_view block, size_t from) {
-  if (from > block.size()) return {};
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (set.together && kHasAvx2) return FindFirstOfAvx2(set, block, from);
-#endif
-  return FindFirstOfEach(set, block, from);
+  TextHit first;
+  if (from > block.size()) return first;
+  for (const std::string& text : set.texts) {
+    size_t at = FindTextFrom(block, from, text);
+    if (at < first.at) first = {at, text.size()};
+  }
+  return first;
 }
 
 void MarkTexts(const TextSet& set, std::string_view block, TextMarks& marks) {

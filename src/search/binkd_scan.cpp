@@ -16,7 +16,6 @@ namespace {
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A number of exactly `digits` digits, or -1.
 int Number(std::string_view text, size_t digits) {
