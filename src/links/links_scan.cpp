@@ -170,7 +170,7 @@ void EndSessions(LinksScan& scan) {
   for (size_t index : scan.inSession) {
     DosRemote& remote = scan.remotes[index];
     remote.inSession = false;
-    if (scan.exchangeSeen && scan.exchangeAt > remote.startAt) AddLinkReading(scan, index, scan.exchange, scan.exchangeAt);
+    if (scan.exchangeAt > remote.startAt) AddLinkReading(scan, index, scan.exchange, scan.exchangeAt);
   }
   scan.inSession.clear();
 }
@@ -188,7 +188,6 @@ void ReadInsideSessions(LinksScan& scan, std::string_view piece, uint64_t pieceA
   if (read.kind == InsidePiece::kEndsSession) {
     EndSessions(scan);
   } else if (read.kind == InsidePiece::kExchangeLine) {
-    scan.exchangeSeen = true;
     scan.exchangeAt = pieceAt;
     scan.exchange = read.reading;
   }
@@ -285,13 +284,8 @@ void MarkAddressColons(std::string_view block, std::vector<uint64_t>& colons) {
     if (block[at] == '/') MarkColon(colons, block, at);
 }
 
-TextHit NextInsideText(LinksScan& scan, size_t from) {
-  NextHit& hit = scan.nextInside;
-  if (hit.searchedFrom == std::string_view::npos || hit.searchedFrom > from || hit.at < from) {
-    TextHit found = NextMarkedText(scan.insideTexts, scan.marks->inside, from);
-    hit = {from, found.at, found.length};
-  }
-  return {hit.at, hit.length};
+TextHit NextInsideText(const LinksScan& scan, size_t from) {
+  return NextMarkedText(scan.insideTexts, scan.marks->inside, from);
 }
 
 // The first piece at or after `from` that the marking read, if any.
@@ -327,9 +321,11 @@ size_t NextPlaceThatMatters(LinksScan& scan, size_t from) {
 }
 
 // Whether the piece [start, end) of the block holds one of the texts of the
-// tests inside a session whole.
-bool HoldsInsideText(LinksScan& scan, size_t start, size_t end) {
-  if (start >= scan.marks->readFrom) return InsideReadAt(scan, start) != nullptr;
+// tests inside a session whole; `known` is then what the marking read of it,
+// if it read the piece.
+bool HoldsInsideText(LinksScan& scan, size_t start, size_t end, const InsideRead*& known) {
+  known = nullptr;
+  if (start >= scan.marks->readFrom) return (known = InsideReadAt(scan, start)) != nullptr;
   for (TextHit text = NextInsideText(scan, start); text.at < end; text = NextInsideText(scan, text.at + 1))
     if (text.at + text.length <= end) return true;
   return false;
@@ -368,9 +364,9 @@ void ScanPieceOfBlock(LinksScan& scan, std::string_view block, size_t start, siz
     if (colon - start < tokenEnd) continue;  // in the token just read
     FindRemotesInToken(scan, TokenAt(piece, colon - start, tokenEnd), scan.starting);
   }
-  bool mayEndOrExchange = !scan.inSession.empty() && HoldsInsideText(scan, start, end);
-  StepSessions(scan, piece, scan.blockAt + start, mayEndOrExchange,
-               mayEndOrExchange ? InsideReadAt(scan, start) : nullptr);
+  const InsideRead* known = nullptr;
+  bool mayEndOrExchange = !scan.inSession.empty() && HoldsInsideText(scan, start, end, known);
+  StepSessions(scan, piece, scan.blockAt + start, mayEndOrExchange, known);
 }
 
 void ScanPendingPiece(LinksScan& scan) {
@@ -413,7 +409,6 @@ void ScanDosBlock(LinksScan& scan, std::string_view block) {
     }
     ScanPendingPiece(scan);
   }
-  scan.nextInside = NextHit{};
   scan.nextInsideRead = 0;
   for (;;) {
     size_t place = NextPlaceThatMatters(scan, at);
@@ -501,7 +496,6 @@ LinksScan StartLinksScan(bool binkd) {
   scan.binkd = binkd;
   // What a run with no switch but the remote looks for.
   scan.targets = ScanTargetsOf(SwitchTable{}, SearchObjects{});
-  scan.insideTexts = MakeTextSet(TextsOfInsideTests(scan.targets));
   if (binkd) {
     scan.binkdScan = StartBinkdScan(ScanTargets{});
     scan.binkdScan.keepEnded = true;
@@ -545,8 +539,7 @@ void ScanMarkedLinksBlock(LinksScan& scan, std::string_view block, const LinksBl
   if (scan.pass == 1) {
     // Texts are tested by the characters rarest in the log: chosen once,
     // before the marking of the second pass needs them.
-    if (!scan.insideTextsChosen) scan.insideTexts = MakeTextSet(TextsOfInsideTests(scan.targets), block);
-    scan.insideTextsChosen = true;
+    if (scan.insideTexts.texts.empty()) scan.insideTexts = MakeTextSet(TextsOfInsideTests(scan.targets), block);
     FindAddressesInBlock(scan, block);
   } else {
     ScanDosBlock(scan, block);

@@ -28,14 +28,6 @@ struct DosRemote {
   uint64_t startAt = 0;  // where the piece that started its session begins in the log
 };
 
-// The next place in a block where a text of the tests inside a session
-// stands, as far as searched.
-struct NextHit {
-  size_t searchedFrom = std::string_view::npos;  // npos: not searched in this block
-  size_t at = std::string_view::npos;
-  size_t length = 0;  // of the text found there
-};
-
 // Tokens remembered at most, with what they hold: the memory of one is a
 // few dozen bytes.
 constexpr size_t kTokensRemembered = 65536;
@@ -90,12 +82,10 @@ struct LinksScan {
   // of the texts of the tests inside it can change what a run finds: the
   // scan goes from one such place to the next, as a run's scan goes from
   // one start to the next.
-  TextSet insideTexts;
-  bool insideTextsChosen = false;  // by the log's first block
+  TextSet insideTexts;  // chosen by the log's first block
   const LinksBlockMarks* marks = nullptr;  // of the block being scanned
   LinksMarking ownMarking{false, 0, {}, {}};  // where the scan marks its blocks itself
   LinksBlockMarks ownMarks;
-  NextHit nextInside;
   size_t nextInsideRead = 0;  // in the block's marks
   uint64_t blockAt = 0;  // where the block begins in the log, as translated
   std::string pending;   // a piece begun in one block and ended in the next
@@ -113,8 +103,8 @@ struct LinksScan {
   size_t longestText = 0;
   std::vector<size_t> inSession;  // the remotes inside a session
   // The latest exchange line inside a session: every remote whose session
-  // it falls in takes it as its session's last.
-  bool exchangeSeen = false;
+  // it falls in takes it as its session's last (none when 0: a session
+  // starts at or after 0, its exchange lines after its start).
   uint64_t exchangeAt = 0;
   LinkReading exchange;
   ExchangeReading reading;  // kept, to spare an allocation an exchange line
