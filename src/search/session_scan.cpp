@@ -20,6 +20,10 @@ namespace {
 // rather than reading past the data.
 constexpr size_t kNotFound = std::string_view::npos;
 
+// The mailer's lines that end every session, whatever the end objects.
+constexpr std::string_view kBinkRing = " BINK Ring\n", kBinkDialing = " BINK Dialing ", kRing = "  RING\n",
+                           kCalling = "  Calling ";
+
 template <typename Word>
 Word WordAt(const char* p) {
   Word word;
@@ -264,6 +268,14 @@ void AddUnique(std::vector<std::string>& texts, const std::string& text) {
   if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(text);
 }
 
+// The end tests of a piece inside a session, in their order.
+bool EndsSession(const ScanTargets& targets, std::string_view piece) {
+  for (const std::string& text : targets.endTexts)
+    if (ContainsText(piece, text)) return true;
+  return EndsWith(piece, kBinkRing) || ContainsText(piece, kBinkDialing) ||
+         (piece.size() < 18 && EndsWith(piece, kRing)) || ContainsText(piece, kCalling);
+}
+
 }  // namespace
 
 bool ContainsText(std::string_view piece, std::string_view text) {
@@ -287,15 +299,9 @@ size_t FindTextFrom(std::string_view block, size_t from, std::string_view text) 
 
 std::vector<std::string> TextsOfInsideTests(const ScanTargets& targets) {
   std::vector<std::string> texts = targets.endTexts;
-  texts.insert(texts.end(), {" BINK Ring\n", " BINK Dialing ", "  RING\n", "  Calling ", targets.keyword});
+  texts.insert(texts.end(), {std::string(kBinkRing), std::string(kBinkDialing), std::string(kRing),
+                             std::string(kCalling), targets.keyword});
   return texts;
-}
-
-bool EndsSession(const ScanTargets& targets, std::string_view piece) {
-  for (const std::string& text : targets.endTexts)
-    if (ContainsText(piece, text)) return true;
-  return EndsWith(piece, " BINK Ring\n") || ContainsText(piece, " BINK Dialing ") ||
-         (piece.size() < 18 && EndsWith(piece, "  RING\n")) || ContainsText(piece, "  Calling ");
 }
 
 InsidePiece ReadInsidePiece(const ScanTargets& targets, std::string_view piece, ExchangeReading& reading) {

@@ -44,9 +44,6 @@ void FinishScan(SessionScan& scan);
 
 // Whether the piece contains the text, by the scan's vector search.
 bool ContainsText(std::string_view piece, std::string_view text);
-// The end tests of a piece inside a session, in their order.
-bool EndsSession(const ScanTargets& targets, std::string_view piece);
-
 // The texts those tests and the exchange test look for: a piece that
 // contains none of them is neither an end nor an exchange line.
 std::vector<std::string> TextsOfInsideTests(const ScanTargets& targets);
