@@ -54,15 +54,12 @@ int WaitForLock(int fd, int waitSeconds) {
 RunEnd LockLastUpdate(const Output& out) {
   int fd = OpenLockFile();
   if (fd < 0) {
-    Say(out, Format("Can't open %s.. (2)\n", kUpdateLockFile));
-    CloseRecord(out, Format("! Open failed on %s (2)\n^ End Merol ", kUpdateLockFile));
-    return 2;
+    return FailOnFile(out, FileStep::kOpen, kUpdateLockFile);
   }
   int waitSeconds = PlatformLockWaitSeconds();
   int error = WaitForLock(fd, waitSeconds);
   if (error == 0) return std::nullopt;  // fd stays open: the lock lasts to the end
-  Say(out, Format("Can't lock %s.. (2)\n", kUpdateLockFile));
-  CloseRecord(out, Format("! Lock failed on %s (2)\n^ End Merol ", kUpdateLockFile));
+  FailOnFile(out, FileStep::kLock, kUpdateLockFile);
   if (error == EWOULDBLOCK)
     Warn(out, Format("merol: another run in this directory held %s for %d %s\n", kUpdateLockFile,
                      waitSeconds, Seconds(waitSeconds)));

@@ -69,3 +69,27 @@ void CloseRecord(const Output& out, std::string_view text) {
   Record(out, text);
   StampTimeOfDay(out, StampDestination::kActivityLog);
 }
+
+namespace {
+
+struct FileStepWords {
+  const char* verb;
+  const char* Verb;
+};
+
+const FileStepWords& WordsOf(FileStep step) {
+  static const FileStepWords kWords[] = {{"open", "Open"}, {"read", "Read"}, {"write", "Write"}, {"lock", "Lock"}};
+  return kWords[static_cast<int>(step)];
+}
+
+}  // namespace
+
+int FailOnFile(const Output& out, FileStep step, const std::string& name) {
+  Say(out, Format("Can't %s %s.. (2)\n", WordsOf(step).verb, name.c_str()));
+  CloseFileFailure(out, step, name);
+  return 2;
+}
+
+void CloseFileFailure(const Output& out, FileStep step, const std::string& name) {
+  CloseRecord(out, Format("! %s failed on %s (2)\n^ End Merol ", WordsOf(step).Verb, name.c_str()));
+}

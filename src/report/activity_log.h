@@ -16,3 +16,10 @@ void Record(const Output& out, std::string_view text);
 
 // A record that ends the run: its text (ending "^ End Merol ") and the stamp.
 void CloseRecord(const Output& out, std::string_view text);
+
+// The ending of a run whose file failed it: "Can't read NAME.. (2)" on the
+// console, "! Read failed on NAME (2)" closing the log. Returns 2.
+enum class FileStep { kOpen, kRead, kWrite, kLock };
+int FailOnFile(const Output& out, FileStep step, const std::string& name);
+// Only its closing record.
+void CloseFileFailure(const Output& out, FileStep step, const std::string& name);

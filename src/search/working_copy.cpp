@@ -53,25 +53,9 @@ int FailTemporaryName() {
   return 6;
 }
 
-int FailOpen(const Output& out, const std::string& name) {
-  Say(out, Format("Can't open %s.. (2)\n", name.c_str()));
-  CloseRecord(out, Format("! Open failed on %s (2)\n^ End Merol ", name.c_str()));
-  return 2;
-}
-
-int FailCopy(const Output& out, const char* console, const char* record, const std::string& name) {
-  Say(out, Format(console, name.c_str()));
-  CloseRecord(out, Format(record, name.c_str()));
-  return 2;
-}
-
-int FailRead(const Output& out, const std::string& name) {
-  return FailCopy(out, "Can't read %s.. (2)\n", "! Read failed on %s (2)\n^ End Merol ", name);
-}
-
-int FailWrite(const Output& out, const std::string& name) {
-  return FailCopy(out, "Can't write %s.. (2)\n", "! Write failed on %s (2)\n^ End Merol ", name);
-}
+int FailOpen(const Output& out, const std::string& name) { return FailOnFile(out, FileStep::kOpen, name); }
+int FailRead(const Output& out, const std::string& name) { return FailOnFile(out, FileStep::kRead, name); }
+int FailWrite(const Output& out, const std::string& name) { return FailOnFile(out, FileStep::kWrite, name); }
 
 // A file planted under the chosen name is never written through: the copy
 // is created exclusively, and a name taken meanwhile gives way to the next.
@@ -178,7 +162,7 @@ RunEnd OpenForSearch(const Output& out, MailerLogCopy& result) {
   if (result.fd >= 0) return std::nullopt;
   result.file.Keep();
   Say(out, Format("\nCan't find %s\n", result.name.c_str()));
-  CloseRecord(out, Format("! Open failed on %s (2)\n^ End Merol ", result.name.c_str()));
+  CloseFileFailure(out, FileStep::kOpen, result.name);
   Say(out, "(2)\n");
   return 2;
 }
