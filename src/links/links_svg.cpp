@@ -127,26 +127,13 @@ Frame FrameOf(const std::vector<Series>& series, const LinksReport& report) {
   return frame;
 }
 
-int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
-  year -= month <= 2;
-  int64_t era = (year >= 0 ? year : year - 399) / 400;
-  int64_t yearOfEra = year - era * 400;
-  int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
 // How far local time runs ahead of UTC at that moment, so that ticks fall on
 // local hours and midnights; 0 for times the C library cannot convert.
 double LocalZoneOffset(double at) {
   constexpr double kSaneSeconds = 1e11;  // some three thousand years
   if (std::fabs(at) > kSaneSeconds) return 0;
-  int64_t seconds = ToSeconds(at);
-  std::tm local = PlatformLocalTime(seconds);
-  int64_t civil = DaysFromCivil(local.tm_year + 1900LL, local.tm_mon + 1, local.tm_mday) * 86400 +
-                  local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-  int64_t offset = civil - seconds;
-  return std::llabs(offset) <= 86400 ? static_cast<double>(offset) : 0;
+  long offset = PlatformLocalTime(ToSeconds(at)).tm_gmtoff;
+  return std::labs(offset) <= 86400 ? static_cast<double>(offset) : 0;
 }
 
 double TimeStep(double span) {

@@ -1,14 +1,11 @@
 #include "report/stamp.h"
 
+#include "base/calendar.h"
 #include "base/format.h"
 #include "base/system_clock.h"
 #include "report/activity_log.h"
 
 namespace {
-
-const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 int Digit(char c) { return c >= '0' && c <= '9' ? c - '0' : 0; }
 int TwoDigits(const std::string& text, size_t at) { return Digit(text[at]) * 10 + Digit(text[at + 1]); }
@@ -16,8 +13,8 @@ int TwoDigits(const std::string& text, size_t at) { return Digit(text[at]) * 10 
 }  // namespace
 
 std::string DateTimeText(const std::tm& local) {
-  return Format("%s %s %02d %02d:%02d:%02d %4d\n", kWeekdays[(local.tm_wday % 7 + 7) % 7],
-                kMonths[(local.tm_mon % 12 + 12) % 12], local.tm_mday, local.tm_hour,
+  return Format("%s %s %02d %02d:%02d:%02d %4d\n", kDayNames[(local.tm_wday % 7 + 7) % 7],
+                kMonthNames[(local.tm_mon % 12 + 12) % 12], local.tm_mday, local.tm_hour,
                 local.tm_min, local.tm_sec, local.tm_year + 1900);
 }
 

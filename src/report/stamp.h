@@ -6,6 +6,8 @@
 #include <ctime>
 #include <string>
 
+#include "base/calendar.h"
+
 #include "report/output.h"
 
 struct DayPosition {
@@ -13,8 +15,6 @@ struct DayPosition {
   int32_t secondsSinceMidnight = 0;
   int32_t secondsToMidnight = 0;
 };
-
-constexpr int32_t kSecondsPerDay = 86400;
 
 // "Tue Jan 05 14:03:22 1993\n"
 std::string DateTimeText(const std::tm& local);

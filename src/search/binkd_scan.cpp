@@ -7,15 +7,12 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/calendar.h"
 #include "base/text.h"
 #include "platform/platform.h"
 #include "search/exchange_line.h"
 
 namespace {
-
-const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 
 // A number of exactly `digits` digits, or -1.
 int Number(std::string_view text, size_t digits) {
@@ -28,9 +25,9 @@ int Number(std::string_view text, size_t digits) {
   return value;
 }
 
-int MonthOf(std::string_view name, bool ignoringCase) {
+int MonthOf(std::string_view name) {
   for (int m = 0; m < 12; ++m)
-    if (ignoringCase ? EqualsIgnoringCase(name, kMonths[m]) : name == kMonths[m]) return m;
+    if (name == kMonthNames[m]) return m;
   return -1;
 }
 
@@ -152,7 +149,7 @@ bool ReadBinkdLine(std::string_view line, BinkdLine& parsed) {
   std::string_view rest = line.substr(2);
   std::string_view day = rest.substr(0, 2);
   parsed.day = Number(day[0] == ' ' ? day.substr(1) : day, day[0] == ' ' ? 1 : 2);
-  parsed.month = MonthOf(rest.substr(3, 3), false);
+  parsed.month = MonthOf(rest.substr(3, 3));
   parsed.hour = Number(rest.substr(7, 2), 2);
   parsed.minute = Number(rest.substr(10, 2), 2);
   parsed.second = Number(rest.substr(13, 2), 2);

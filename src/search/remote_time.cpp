@@ -2,14 +2,10 @@
 
 #include <cstdio>
 
+#include "base/calendar.h"
 #include "base/text.h"
 
 namespace {
-
-constexpr int64_t kSecondsPerDay = 86400;
-const char* const kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // The zone names with a fixed offset, in hours east.
 struct NamedZone {
@@ -40,17 +36,6 @@ bool IsLeapYear(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0
 int DaysInMonth(int64_t year, int month) {
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return month == 1 && IsLeapYear(year) ? 29 : kDays[month];
-}
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-int64_t DaysSince1970(int64_t year, int month, int day) {
-  int64_t y = month < 2 ? year - 1 : year;
-  int64_t era = (y >= 0 ? y : y - 399) / 400;
-  int64_t yearOfEra = y - era * 400;
-  int64_t m = month < 2 ? month + 10 : month - 2;  // March is 0
-  int64_t dayOfYear = (153 * m + 2) / 5 + day - 1;
-  int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
 }
 
 struct Reader {
