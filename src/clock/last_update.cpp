@@ -18,7 +18,6 @@
 
 LastUpdate ParseLastUpdate(std::string_view contents) {
   LastUpdate record;
-  record.opened = true;
   contents = contents.substr(0, kLinePieceChars);
   size_t newline = contents.find('\n');
   if (newline != std::string_view::npos) contents = contents.substr(0, newline + 1);

@@ -11,7 +11,6 @@
 constexpr const char* kLastUpdateFile = "lastclok.fil";
 
 struct LastUpdate {
-  bool opened = false;
   std::string firstLine;  // as read, its newline kept; empty after a read error
   int32_t value = 0;      // 0 when missing, empty or holding no number
 };

@@ -36,15 +36,15 @@ std::FILE* OpenForAppending(const std::string& name) {
 }  // namespace
 
 RunEnd OpenActivityLog(Output& out, const std::string& name) {
-  out.log.name = name.empty() ? "MEROL.LOG" : name;
-  std::string upper = Upper(out.log.name);
+  const std::string file = name.empty() ? "MEROL.LOG" : name;
+  std::string upper = Upper(file);
   if (upper.find(".EXE") != std::string::npos || upper.find(".COM") != std::string::npos) {
     SayAlways("No No! (6)\n");
     return 6;
   }
-  std::FILE* stream = OpenForAppending(out.log.name);
+  std::FILE* stream = OpenForAppending(file);
   if (!stream) {
-    Say(out, Format("Can't open %s (2)..\n", out.log.name.c_str()));
+    Say(out, Format("Can't open %s (2)..\n", file.c_str()));
     return 2;
   }
   // The buffer lives as long as the stream, to the program's end.

@@ -9,7 +9,6 @@
 // Appended by every run given /L, never read back.
 struct ActivityLog {
   std::FILE* stream = nullptr;  // open from /L until the program ends
-  std::string name;
 };
 
 struct Output {

@@ -169,17 +169,6 @@ RunEnd OpenForSearch(const Output& out, MailerLogCopy& result) {
 
 }  // namespace
 
-WorkingCopyFile& WorkingCopyFile::operator=(WorkingCopyFile&& other) noexcept {
-  if (this != &other) {
-    Remove();
-    name_ = std::move(other.name_);
-    signalSlot_ = other.signalSlot_;
-    other.name_.clear();
-    other.signalSlot_ = -1;
-  }
-  return *this;
-}
-
 void WorkingCopyFile::Own(const std::string& name) {
   name_ = name;
   signalSlot_ = RemoveOnEndingSignal(name);

@@ -34,7 +34,7 @@ class WorkingCopyFile {
     other.name_.clear();
     other.signalSlot_ = -1;
   }
-  WorkingCopyFile& operator=(WorkingCopyFile&& other) noexcept;
+  WorkingCopyFile& operator=(WorkingCopyFile&&) = delete;
   ~WorkingCopyFile() { Remove(); }
 
   void Own(const std::string& name);
