@@ -549,7 +549,7 @@ void ScanMarkedLinksBlock(LinksScan& scan, std::string_view block, const LinksBl
 
 bool EndLinksPass(LinksScan& scan) {
   if (scan.binkd) {
-    FinishBinkdScan(scan.binkdScan);
+    FinishBinkdScan(scan.binkdScan, false);
     TakeEndedSessions(scan);
     return false;
   }

@@ -222,8 +222,9 @@ void ScanBinkdBlock(BinkdScan& scan, std::string_view block) {
 }
 
 // The read that meets the end counts as a line, as in the DOS logs' scan; a
-// last line without its newline is read like any other.
-void FinishBinkdScan(BinkdScan& scan) {
+// last line without its newline is read like any other, unless unfinished.
+void FinishBinkdScan(BinkdScan& scan, bool lastLineUnfinished) {
+  if (lastLineUnfinished) scan.pending.clear();
   if (scan.pending.empty()) ++scan.lineCount;
   else ScanLine(scan, scan.pending);
   scan.pending.clear();

@@ -89,4 +89,6 @@ struct BinkdScan {
 BinkdScan StartBinkdScan(const ScanTargets& targets);
 void ScanBinkdBlock(BinkdScan& scan, std::string_view block);
 // Sessions still open at the end did not end OK. Fills the reading.
-void FinishBinkdScan(BinkdScan& scan);
+// `lastLineUnfinished`: a last line without its newline is one the mailer
+// is still writing, and is not read.
+void FinishBinkdScan(BinkdScan& scan, bool lastLineUnfinished);

@@ -338,13 +338,12 @@ SessionScan StartScan(const ScanTargets& targets) {
   scan.targets = targets;
   for (const std::string& name : targets.names) AddUnique(scan.startTexts, name);
   scan.pending.reserve(kLinePieceChars);
-  scan.binkdMode = targets.binkd;
-  if (scan.binkdMode) scan.binkd = StartBinkdScan(targets);
+  if (targets.binkd) scan.binkd = StartBinkdScan(targets);
   return scan;
 }
 
 void ScanBlock(SessionScan& scan, std::string_view block) {
-  if (scan.binkdMode) return ScanBinkdBlock(scan.binkd, block);
+  if (scan.targets.binkd) return ScanBinkdBlock(scan.binkd, block);
   size_t at = scan.pending.empty() ? 0 : CompletePending(scan, block);
   if (!scan.pending.empty()) return;
   while (at < block.size()) {
@@ -365,12 +364,8 @@ void ScanBlock(SessionScan& scan, std::string_view block) {
 // newline is read and tested like any other, unless the mailer was still
 // writing it: passed over, it leaves the count as a log ending before it.
 void FinishScan(SessionScan& scan) {
-  if (scan.lastLineUnfinished) {
-    scan.pending.clear();
-    scan.binkd.pending.clear();
-  }
-  if (scan.binkdMode) {
-    FinishBinkdScan(scan.binkd);
+  if (scan.targets.binkd) {
+    FinishBinkdScan(scan.binkd, scan.lastLineUnfinished);
     scan.lineCount = scan.binkd.lineCount;
     scan.sessionCount = scan.binkd.sessionCount;
     scan.exchangeFound = scan.binkd.readingFound;
@@ -378,6 +373,7 @@ void FinishScan(SessionScan& scan) {
     scan.matchedObject = scan.binkd.matchedObject;
     return;
   }
+  if (scan.lastLineUnfinished) scan.pending.clear();
   if (scan.pending.empty()) {
     CountLine(scan);
     return;

@@ -31,7 +31,6 @@ struct SessionScan {
 
   // Under /b the blocks go to the binkd scan, whose outcome lands in the
   // fields above when the scan finishes.
-  bool binkdMode = false;
   BinkdScan binkd;
 };
 

@@ -55,7 +55,7 @@ void WriteSummaryRecords(const CommandLine& line, const Output& out, const Sessi
 // The sysop learns why the latest session with the remote set nothing.
 void WarnOfUnusedTime(const SessionScan& scan, const Output& out) {
   const BinkdScan& binkd = scan.binkd;
-  if (!scan.binkdMode || binkd.refusedFrom.empty()) return;
+  if (binkd.refusedFrom.empty()) return;
   Warn(out, Format("merol: TIME from %s not used: %s\n", binkd.refusedFrom.c_str(), binkd.refusedBecause.c_str()));
 }
 
