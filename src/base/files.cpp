@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 bool WriteAll(int fd, const char* data, size_t size) { return WriteWhatFits(fd, data, size) == size; }
 
@@ -29,4 +30,12 @@ ssize_t ReadSomeAt(int fd, char* buffer, size_t size, off_t offset) {
   do count = pread(fd, buffer, size, offset);
   while (count < 0 && errno == EINTR);
   return count;
+}
+
+void MakePageAligned(PageAlignedBuffer& buffer, size_t size) {
+  constexpr size_t kPageBytes = 4096;
+  buffer.storage.resize(size + kPageBytes);
+  uintptr_t start = reinterpret_cast<uintptr_t>(buffer.storage.data());
+  buffer.data = buffer.storage.data() + (kPageBytes - start % kPageBytes) % kPageBytes;
+  buffer.size = size;
 }

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <vector>
 
 // False when the system refuses or writes nothing (a full disk), with errno.
 bool WriteAll(int fd, const char* data, size_t size);
@@ -17,3 +18,13 @@ ssize_t ReadSome(int fd, char* buffer, size_t size);
 
 // pread(2), tried again after EINTR.
 ssize_t ReadSomeAt(int fd, char* buffer, size_t size, off_t offset);
+
+// On some processors the kernel copies into a buffer that does not start
+// on a page much more slowly: reading back 1 GB into one 16 bytes past a
+// page took 1.24 s of system time against 0.71 s (bench/README.md).
+struct PageAlignedBuffer {
+  std::vector<char> storage;
+  char* data = nullptr;  // the first page start in the storage
+  size_t size = 0;
+};
+void MakePageAligned(PageAlignedBuffer& buffer, size_t size);

@@ -1,7 +1,6 @@
 #include "links/read_ahead.h"
 
 #include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,10 +14,6 @@
 #include "search/block_copy.h"
 
 namespace {
-
-// The kernel copies into a buffer that starts on a page faster on some
-// processors (bench/README.md, the block copy).
-constexpr size_t kPageBytes = 4096;
 
 enum class BlockRead { kRead, kEnd, kFailed };
 
@@ -77,7 +72,7 @@ bool EndsPass(const AheadBlock& block) { return block.outcome != BlockRead::kRea
 // that both sides touch is kept under the mutex.
 struct ReadAhead {
   PassPlan plan;
-  std::vector<char> storage;
+  PageAlignedBuffer storage;
   std::vector<AheadBlock> ring;
   std::vector<uint64_t> ready;
   std::mutex mutex;
@@ -178,29 +173,19 @@ void Scanned(ReadAhead& a, bool ends) {
   for (size_t r : wake) a.readers[r].wakes.notify_one();
 }
 
-// The readers need little stack. They start with the signals that end a
-// run held, so that their handler always runs on the run's own thread.
 size_t StartReaders(ReadAhead& a, std::vector<pthread_t>& threads, std::vector<ReaderStart>& starts) {
-  pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return 0;
-  pthread_attr_setstacksize(&attributes, 256 * 1024);
-  sigset_t previous = HoldEndingSignals();
   size_t started = 0;
   for (; started < threads.size(); ++started) {
     starts[started] = {&a, started};
-    if (pthread_create(&threads[started], &attributes, ReaderMain, &starts[started]) != 0) break;
-    pthread_setname_np(threads[started], "merol-read");
+    if (!StartHelperThread(&threads[started], ReaderMain, &starts[started], "merol-read")) break;
   }
-  RestoreSignalMask(previous);
-  pthread_attr_destroy(&attributes);
   return started;
 }
 
 void MakeRing(ReadAhead& a, size_t blocks) {
   const size_t bytes = a.plan.blockBytes;
-  a.storage.resize(blocks * bytes + kPageBytes);
-  uintptr_t start = reinterpret_cast<uintptr_t>(a.storage.data());
-  char* first = a.storage.data() + (kPageBytes - start % kPageBytes) % kPageBytes;
+  MakePageAligned(a.storage, blocks * bytes);
+  char* first = a.storage.data;
   a.ring.resize(blocks);
   a.ready.assign(blocks, 0);
   for (size_t k = 0; k < blocks; ++k) a.ring[k].data = first + k * bytes;
@@ -274,7 +259,5 @@ PassRead ReadPassAhead(int fd, uint64_t limit, LinksScan& scan, const ReadAheadP
   for (size_t r = 0; r < started; ++r) a.readers[r].wakes.notify_one();
   for (size_t r = 0; r < started; ++r) pthread_join(threads[r], nullptr);
   if (started < plan.readers) return ReadPassInTurns(fd, limit, scan, blockBytes);
-  // Where a reading by turns would have left the file.
-  lseek(fd, static_cast<off_t>(a.plan.start + read.bytes), SEEK_SET);
   return read;
 }

@@ -30,5 +30,5 @@ struct PassRead {
 // Reads from where the file stands, no further than `limit` bytes, not past
 // an end-of-file mark nor past a short read, and feeds the scan every
 // block, translated as the working copy is, in order. Any thread it starts
-// has ended when it returns.
+// has ended when it returns; where the file then stands is not said.
 PassRead ReadPassAhead(int fd, uint64_t limit, LinksScan& scan, const ReadAheadPlan& plan = {});

@@ -101,3 +101,15 @@ void FlushAndReleaseEndingSignals() {
   std::fflush(nullptr);
   RestoreSignalMask(startingMask);
 }
+
+bool StartHelperThread(pthread_t* thread, void* (*body)(void*), void* state, const char* name) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  pthread_attr_setstacksize(&attributes, 256 * 1024);
+  sigset_t previous = HoldEndingSignals();
+  bool started = pthread_create(thread, &attributes, body, state) == 0;
+  RestoreSignalMask(previous);
+  pthread_attr_destroy(&attributes);
+  if (started) pthread_setname_np(*thread, name);
+  return started;
+}

@@ -3,6 +3,7 @@
 // beforehand, so the files are named here as they come into being.
 #pragma once
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/types.h>
 
@@ -26,6 +27,12 @@ void NoteChildProgram(pid_t child);
 // Returns the mask to restore.
 sigset_t HoldEndingSignals();
 void RestoreSignalMask(const sigset_t& previous);
+
+// A thread that helps the run's own (a copier, a reader), with little stack.
+// It starts with the three held, so that their handler always runs on the
+// run's own thread, where the run holds them over its critical steps.
+// False when no thread can be had.
+bool StartHelperThread(pthread_t* thread, void* (*body)(void*), void* state, const char* name);
 
 // The run's last step: every stream flushed while the three are held, then
 // given the mask the program started with, so that one that waited ends

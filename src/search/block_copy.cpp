@@ -54,24 +54,6 @@ const char* DropCarriageReturnsVector(const char* in, const char* end, char*& ou
 }
 #endif
 
-// On some processors the kernel copies into a buffer that does not start
-// on a page much more slowly: reading back 1 GB into one 16 bytes past a
-// page took 1.24 s of system time against 0.71 s (bench/README.md).
-constexpr size_t kPageBytes = 4096;
-
-struct Buffer {
-  std::vector<char> storage;
-  char* data = nullptr;
-  size_t size = 0;
-};
-
-void MakePageAligned(Buffer& buffer, size_t size) {
-  buffer.storage.resize(size + kPageBytes);
-  uintptr_t start = reinterpret_cast<uintptr_t>(buffer.storage.data());
-  buffer.data = buffer.storage.data() + (kPageBytes - start % kPageBytes) % kPageBytes;
-  buffer.size = size;
-}
-
 // What one step of the copy moved; nothing and no fault is the log's end.
 struct CopyStep {
   size_t bytes = 0;
@@ -85,7 +67,7 @@ struct Copier {
   uint64_t written = 0;
   rlim_t sizeLimit = RLIM_INFINITY;
   bool kernelCopies = true;
-  Buffer buffer;  // only where the kernel will not copy
+  PageAlignedBuffer buffer;  // only where the kernel will not copy
 };
 
 // What the copier tells the reader, under the mutex.
@@ -167,21 +149,6 @@ void* CopyOnThread(void* state) {
   return nullptr;
 }
 
-// The copier needs little stack. It starts with the signals that end a run
-// held, so that their handler always runs on the run's own thread, where
-// the run holds them over its critical steps.
-bool StartCopier(BlockCopy& c, pthread_t* thread) {
-  pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return false;
-  pthread_attr_setstacksize(&attributes, 256 * 1024);
-  sigset_t previous = HoldEndingSignals();
-  bool started = pthread_create(thread, &attributes, CopyOnThread, &c) == 0;
-  RestoreSignalMask(previous);
-  pthread_attr_destroy(&attributes);
-  if (started) pthread_setname_np(*thread, "merol-copy");
-  return started;
-}
-
 void StopCopier(BlockCopy& c, pthread_t thread) {
   {
     std::lock_guard<std::mutex> hold(c.mutex);
@@ -201,7 +168,7 @@ Progress AwaitCopy(BlockCopy& c, uint64_t readTo) {
 
 // Everything copied is read back before a fault counts: an end-of-file mark
 // in it ends the scan there, as the DOS copy stopped there.
-BlockCopyFault ReadBack(BlockCopy& c, SessionScan& scan, const Buffer& buffer) {
+BlockCopyFault ReadBack(BlockCopy& c, SessionScan& scan, const PageAlignedBuffer& buffer) {
   uint64_t readTo = 0;
   bool endMarkSeen = false;
   for (;;) {
@@ -255,11 +222,11 @@ BlockCopyFault CopyAndScan(int log, int copy, SessionScan& scan, const BlockCopy
   c.copier.nextStretch = std::min(std::max<size_t>(plan.firstStretchBytes, 1), c.copier.stretchBytes);
   c.copier.bufferBytes = std::max<size_t>(plan.bufferBytes, 1);
   c.copier.sizeLimit = FileSizeLimit();
-  Buffer buffer;
+  PageAlignedBuffer buffer;
   MakePageAligned(buffer, c.copier.bufferBytes);
   // A thread that cannot be had costs only the overlap.
   pthread_t copier;
-  c.onThread = plan.secondThread && StartCopier(c, &copier);
+  c.onThread = plan.secondThread && StartHelperThread(&copier, CopyOnThread, &c, "merol-copy");
   BlockCopyFault fault = ReadBack(c, scan, buffer);
   if (c.onThread) StopCopier(c, copier);
   return fault;
