@@ -1,5 +1,6 @@
 #include "base/files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,4 +39,9 @@ void MakePageAligned(PageAlignedBuffer& buffer, size_t size) {
   uintptr_t start = reinterpret_cast<uintptr_t>(buffer.storage.data());
   buffer.data = buffer.storage.data() + (kPageBytes - start % kPageBytes) % kPageBytes;
   buffer.size = size;
+}
+
+bool NamesExistingFile(const std::string& name) {
+  struct stat info;
+  return !name.empty() && stat(name.c_str(), &info) == 0;
 }

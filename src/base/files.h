@@ -4,7 +4,11 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
+
+// Whether something, of any kind, stands under the name.
+bool NamesExistingFile(const std::string& name);
 
 // False when the system refuses or writes nothing (a full disk), with errno.
 bool WriteAll(int fd, const char* data, size_t size);

@@ -1,9 +1,9 @@
 #include "links/links_report.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 
+#include "base/format.h"
 #include "platform/platform.h"
 
 namespace {
@@ -123,10 +123,8 @@ std::string SignedSecondsText(int64_t seconds) {
 
 std::string LocalMinuteText(int64_t seconds) {
   std::tm local = PlatformLocalTime(seconds);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02d:%02d", static_cast<long long>(local.tm_year) + 1900,
-                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
-  return text;
+  return Format("%04lld-%02d-%02d %02d:%02d", static_cast<long long>(local.tm_year) + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min);
 }
 
 std::string VerdictText(const Verdict& verdict) {

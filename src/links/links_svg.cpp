@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <ctime>
 #include <limits>
 
+#include "base/format.h"
 #include "platform/platform.h"
 
 namespace {
@@ -66,11 +66,7 @@ struct OffsetTick {
   std::string label;  // without the sign
 };
 
-std::string Number(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
+std::string Number(double value) { return Format("%.1f", value); }
 
 // A double as whole seconds, held inside what int64_t can take.
 int64_t ToSeconds(double value) {

@@ -1,7 +1,6 @@
 #include "run/links_command.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/files.h"
@@ -21,12 +20,6 @@ bool IsBinkdSwitch(const std::string& argument) {
   return EqualsIgnoringCase(argument, "/b") || EqualsIgnoringCase(argument, "-b");
 }
 
-// As for a run's argument 2: a name that exists is a file, whatever it looks like.
-bool NamesExistingFile(const std::string& name) {
-  struct stat info;
-  return !name.empty() && stat(name.c_str(), &info) == 0;
-}
-
 bool LooksLikeSwitch(const std::string& argument) {
   return !argument.empty() && (argument[0] == '-' || argument[0] == '/');
 }
@@ -36,7 +29,7 @@ std::string MailerLogOf(const LinksRequest& request) {
   if (request.logNamed) return request.mailerLog;
   if (request.binkd) return BinkdMailerLog();
   std::string found = DiscoverMailerLog();
-  return found.empty() ? "NotFound.Log" : found;
+  return found.empty() ? kNotFoundMailerLog : found;
 }
 
 bool WriteSvg(const std::string& name, const std::string& svg) {
@@ -60,7 +53,7 @@ bool ReadLinksRequest(const Arguments& args, LinksRequest& request, std::string&
       }
       request.svg = true;
       request.svgName = args.typed[++i];
-    } else if (LooksLikeSwitch(argument) && !NamesExistingFile(argument)) {
+    } else if (LooksLikeSwitch(argument) && !NamesExistingFile(argument)) {  // as for a run's argument 2
       problem = Format("merol --links: %s is no switch of --links, nor a file; usage: %s (6)\n", argument.c_str(),
                        kUsage);
       return false;

@@ -1,20 +1,14 @@
 #include "run/switches.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
+#include "base/files.h"
 #include "base/numbers.h"
 #include "base/text.h"
 
 namespace {
 
 std::string Behind(const std::string& argument) { return argument.size() > 2 ? argument.substr(2) : ""; }
-
-bool NamesExistingFile(const std::string& name) {
-  struct stat info;
-  return !name.empty() && stat(name.c_str(), &info) == 0;
-}
 
 std::string Compact(const std::string& spaced) {
   std::string compact;

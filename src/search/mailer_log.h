@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+// The name a run copies from when no mailer log was found or named.
+constexpr const char* kNotFoundMailerLog = "NotFound.Log";
+
 // The DOS names, in the order they are tried.
 extern const std::vector<std::string> kDefaultMailerLogs;
 

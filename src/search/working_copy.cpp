@@ -15,6 +15,7 @@
 #include "report/activity_log.h"
 #include "report/stamp.h"
 #include "search/block_copy.h"
+#include "search/mailer_log.h"
 #include "search/scan_targets.h"
 
 namespace {
@@ -212,7 +213,7 @@ MailerLogCopy CopyMailerLog(const CommandLine& line, const Output& out) {
   }
   // Only the file to copy is called so; messages and records that name the
   // mailer log keep it as found or named, empty here.
-  if (copy.source.empty()) copy.source = "NotFound.Log";
+  if (copy.source.empty()) copy.source = kNotFoundMailerLog;
 
   result.scan = StartScan(ScanTargetsOf(line.switches, line.objects));
   result.readBack = line.switches.dosCopy != 0;
