@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 // A broken invariant is a finding: say which and abort, so that libFuzzer
 // keeps the input.
@@ -15,3 +16,15 @@
       std::abort();                                                               \
     }                                                                             \
   } while (0)
+
+// A fixed pseudo-random sequence, the same on every machine.
+inline uint64_t NextRandom(uint64_t& state) {
+  state = state * 6364136223846793005ull + 1442695040888963407ull;
+  return state >> 33;
+}
+
+// The binkd scan reads local times: one zone with daylight saving, always.
+inline void UseDaylightSavingZone() {
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+}

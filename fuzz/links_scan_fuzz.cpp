@@ -15,22 +15,18 @@
 #include "base/records.h"
 #include "links/fido_address.h"
 #include "links/links_scan.h"
+#include "links/links_summary_test.h"
 #include "search/scan_targets.h"
 #include "search/session_scan.h"
 
 namespace {
-
-uint64_t Next(uint64_t& state) {
-  state = state * 6364136223846793005ull + 1442695040888963407ull;
-  return state >> 33;
-}
 
 LinksScan ScanLinks(std::string_view log, bool binkd, uint64_t split) {
   LinksScan scan = StartLinksScan(binkd);
   do {
     uint64_t state = split;
     for (size_t at = 0; at < log.size();) {
-      uint64_t pick = Next(state);
+      uint64_t pick = NextRandom(state);
       size_t length = split == 0 ? log.size() : std::min<size_t>(pick % 8 == 0 ? pick % 3000 : pick % 300, log.size() - at);
       ScanLinksBlock(scan, log.substr(at, length));
       at += length;
@@ -41,23 +37,10 @@ LinksScan ScanLinks(std::string_view log, bool binkd, uint64_t split) {
   return scan;
 }
 
-SessionScan RunScan(std::string_view log, const std::string& remote, bool binkd) {
-  SwitchTable switches;
-  switches.binkdMode = binkd ? 1 : 0;
-  SearchObjects objects;
-  objects.primaryRaw = objects.primarySpaced = remote;
-  SessionScan scan = StartScan(ScanTargetsOf(switches, objects));
-  ScanBlock(scan, log);
-  FinishScan(scan);
-  return scan;
-}
-
 }  // namespace
 
-// The binkd scan reads local times: one zone with daylight saving, always.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-  tzset();
+  UseDaylightSavingZone();
   return 0;
 }
 

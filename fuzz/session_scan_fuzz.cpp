@@ -99,11 +99,6 @@ void CheckReading(const Result& r) {
   FUZZ_CHECK(r.reading.difference >= 0 || r.reading.difference == INT32_MIN);
 }
 
-uint64_t Next(uint64_t& state) {
-  state = state * 6364136223846793005ull + 1442695040888963407ull;
-  return state >> 33;
-}
-
 std::string_view Field(std::string_view& rest) {
   size_t end = rest.find('\x01');
   std::string_view field = rest.substr(0, end);
@@ -113,10 +108,8 @@ std::string_view Field(std::string_view& rest) {
 
 }  // namespace
 
-// The binkd scan reads local times: one zone with daylight saving, always.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-  tzset();
+  UseDaylightSavingZone();
   return 0;
 }
 
@@ -163,7 +156,7 @@ static int FuzzOne(const uint8_t* data, size_t size) {
   SessionScan blocks = StartScan(ScanTargetsOf(switches, objects));
   uint64_t lines = 0, sessions = 0;
   for (size_t at = 0; at < copy.size();) {
-    uint64_t pick = Next(split);
+    uint64_t pick = NextRandom(split);
     size_t length = pick % 8 == 0 ? pick % 3000 : pick % 300;
     length = std::min(length, copy.size() - at);
     ScanBlock(blocks, copy.substr(at, length));

@@ -47,18 +47,6 @@ LinksScan ScanLinks(const std::string& log, bool binkd, const std::vector<size_t
   return scan;
 }
 
-// What a run `merol <remote>` (with /b under binkd) finds.
-SessionScan RunScan(const std::string& log, const std::string& remote, bool binkd) {
-  SwitchTable switches;
-  switches.binkdMode = binkd ? 1 : 0;
-  SearchObjects objects;
-  objects.primaryRaw = objects.primarySpaced = remote;
-  SessionScan scan = StartScan(ScanTargetsOf(switches, objects));
-  ScanBlock(scan, log);
-  FinishScan(scan);
-  return scan;
-}
-
 const LinkHistory* HistoryOf(const LinksScan& scan, const std::string& remote) {
   for (const LinkHistory& history : scan.histories)
     if (history.remote.text == remote) return &history;

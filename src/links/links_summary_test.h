@@ -1,9 +1,24 @@
-// Helpers the unit tests share.
+// Helpers the links tests and the links fuzz harness share.
 #pragma once
 
 #include <string>
 
+#include "base/records.h"
 #include "links/links_scan.h"
+#include "search/scan_targets.h"
+#include "search/session_scan.h"
+
+// What a run `merol <remote>` (with /b under binkd) finds.
+inline SessionScan RunScan(std::string_view log, const std::string& remote, bool binkd) {
+  SwitchTable switches;
+  switches.binkdMode = binkd ? 1 : 0;
+  SearchObjects objects;
+  objects.primaryRaw = objects.primarySpaced = remote;
+  SessionScan scan = StartScan(ScanTargetsOf(switches, objects));
+  ScanBlock(scan, log);
+  FinishScan(scan);
+  return scan;
+}
 
 // "remote sessions readings last-offset", a line each, in the histories' order.
 inline std::string Summary(const LinksScan& scan) {
