@@ -4,9 +4,6 @@
 
 namespace {
 
-// Pruning below this size costs more than the memory it saves.
-constexpr uint64_t kWindowPruneMin = 64;
-
 bool Droppable(const SequencedReading& kept, uint64_t readingCount, int64_t newestOurs) {
   return !InLinkWindow(kept.reading.ours, newestOurs) || readingCount - kept.sequence >= kWindowReadingsMax;
 }
@@ -64,7 +61,7 @@ void AddReading(LinkHistory& history, const LinkReading& reading, int64_t newest
   AddPlotPoint(history, sequenced);
   if (!InLinkWindow(reading.ours, newest)) return;
   history.window.push_back(sequenced);
-  if (history.window.size() >= std::max(history.windowPruneAt, kWindowPruneMin)) PruneWindow(history, newest);
+  if (history.window.size() >= history.windowPruneAt) PruneWindow(history, newest);
 }
 
 std::vector<int64_t> WindowOffsets(const LinkHistory& history, int64_t newestOurs) {

@@ -28,6 +28,9 @@ struct SequencedReading {
   uint64_t sequence = 0;  // 1 for the remote's first reading in log order
 };
 
+// Pruning below this size costs more than the memory it saves.
+constexpr uint64_t kWindowPruneMin = 64;
+
 struct LinkHistory {
   FidoAddress remote;
   uint64_t sessionCount = 0;
@@ -37,7 +40,7 @@ struct LinkHistory {
   uint64_t lastSequence = 0;             // its place in log order
   int64_t newestOurs = 0;                // the remote's newest reading by our clock
   std::vector<SequencedReading> window;  // in log order
-  uint64_t windowPruneAt = 0;            // the window's size that triggers the next pruning
+  uint64_t windowPruneAt = kWindowPruneMin;  // the window's size that triggers the next pruning
   std::vector<SequencedReading> plot;    // every plotStride-th reading, the first included
   uint64_t plotStride = 1;
 };
