@@ -244,9 +244,10 @@ size_t SkipToSessionStart(SessionScan& scan, std::string_view block, size_t from
       CountPieces(scan, block.substr(from, pieceStart - from));
       return pieceStart;
     }
-    if (hit + scan.startTexts[k].size() <= pieceStart + length) {
+    if (hit + scan.startTexts[k].size() <= pieceStart + length) {  // the piece holds it whole: a start
       CountPieces(scan, block.substr(from, pieceStart - from));
-      ScanLine(scan, block.substr(pieceStart, length));
+      CountLine(scan);
+      EnterSession(scan, block.substr(pieceStart, length));
       return pieceStart + length;
     }
     next[k] = FindTextFrom(block, hit + 1, scan.startTexts[k]);
