@@ -7,7 +7,10 @@ void Say(const Output& out, std::string_view text) {
 }
 
 void Warn(const Output& out, std::string_view text) {
-  if (out.quiet) return;
+  if (!out.quiet) Tell(text);
+}
+
+void Tell(std::string_view text) {
   std::fflush(stdout);
   std::fwrite(text.data(), 1, text.size(), stderr);
 }

@@ -22,3 +22,6 @@ void Say(const Output& out, std::string_view text);
 void SayAlways(std::string_view text);
 // A line on standard error, unless /q.
 void Warn(const Output& out, std::string_view text);
+// A line on standard error whatever /q says: a failure, or a slip the
+// caller must hear of (cron mail and the journal read stderr).
+void Tell(std::string_view text);
