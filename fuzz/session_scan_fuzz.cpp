@@ -63,10 +63,10 @@ Result Reference(std::string_view text, const SearchObjects& o, const SwitchTabl
                   (Contains(line, "  RING\n") && line.size() < 18) || Contains(line, "  Calling ");
       if (ends) {
         r.inSession = false;
-      } else if (Contains(line, o.keywordSpaced)) {
+      } else if (Contains(line, o.keywordSpaced) &&
+                 ReadExchangeText(ExchangeText(line, o.keywordSpaced), o.exchangeDelimiter, s.addSeconds,
+                                  s.subtractSeconds, r.reading)) {
         r.exchangeFound = true;
-        ReadExchangeText(ExchangeText(line, o.keywordSpaced), o.exchangeDelimiter, s.addSeconds,
-                         s.subtractSeconds, r.reading);
       }
     } else if (Contains(line, o.primarySpaced) || Contains(line, o.primaryRaw) ||
                (s.secondaryObject && (Contains(line, o.secondarySpaced) || Contains(line, o.secondaryRaw)))) {

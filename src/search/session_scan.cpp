@@ -309,9 +309,9 @@ InsidePiece ReadInsidePiece(const ScanTargets& targets, std::string_view piece, 
   if (EndsSession(targets, piece)) return InsidePiece::kEndsSession;
   size_t keyword = FindText(piece.data(), piece.size(), targets.keyword);
   if (keyword == kNotFound) return InsidePiece::kOther;
-  ReadExchangeText(ExchangeTextFrom(piece.substr(keyword), targets.keyword.size()), targets.delimiter,
-                   targets.addSeconds, targets.subtractSeconds, reading);
-  return InsidePiece::kExchangeLine;
+  bool read = ReadExchangeText(ExchangeTextFrom(piece.substr(keyword), targets.keyword.size()),
+                               targets.delimiter, targets.addSeconds, targets.subtractSeconds, reading);
+  return read ? InsidePiece::kExchangeLine : InsidePiece::kOther;
 }
 
 size_t CompletePieceLength(std::string_view text) {

@@ -193,6 +193,36 @@ TEST(SessionScan, LastExchangeWins) {
   EXPECT_EQ(scan.reading.them, 0x20);
 }
 
+// An exchange line whose ours or them has no hex digit is no exchange line:
+// the scan goes on as if it were any other line, so an earlier exchange line
+// of the session, or of an earlier session, counts.
+TEST(SessionScan, AnExchangeLineWithoutDigitsIsNone) {
+  Looking setup = Remote("2:250/1");
+  const std::string noReadings[] = {
+      ": 23 Dec 03:30:09 BINK Merol: 6b2b3c11 / \n",   // them cut off
+      ": 23 Dec 03:30:09 BINK Merol:  / 6b2b3c5c\n",   // ours missing
+      ": 23 Dec 03:30:09 BINK Merol: 6b2b3c11\n",      // no delimiter
+      ": 23 Dec 03:30:09 BINK Merol: 0x / -\n",
+      kStart.substr(0, kStart.size() - 1) + std::string(254 - kStart.size(), 'x') + " Merol: 1/2\n"};
+  for (const std::string& line : noReadings) {
+    SCOPED_TRACE(line);
+    SessionScan alone = Scan(setup, kStart + line);
+    EXPECT_EQ(alone.sessionCount, 1u);
+    EXPECT_TRUE(alone.inSession);
+    EXPECT_FALSE(alone.exchangeFound);
+    EXPECT_EQ(Describe(alone), Describe(Scan(setup, kStart + "other\n")));
+    SessionScan earlier = Scan(setup, kStart + kExchange + line);
+    EXPECT_TRUE(earlier.exchangeFound);
+    EXPECT_EQ(earlier.reading.text, "6b2aa3d0 / 6b2aa3d4");
+    EXPECT_EQ(Describe(Scan(setup, kStart + kExchange + "  RING\n" + kStart + line)),
+              Describe(Scan(setup, kStart + kExchange + "  RING\n" + kStart)));
+  }
+  // A keyword given without its colon ("/*Merol"): the text left begins
+  // with ": ", and ours has no digit.
+  setup.objects.keywordSpaced = " Merol";
+  EXPECT_FALSE(Scan(setup, kStart + kExchange).exchangeFound);
+}
+
 TEST(SessionScan, ALineThatEndsASessionStartsNone) {
   Looking setup = Remote("2:250/1");
   std::string dialing = "+ 03:40 BINK Dialing 2:250/1\n";
