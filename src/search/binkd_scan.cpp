@@ -87,6 +87,29 @@ BinkdSession& StartSession(BinkdScan& scan, std::string_view process) {
   return scan.open[std::string(process)];
 }
 
+bool Refuse(std::string* reason, const char* why) {
+  *reason = why;
+  return false;
+}
+
+// binkd writes no year: the one that puts the prefix, read as if it were
+// UTC, nearest the remote's time. A zone's offset is hours, and moves the
+// choice only for a remote half a year off.
+int YearOfLine(const BinkdLine& line, const RemoteTime& them) {
+  int nearest = them.year;
+  int64_t nearestApart = INT64_MAX;
+  for (int year = them.year - 1; year <= them.year + 1; ++year) {
+    int64_t seconds = (DaysSince1970(year, line.month, 1) + line.day - 1) * kSecondsPerDay + line.hour * 3600 +
+                      line.minute * 60 + line.second;
+    int64_t apart = std::llabs(seconds - them.seconds);
+    if (apart < nearestApart) {
+      nearest = year;
+      nearestApart = apart;
+    }
+  }
+  return nearest;
+}
+
 void ReadTime(BinkdSession& session, const BinkdLine& line, std::string_view text, uint64_t lineNumber) {
   RemoteTime them;
   int64_t ours = 0;
@@ -96,7 +119,11 @@ void ReadTime(BinkdSession& session, const BinkdLine& line, std::string_view tex
     session.refusalLine = lineNumber;
     return;
   }
-  if (!OursAt(line, them, &ours)) return;
+  if (!OursAt(line, them, &ours, &reason)) {
+    session.timeRefusal = reason;
+    session.refusalLine = lineNumber;
+    return;
+  }
   session.timeRefusal.clear();
   session.timeRead = true;
   session.ours = ours;
@@ -164,23 +191,24 @@ bool ReadBinkdLine(std::string_view line, BinkdLine& parsed) {
   return true;
 }
 
-bool OursAt(const BinkdLine& line, const RemoteTime& them, int64_t* ours) {
-  bool found = false;
-  for (int year = them.year - 1; year <= them.year + 1; ++year) {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = line.month;
-    local.tm_mday = line.day;
-    local.tm_hour = line.hour;
-    local.tm_min = line.minute;
-    local.tm_sec = line.second;
-    for (int64_t t : PlatformTimesOfLocal(local))
-      if (!found || std::llabs(t - them.seconds) < std::llabs(*ours - them.seconds)) {
-        *ours = t;
-        found = true;
-      }
-  }
-  return found;
+bool OursAt(const BinkdLine& line, const RemoteTime& them, int64_t* ours, std::string* reason) {
+  int year = YearOfLine(line, them);
+  if (!DateExists(year, line.month, line.day)) return Refuse(reason, "the line's date does not exist");
+  if (line.hour > 23 || line.minute > 59 || line.second > 59)
+    return Refuse(reason, "the line's time of day does not exist");
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = line.month;
+  local.tm_mday = line.day;
+  local.tm_hour = line.hour;
+  local.tm_min = line.minute;
+  local.tm_sec = line.second;
+  std::vector<int64_t> times = PlatformTimesOfLocal(local);
+  if (times.empty()) return Refuse(reason, "our time of the line does not exist here (a daylight-saving gap)");
+  *ours = times.front();
+  for (int64_t t : times)
+    if (std::llabs(t - them.seconds) < std::llabs(*ours - them.seconds)) *ours = t;
+  return true;
 }
 
 bool IsTrustedSession(const BinkdSession& session) { return session.endedOk && session.passwordProtected; }

@@ -32,11 +32,13 @@ struct BinkdLine {
 };
 bool ReadBinkdLine(std::string_view line, BinkdLine& parsed);
 
-// Our clock at a line: its prefix read as local time, in the year (the
-// remote's, or one either side across New Year) and, in the hour repeated
-// when daylight saving ends, with the offset that puts it nearest the remote's
-// time. False when the prefix names no local time at all.
-bool OursAt(const BinkdLine& line, const RemoteTime& them, int64_t* ours);
+// Our clock at a line: its prefix read as local time, in the year that puts
+// it nearest the remote's time (the remote's, or one either side across New
+// Year) and, in the hour repeated when daylight saving ends, with the offset
+// that puts it nearest. False, with the reason, when the prefix names no
+// local time: a date or a time of day that does not exist, or a time that a
+// daylight-saving change skipped, which no other year may stand in for.
+bool OursAt(const BinkdLine& line, const RemoteTime& them, int64_t* ours, std::string* reason);
 
 struct BinkdSession {
   bool connected = false;  // past its "outgoing session" or "incoming session" line
