@@ -463,18 +463,23 @@ bool BinkdRemote(LinksScan& scan, const std::string& address, size_t& index) {
 // A session gives its reading to every remote it named; the run takes the
 // reading of the latest TIME line, so that line ranks it.
 void TakeEndedSessions(LinksScan& scan) {
-  for (const BinkdSession& session : scan.binkdScan.ended) {
+  std::vector<std::string> bare;
+  for (const BinkdSession& session : TakeSessionsEnded(scan.binkdScan)) {
     bool givesReading = GivesReading(session);
     LinkReading reading;
     if (givesReading) reading = LinkReadingOf(ReadingOfSession(session, 0, 0));
+    bare.clear();
     for (const std::string& address : session.named) {
+      std::string remote = address.substr(0, address.find('@'));
+      if (std::find(bare.begin(), bare.end(), remote) == bare.end()) bare.push_back(std::move(remote));
+    }
+    for (const std::string& address : bare) {
       size_t index = 0;
       if (!BinkdRemote(scan, address, index)) continue;
       CountSession(scan.histories[index]);
       if (givesReading) AddLinkReading(scan, index, reading, session.timeLine);
     }
   }
-  scan.binkdScan.ended.clear();
 }
 
 }  // namespace
@@ -497,8 +502,9 @@ LinksScan StartLinksScan(bool binkd) {
   // What a run with no switch but the remote looks for.
   scan.targets = ScanTargetsOf(SwitchTable{}, SearchObjects{});
   if (binkd) {
-    scan.binkdScan = StartBinkdScan(ScanTargets{});
-    scan.binkdScan.keepEnded = true;
+    ScanTargets everyRemote;  // names none: the report takes every session
+    everyRemote.binkd = true;
+    scan.binkdScan = StartScan(everyRemote);
   }
   scan.pending.reserve(kLinePieceChars);
   return scan;
@@ -531,7 +537,7 @@ void MarkLinksBlock(const LinksMarking& marking, std::string_view block, LinksBl
 
 void ScanMarkedLinksBlock(LinksScan& scan, std::string_view block, const LinksBlockMarks& marks) {
   if (scan.binkd) {
-    ScanBinkdBlock(scan.binkdScan, block);
+    ScanBlock(scan.binkdScan, block);
     TakeEndedSessions(scan);
     return;
   }
@@ -549,7 +555,7 @@ void ScanMarkedLinksBlock(LinksScan& scan, std::string_view block, const LinksBl
 
 bool EndLinksPass(LinksScan& scan) {
   if (scan.binkd) {
-    FinishBinkdScan(scan.binkdScan, false);
+    FinishScan(scan.binkdScan);
     TakeEndedSessions(scan);
     return false;
   }

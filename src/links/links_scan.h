@@ -111,7 +111,7 @@ struct LinksScan {
   std::vector<size_t> starting;  // the remotes a piece starts sessions with
 
   // binkd logs: the run's scan itself, handing over every ended session.
-  BinkdScan binkdScan;
+  SessionScan binkdScan;
   std::unordered_map<std::string, size_t> binkdIndex;  // bare address to history
 };
 

@@ -56,10 +56,10 @@ const LinkHistory* HistoryOf(const LinksScan& scan, const std::string& remote) {
 // Every remote of the links scan against a run's own scan of the log.
 void ExpectFaithful(const std::string& log, bool binkd, const LinksScan& links, const std::string& context) {
   for (const LinkHistory& history : links.histories) {
-    SessionScan run = RunScan(log, history.remote.text, binkd);
+    ScanOutcome run = RunScan(log, history.remote.text, binkd);
     ASSERT_EQ(history.sessionCount, run.sessionCount) << history.remote.text << "\n" << context;
-    ASSERT_EQ(history.readingCount > 0, run.exchangeFound) << history.remote.text << "\n" << context;
-    if (!run.exchangeFound) continue;
+    ASSERT_EQ(history.readingCount > 0, run.readingFound) << history.remote.text << "\n" << context;
+    if (!run.readingFound) continue;
     LinkReading expected = LinkReadingOf(run.reading);
     EXPECT_EQ(history.last.ours, expected.ours) << history.remote.text << "\n" << context;
     EXPECT_EQ(history.last.offset, expected.offset) << history.remote.text << "\n" << context;

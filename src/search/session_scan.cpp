@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "search/exchange_line.h"
 
@@ -135,41 +136,27 @@ bool EndsWith(std::string_view line, std::string_view text) {
   return line.size() >= text.size() && line.substr(line.size() - text.size()) == text;
 }
 
-bool StartsSession(const SessionScan& scan, std::string_view line) {
+bool StartsSession(const DosScan& scan, std::string_view line) {
   for (const std::string& text : scan.startTexts)
     if (ContainsText(line, text)) return true;
   return false;
 }
 
-void EnterSession(SessionScan& scan, std::string_view line) {
-  ++scan.sessionCount;
+void EnterSession(DosScan& scan, const ScanTargets& targets, std::string_view line) {
+  ++scan.found.sessionCount;
   scan.inSession = true;
-  if (!scan.targets.nameMatched) return;
-  for (const std::string& name : scan.targets.names)
+  if (!targets.nameMatched) return;
+  for (const std::string& name : targets.names)
     if (ContainsText(line, name)) {
-      scan.matchedObject = name;
+      scan.found.matchedObject = name;
       return;
     }
 }
 
-void ReadInsideSession(SessionScan& scan, std::string_view line) {
-  InsidePiece piece = ReadInsidePiece(scan.targets, line, scan.reading);
+void ReadInsideSession(DosScan& scan, const ScanTargets& targets, std::string_view line) {
+  InsidePiece piece = ReadInsidePiece(targets, line, scan.found.reading);
   if (piece == InsidePiece::kEndsSession) scan.inSession = false;
-  if (piece == InsidePiece::kExchangeLine) scan.exchangeFound = true;
-}
-
-// Lines are counted only until the first session: the count is reported
-// only when there is none, and counting is what the fast path would pay for.
-void CountLine(SessionScan& scan) {
-  if (scan.sessionCount == 0) ++scan.lineCount;
-}
-
-void ScanLine(SessionScan& scan, std::string_view line) {
-  CountLine(scan);
-  if (scan.inSession)
-    ReadInsideSession(scan, line);
-  else if (StartsSession(scan, line))
-    EnterSession(scan, line);
+  if (piece == InsidePiece::kExchangeLine) scan.found.readingFound = true;
 }
 
 // Pieces in a text that begins at a piece start: a line of n characters,
@@ -222,15 +209,15 @@ uint64_t PiecesIn(std::string_view text) {
   return CountPiecesIn(text);
 }
 
-void CountPieces(SessionScan& scan, std::string_view text) {
-  if (scan.sessionCount == 0) scan.lineCount += PiecesIn(text);
+void CountPieces(DosScan& scan, std::string_view text) {
+  if (scan.found.sessionCount == 0) scan.found.lineCount += PiecesIn(text);
 }
 
 // Outside a session most lines name other remotes: search the whole block
 // for the start texts and look at a line only where one occurs. Returns the
 // position after the starting piece, or where the block's last incomplete
 // piece begins when no start lies within it.
-size_t SkipToSessionStart(SessionScan& scan, std::string_view block, size_t from) {
+size_t SkipToSessionStart(DosScan& scan, const ScanTargets& targets, std::string_view block, size_t from) {
   // At most four start texts: both forms of the primary and secondary object.
   std::array<size_t, 4> next;
   const size_t count = scan.startTexts.size();
@@ -247,7 +234,7 @@ size_t SkipToSessionStart(SessionScan& scan, std::string_view block, size_t from
     if (hit + scan.startTexts[k].size() <= pieceStart + length) {  // the piece holds it whole: a start
       CountPieces(scan, block.substr(from, pieceStart - from));
       CountLine(scan);
-      EnterSession(scan, block.substr(pieceStart, length));
+      EnterSession(scan, targets, block.substr(pieceStart, length));
       return pieceStart + length;
     }
     next[k] = FindTextFrom(block, hit + 1, scan.startTexts[k]);
@@ -256,10 +243,10 @@ size_t SkipToSessionStart(SessionScan& scan, std::string_view block, size_t from
 
 // Completes a line carried over from the previous block; returns how much of
 // the block it took.
-size_t CompletePending(SessionScan& scan, std::string_view block) {
+size_t CompletePending(DosScan& scan, const ScanTargets& targets, std::string_view block) {
   size_t take = ExtendPendingPiece(scan.pending, block);
   if (PieceIsComplete(scan.pending)) {
-    ScanLine(scan, scan.pending);
+    ScanLine(scan, targets, scan.pending);
     scan.pending.clear();
   }
   return take;
@@ -334,51 +321,74 @@ bool PieceIsComplete(std::string_view piece) {
   return !piece.empty() && (piece.back() == '\n' || piece.size() == kLinePieceChars);
 }
 
-SessionScan StartScan(const ScanTargets& targets) {
-  SessionScan scan;
-  scan.targets = targets;
+// Lines are counted only until the first session: the count is reported
+// only when there is none, and counting is what the fast path would pay for.
+void CountLine(DosScan& scan) {
+  if (scan.found.sessionCount == 0) ++scan.found.lineCount;
+}
+
+void ScanLine(DosScan& scan, const ScanTargets& targets, std::string_view line) {
+  CountLine(scan);
+  if (scan.inSession)
+    ReadInsideSession(scan, targets, line);
+  else if (StartsSession(scan, line))
+    EnterSession(scan, targets, line);
+}
+
+DosScan StartDosScan(const ScanTargets& targets) {
+  DosScan scan;
   for (const std::string& name : targets.names) AddUnique(scan.startTexts, name);
   scan.pending.reserve(kLinePieceChars);
-  if (targets.binkd) scan.binkd = StartBinkdScan(targets);
   return scan;
 }
 
-void ScanBlock(SessionScan& scan, std::string_view block) {
-  if (scan.targets.binkd) return ScanBinkdBlock(scan.binkd, block);
-  size_t at = scan.pending.empty() ? 0 : CompletePending(scan, block);
+void ScanBlock(DosScan& scan, const ScanTargets& targets, std::string_view block) {
+  size_t at = scan.pending.empty() ? 0 : CompletePending(scan, targets, block);
   if (!scan.pending.empty()) return;
   while (at < block.size()) {
     if (!scan.inSession) {
-      at = SkipToSessionStart(scan, block, at);
+      at = SkipToSessionStart(scan, targets, block, at);
       if (!scan.inSession) break;
       continue;
     }
     size_t length = CompletePieceLength(block.substr(at));
     if (length == 0) break;
-    ScanLine(scan, block.substr(at, length));
+    ScanLine(scan, targets, block.substr(at, length));
     at += length;
   }
   scan.pending.assign(block.data() + at, block.size() - at);
+}
+
+ScanOutcome FinishedOutcome(DosScan& scan, const ScanTargets&) { return std::move(scan.found); }
+
+SessionScan StartScan(const ScanTargets& targets) {
+  SessionScan scan;
+  scan.targets = targets;
+  if (targets.binkd) scan.scan = BinkdScan{};
+  else scan.scan = StartDosScan(targets);
+  return scan;
+}
+
+void ScanBlock(SessionScan& scan, std::string_view block) {
+  std::visit([&](auto& kind) { ScanBlock(kind, scan.targets, block); }, scan.scan);
 }
 
 // The read that meets the end counts as a line too; a last line without its
 // newline is read and tested like any other, unless the mailer was still
 // writing it: passed over, it leaves the count as a log ending before it.
 void FinishScan(SessionScan& scan) {
-  if (scan.targets.binkd) {
-    FinishBinkdScan(scan.binkd, scan.lastLineUnfinished);
-    scan.lineCount = scan.binkd.lineCount;
-    scan.sessionCount = scan.binkd.sessionCount;
-    scan.exchangeFound = scan.binkd.readingFound;
-    scan.reading = scan.binkd.reading;
-    scan.matchedObject = scan.binkd.matchedObject;
-    return;
-  }
-  if (scan.lastLineUnfinished) scan.pending.clear();
-  if (scan.pending.empty()) {
-    CountLine(scan);
-    return;
-  }
-  ScanLine(scan, scan.pending);
-  scan.pending.clear();
+  std::visit(
+      [&](auto& kind) {
+        if (scan.lastLineUnfinished) kind.pending.clear();
+        if (kind.pending.empty()) CountLine(kind);
+        else ScanLine(kind, scan.targets, kind.pending);
+        kind.pending.clear();
+        scan.outcome = FinishedOutcome(kind, scan.targets);
+      },
+      scan.scan);
+}
+
+std::vector<BinkdSession> TakeSessionsEnded(SessionScan& scan) {
+  BinkdScan* binkd = std::get_if<BinkdScan>(&scan.scan);
+  return binkd ? std::exchange(binkd->ended, {}) : std::vector<BinkdSession>();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "base/records.h"
@@ -13,30 +14,37 @@
 #include "search/binkd_scan.h"
 #include "search/scan_targets.h"
 
+// The scan of a DOS log: sessions from a line naming the remote to a line
+// that ends them, and their exchange lines.
+struct DosScan {
+  std::vector<std::string> startTexts;  // the names, distinct, to find starts fast
+  bool inSession = false;
+  std::string pending;  // a line begun in one block and ended in the next
+  ScanOutcome found;    // so far; lines are counted only until a session is found
+};
+
+DosScan StartDosScan(const ScanTargets& targets);
+void ScanBlock(DosScan& scan, const ScanTargets& targets, std::string_view block);
+void ScanLine(DosScan& scan, const ScanTargets& targets, std::string_view line);
+void CountLine(DosScan& scan);
+ScanOutcome FinishedOutcome(DosScan& scan, const ScanTargets& targets);
+
+// The scan of the working copy, whichever kind of log it is.
 struct SessionScan {
   ScanTargets targets;
-  std::vector<std::string> startTexts;  // the names, distinct, to find starts fast
-
-  uint64_t lineCount = 0;  // read attempts; only kept until a session is found
-  uint64_t sessionCount = 0;
-  bool inSession = false;
-  bool exchangeFound = false;
-  std::string matchedObject;
-  ExchangeReading reading;
-
-  std::string pending;  // a line begun in one block and ended in the next
+  std::variant<DosScan, BinkdScan> scan;
   // The log changed while it was copied: a last line without its newline is
   // one the mailer is still writing, and is not read.
   bool lastLineUnfinished = false;
-
-  // Under /b the blocks go to the binkd scan, whose outcome lands in the
-  // fields above when the scan finishes.
-  BinkdScan binkd;
+  ScanOutcome outcome;  // once finished
 };
 
 SessionScan StartScan(const ScanTargets& targets);
 void ScanBlock(SessionScan& scan, std::string_view block);
 void FinishScan(SessionScan& scan);
+// Under /b: the sessions that ended since they were last taken, within the
+// block last scanned or at the finish, with every address they named.
+std::vector<BinkdSession> TakeSessionsEnded(SessionScan& scan);
 
 // The rules the scan reads a DOS log by, one piece at a time, for the links
 // report, which follows every remote of the log at once.

@@ -7,7 +7,7 @@
 
 namespace {
 
-int EndNoSession(const CommandLine& line, const Output& out, const SessionScan& scan) {
+int EndNoSession(const CommandLine& line, const Output& out, const ScanOutcome& outcome) {
   const SearchObjects& o = line.objects;
   bool secondary = line.switches.secondaryObject != 0;
   Record(out, Format("! Search failed on %s\n", o.primarySpaced.c_str()));
@@ -15,7 +15,7 @@ int EndNoSession(const CommandLine& line, const Output& out, const SessionScan& 
   CloseRecord(out, "^ End Merol ");
   Say(out, Format("Couldn't find %s\n", o.primarySpaced.c_str()));
   if (secondary) Say(out, Format("Couldn't find %s\n", o.secondarySpaced.c_str()));
-  Say(out, Format("In searching through %" PRIu64 " lines of %s (4)\n", scan.lineCount - 1,
+  Say(out, Format("In searching through %" PRIu64 " lines of %s (4)\n", outcome.lineCount - 1,
                   line.mailerLogName.c_str()));
   return 4;
 }
@@ -40,11 +40,11 @@ int EndNothingNew(const CommandLine& line, const Output& out, int32_t lastUpdate
   return 5;
 }
 
-void WriteSummaryRecords(const CommandLine& line, const Output& out, const SessionScan& scan) {
+void WriteSummaryRecords(const CommandLine& line, const Output& out, const ScanOutcome& outcome) {
   const SwitchTable& s = line.switches;
   Record(out, Format("+ Search object%s found %" PRIu64 " time%s\n", s.secondaryObject ? "s" : "",
-                     scan.sessionCount, scan.sessionCount > 1 ? "s" : ""));
-  if (s.secondaryObject) Record(out, Format("+ Timeset on %s\n", scan.matchedObject.c_str()));
+                     outcome.sessionCount, outcome.sessionCount > 1 ? "s" : ""));
+  if (s.secondaryObject) Record(out, Format("+ Timeset on %s\n", outcome.matchedObject.c_str()));
   if (s.addSeconds == 0 && s.subtractSeconds == 0) return;
   Record(out, s.subtractSeconds != 0 ? "- " : "+ ");
   if (s.subtractSeconds != 0)
@@ -53,10 +53,9 @@ void WriteSummaryRecords(const CommandLine& line, const Output& out, const Sessi
 }
 
 // The sysop learns why the latest session with the remote set nothing.
-void WarnOfUnusedTime(const SessionScan& scan, const Output& out) {
-  const BinkdScan& binkd = scan.binkd;
-  if (binkd.refusedFrom.empty()) return;
-  Warn(out, Format("merol: TIME from %s not used: %s\n", binkd.refusedFrom.c_str(), binkd.refusedBecause.c_str()));
+void WarnOfUnusedTime(const ScanOutcome& outcome, const Output& out) {
+  if (outcome.unusedTimeFrom.empty()) return;
+  Warn(out, Format("merol: TIME from %s not used: %s\n", outcome.unusedTimeFrom.c_str(), outcome.unusedTimeBecause.c_str()));
 }
 
 }  // namespace
@@ -74,19 +73,19 @@ void WriteOpeningRecords(const CommandLine& line, const Output& out) {
 
 SearchFound EndSessionSearch(MailerLogCopy& copy, int32_t lastUpdate, const CommandLine& line,
                              const Output& out) {
-  SessionScan& scan = copy.scan;
-  FinishScan(scan);
+  FinishScan(copy.scan);
+  const ScanOutcome& outcome = copy.scan.outcome;
   copy.file.Remove();
-  WarnOfUnusedTime(scan, out);
+  WarnOfUnusedTime(outcome, out);
   SearchFound found;
-  if (scan.sessionCount == 0)
-    found.end = EndNoSession(line, out, scan);
-  else if (!scan.exchangeFound)
+  if (outcome.sessionCount == 0)
+    found.end = EndNoSession(line, out, outcome);
+  else if (!outcome.readingFound)
     found.end = EndNoExchangeLine(line, out);
-  else if (lastUpdate == scan.reading.them)
+  else if (lastUpdate == outcome.reading.them)
     found.end = EndNothingNew(line, out, lastUpdate);
   if (found.end) return found;
-  found.reading = scan.reading;
-  WriteSummaryRecords(line, out, scan);
+  found.reading = outcome.reading;
+  WriteSummaryRecords(line, out, outcome);
   return found;
 }
