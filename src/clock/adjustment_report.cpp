@@ -19,18 +19,15 @@ void ReportLimit(const std::optional<int32_t>& excess, const char* console, cons
 
 }  // namespace
 
-DayPosition ReportReading(const ExchangeReading& r, const CommandLine& line, int32_t startTime,
-                          const Output& out) {
-  if (out.quiet) return DayPosition();
+void ReportReading(const ExchangeReading& r, const CommandLine& line, int32_t startTime, const Output& out) {
+  if (out.quiet) return;
   const SearchObjects& o = line.objects;
-  DayPosition day = StampTimeOfDay(out, StampDestination::kConsole);
   SayAlways(Format("\nSeconds elapsed since 0 GMT = %d\n", startTime));
   SayAlways(Format("\nLast %s %s\n", o.keywordCompact.c_str(), r.text.c_str()));
   SayAlways(Format("\nSeconds since 1970 <ours> = %d (%" PRIx32 ")", r.ours, Hex(r.ours)));
   SayAlways(Format("\nSeconds since 1970 <them> = %d (%" PRIx32 ")\n", r.them, Hex(r.them)));
   if (line.switches.endObject) SayAlways(Format("Session end search string  = \"%s\"\n", o.endRaw.c_str()));
   if (line.switches.stopObject) SayAlways(Format("Session stop search string = \"%s\"\n", o.stopRaw.c_str()));
-  return day;
 }
 
 void RecordExchange(const ExchangeReading& r, const CommandLine& line, const Output& out) {

@@ -28,29 +28,21 @@ int EndNoExchangeLine(const CommandLine& line, const Output& out) {
   return 3;
 }
 
-int EndNothingNew(const CommandLine& line, const Output& out, int32_t lastUpdate) {
-  const SearchObjects& o = line.objects;
-  bool secondary = line.switches.secondaryObject != 0;
-  Record(out, Format("- No update session with %s\n", o.primarySpaced.c_str()));
-  if (secondary) Record(out, Format("@ No update session with %s\n", o.secondarySpaced.c_str()));
-  CloseRecord(out, "# ElvlXit status (5)\n^ End Merol ");
-  Say(out, Format("No updateable session with %s\n", o.primarySpaced.c_str()));
-  if (secondary) Say(out, Format("No updateable session with %s\n", o.secondarySpaced.c_str()));
-  Say(out, Format("Last Merol: (%" PRIx32 ") update.. (5)\n", static_cast<uint32_t>(lastUpdate)));
-  return 5;
-}
+}  // namespace
 
-void WriteSummaryRecords(const CommandLine& line, const Output& out, const SessionScan& scan) {
+void WriteSummaryRecords(const SearchFound& found, const CommandLine& line, const Output& out) {
   const SwitchTable& s = line.switches;
   Record(out, Format("+ Search object%s found %" PRIu64 " time%s\n", s.secondaryObject ? "s" : "",
-                     scan.sessionCount, scan.sessionCount > 1 ? "s" : ""));
-  if (s.secondaryObject) Record(out, Format("+ Timeset on %s\n", scan.matchedObject.c_str()));
+                     found.sessionCount, found.sessionCount > 1 ? "s" : ""));
+  if (s.secondaryObject) Record(out, Format("+ Timeset on %s\n", found.matchedObject.c_str()));
   if (s.addSeconds == 0 && s.subtractSeconds == 0) return;
   Record(out, s.subtractSeconds != 0 ? "- " : "+ ");
   if (s.subtractSeconds != 0)
     Record(out, Format("CmdLine -%d from remote\n", static_cast<int>(s.subtractSeconds)));
   if (s.addSeconds != 0) Record(out, Format("CmdLine +%d to remote\n", static_cast<int>(s.addSeconds)));
 }
+
+namespace {
 
 // The sysop learns why the latest session with the remote set nothing.
 void WarnOfUnusedTime(const SessionScan& scan, const Output& out) {
@@ -72,21 +64,16 @@ void WriteOpeningRecords(const CommandLine& line, const Output& out) {
   if (s.stopObject) Record(out, Format("@ StopSearch on \"%s\"\n", o.stopRaw.c_str()));
 }
 
-SearchFound EndSessionSearch(MailerLogCopy& copy, int32_t lastUpdate, const CommandLine& line,
-                             const Output& out) {
-  SessionScan& scan = copy.scan;
+SearchFound EndSessionSearch(SessionScan& scan, const CommandLine& line, const Output& out) {
   FinishScan(scan);
-  copy.file.Remove();
   WarnOfUnusedTime(scan, out);
   SearchFound found;
   if (scan.sessionCount == 0)
     found.end = EndNoSession(line, out, scan);
   else if (!scan.exchangeFound)
     found.end = EndNoExchangeLine(line, out);
-  else if (lastUpdate == scan.reading.them)
-    found.end = EndNothingNew(line, out, lastUpdate);
-  if (found.end) return found;
   found.reading = scan.reading;
-  WriteSummaryRecords(line, out, scan);
+  found.sessionCount = scan.sessionCount;
+  found.matchedObject = scan.matchedObject;
   return found;
 }
