@@ -10,6 +10,7 @@
 #include "base/system_clock.h"
 #include "clock/last_update.h"
 #include "platform/ending_signals.h"
+#include "platform/platform.h"
 #include "report/activity_log.h"
 
 namespace {
@@ -28,7 +29,7 @@ struct SetOutcome {
 // A clock that a time service keeps is not stepped: the service would
 // fight the change, and its own reading is the better one.
 bool RefuseForTimeService(SetOutcome& outcome) {
-  if (!ClockKeptByTimeService()) return false;
+  if (!PlatformClockSynchronized()) return false;
   outcome.errorlevel = kClockRefused;
   outcome.refusal = "the clock is kept by a time service";
   outcome.refusedForTimeService = true;
@@ -61,7 +62,7 @@ RunEnd SetClock(int32_t them, const Adjustment& adjustment, const LastUpdate& pr
   if (!adjustment.update || RefuseForTimeService(outcome)) return std::nullopt;
   if (RunEnd end = RecordBeforeSet(them, out)) return end;
   int error = 0;
-  if (SetSystemClock(adjustment.newTime, &error))
+  if (PlatformSetClock(SystemTimeOf(adjustment.newTime), &error))
     outcome.errorlevel = kClockSet;
   else
     RefuseSet(error, previous, outcome);
@@ -71,7 +72,7 @@ RunEnd SetClock(int32_t them, const Adjustment& adjustment, const LastUpdate& pr
 void SetHardware(const Adjustment& adjustment, const Output& out, SetOutcome& outcome) {
   if (outcome.errorlevel != kClockSet) return;
   int error = 0;
-  if (SetHardwareClock(adjustment.newTime, &error)) return;
+  if (PlatformSetHardwareClock(SystemTimeOf(adjustment.newTime), &error)) return;
   outcome.hardwareFailure = std::strerror(error);
   Say(out, Format("Can't set the hardware clock: %s\n", outcome.hardwareFailure.c_str()));
 }
