@@ -1,7 +1,5 @@
 #include "run/switches.h"
 
-#include <algorithm>
-
 #include "base/files.h"
 #include "base/numbers.h"
 #include "base/text.h"
@@ -15,6 +13,73 @@ std::string Compact(const std::string& spaced) {
   for (char c : spaced)
     if (c != ' ') compact += c;
   return compact;
+}
+
+// What the second pass takes from the text behind the two switch characters.
+enum class Value { kNone, kSeconds, kSecondary, kText, kKeyword, kDelimiter, kLog };
+
+// One switch: its letter behind the "-" (lower case), whether it is the
+// whole argument or only its first two characters, where its position goes,
+// and what becomes of its value.
+struct SwitchRow {
+  char letter;
+  bool whole;
+  int SwitchTable::*position;
+  Value value;
+  int32_t SwitchTable::*seconds;      // Value::kSeconds
+  std::string SearchObjects::*raw;    // Value::kSecondary and Value::kText
+  std::string SearchObjects::*spaced;
+};
+
+// In the order of the switch list.
+const SwitchRow kSwitches[] = {
+    {'q', true, &SwitchTable::quiet, Value::kNone, nullptr, nullptr, nullptr},
+    {'l', false, &SwitchTable::activityLog, Value::kLog, nullptr, nullptr, nullptr},
+    {'n', true, &SwitchTable::noWrite, Value::kNone, nullptr, nullptr, nullptr},
+    {'o', false, &SwitchTable::secondaryObject, Value::kSecondary, nullptr, &SearchObjects::secondaryRaw,
+     &SearchObjects::secondarySpaced},
+    {'y', true, &SwitchTable::sameDayOrLater, Value::kNone, nullptr, nullptr, nullptr},
+    {'t', true, &SwitchTable::sameDayOrEarlier, Value::kNone, nullptr, nullptr, nullptr},
+    {'a', false, &SwitchTable::addOffset, Value::kSeconds, &SwitchTable::addSeconds, nullptr, nullptr},
+    {'s', false, &SwitchTable::subtractOffset, Value::kSeconds, &SwitchTable::subtractSeconds, nullptr, nullptr},
+    {'m', false, &SwitchTable::maxChange, Value::kSeconds, &SwitchTable::maxChangeSeconds, nullptr, nullptr},
+    {'d', true, &SwitchTable::dosCopy, Value::kNone, nullptr, nullptr, nullptr},
+    {'e', false, &SwitchTable::endObject, Value::kText, nullptr, &SearchObjects::endRaw, &SearchObjects::endSpaced},
+    {'x', false, &SwitchTable::stopObject, Value::kText, nullptr, &SearchObjects::stopRaw,
+     &SearchObjects::stopSpaced},
+    {'*', false, &SwitchTable::keyword, Value::kKeyword, nullptr, nullptr, nullptr},
+    {'[', false, &SwitchTable::maxMinus, Value::kSeconds, &SwitchTable::maxMinusSeconds, nullptr, nullptr},
+    {']', false, &SwitchTable::maxPlus, Value::kSeconds, &SwitchTable::maxPlusSeconds, nullptr, nullptr},
+    {'@', false, &SwitchTable::delimiter, Value::kDelimiter, nullptr, nullptr, nullptr},
+    {'b', true, &SwitchTable::binkdMode, Value::kNone, nullptr, nullptr, nullptr},
+};
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The switch an argument carries, as the first pass left it; none for an
+// argument that is no switch.
+const SwitchRow* FindSwitch(const std::string& argument) {
+  if (argument.size() < 2 || argument[0] != '-') return nullptr;
+  for (const SwitchRow& row : kSwitches)
+    if (row.letter == Lower(argument[1]) && (!row.whole || argument.size() == 2)) return &row;
+  return nullptr;
+}
+
+// /o and /L take their positions with their values, in the second pass.
+bool TakesPositionInFirstPass(const SwitchRow& row) {
+  return row.value != Value::kSecondary && row.value != Value::kLog;
+}
+
+// /o at argument 2 must be followed by a switch, or by nothing.
+bool SecondaryObjectStandsAlone(const Arguments& args, int index) {
+  if (index != 2 || args.Count() <= 3) return true;
+  const std::string& next = args.changed[3];
+  return StartsWith(next, "-") || StartsWith(next, "/");
+}
+
+void TakeText(const SwitchRow& row, const std::string& text, SearchObjects& objects) {
+  objects.*row.raw = text;
+  objects.*row.spaced = Spaced(text);
 }
 
 }  // namespace
@@ -34,60 +99,46 @@ bool IsHelpWord(const std::string& argument) {
 }
 
 void ReadSwitchPositions(Arguments& args, SwitchTable& switches) {
-  struct Whole { const char* text; int SwitchTable::*position; };
-  static const Whole kWhole[] = {
-      {"-q", &SwitchTable::quiet},          {"-d", &SwitchTable::dosCopy},
-      {"-n", &SwitchTable::noWrite},        {"-y", &SwitchTable::sameDayOrLater},
-      {"-t", &SwitchTable::sameDayOrEarlier}, {"-b", &SwitchTable::binkdMode}};
-  static const Whole kLeading[] = {
-      {"-a", &SwitchTable::addOffset},  {"-s", &SwitchTable::subtractOffset},
-      {"-m", &SwitchTable::maxChange},  {"-e", &SwitchTable::endObject},
-      {"-x", &SwitchTable::stopObject}, {"-*", &SwitchTable::keyword},
-      {"-@", &SwitchTable::delimiter},  {"-]", &SwitchTable::maxPlus},
-      {"-[", &SwitchTable::maxMinus}};
   for (int i = args.FirstSwitchIndex(); i < args.Count(); ++i) {
     std::string& argument = args.changed[i];
     size_t slash = argument.find('/');
     if (slash != std::string::npos) argument[slash] = '-';
-    for (const Whole& s : kWhole)
-      if (EqualsIgnoringCase(argument, s.text)) switches.*s.position = i;
-    for (const Whole& s : kLeading)
-      if (StartsIgnoringCase(argument, s.text)) switches.*s.position = i;
+    const SwitchRow* row = FindSwitch(argument);
+    if (row && TakesPositionInFirstPass(*row)) switches.*row->position = i;
   }
 }
 
 bool ReadSwitchValues(const Arguments& args, SwitchTable& switches, SearchObjects& objects,
                       std::vector<LogRequest>& logs) {
   for (int i = args.FirstSwitchIndex(); i < args.Count(); ++i) {
-    const std::string& argument = args.changed[i];
-    std::string text = Behind(argument);
-    if (StartsIgnoringCase(argument, "-o")) {
-      switches.secondaryObject = i;
-      if (i == 2 && args.Count() > 3 && !StartsIgnoringCase(args.changed[3], "-") &&
-          !StartsIgnoringCase(args.changed[3], "/"))
-        return false;
-      objects.secondaryRaw = text;
-      objects.secondarySpaced = Spaced(text);
+    const SwitchRow* row = FindSwitch(args.changed[i]);
+    if (!row) continue;
+    std::string text = Behind(args.changed[i]);
+    switch (row->value) {
+      case Value::kNone:
+        break;
+      case Value::kSeconds:
+        switches.*row->seconds = ReadDecimal(text);
+        break;
+      case Value::kSecondary:
+        switches.*row->position = i;
+        if (!SecondaryObjectStandsAlone(args, i)) return false;
+        TakeText(*row, text, objects);
+        break;
+      case Value::kText:
+        TakeText(*row, text, objects);
+        break;
+      case Value::kKeyword:
+        objects.keywordSpaced = Spaced(text);
+        objects.keywordCompact = Compact(objects.keywordSpaced);
+        break;
+      case Value::kDelimiter:
+        objects.exchangeDelimiter = text.substr(0, 1);
+        break;
+      case Value::kLog:
+        logs.push_back({i, Behind(args.typed[i])});
+        break;
     }
-    if (StartsIgnoringCase(argument, "-e")) {
-      objects.endRaw = text;
-      objects.endSpaced = Spaced(text);
-    }
-    if (StartsIgnoringCase(argument, "-x")) {
-      objects.stopRaw = text;
-      objects.stopSpaced = Spaced(text);
-    }
-    if (StartsIgnoringCase(argument, "-*")) {
-      objects.keywordSpaced = Spaced(text);
-      objects.keywordCompact = Compact(objects.keywordSpaced);
-    }
-    if (StartsIgnoringCase(argument, "-l")) logs.push_back({i, Behind(args.typed[i])});
-    if (StartsIgnoringCase(argument, "-a")) switches.addSeconds = ReadDecimal(text);
-    if (StartsIgnoringCase(argument, "-s")) switches.subtractSeconds = ReadDecimal(text);
-    if (StartsIgnoringCase(argument, "-m")) switches.maxChangeSeconds = ReadDecimal(text);
-    if (StartsIgnoringCase(argument, "-]")) switches.maxPlusSeconds = ReadDecimal(text);
-    if (StartsIgnoringCase(argument, "-[")) switches.maxMinusSeconds = ReadDecimal(text);
-    if (StartsIgnoringCase(argument, "-@")) objects.exchangeDelimiter = text.substr(0, 1);
   }
   return true;
 }
@@ -97,13 +148,10 @@ void SetPrimaryObject(const Arguments& args, SearchObjects& objects) {
   objects.primarySpaced = Spaced(args.typed[1]);
 }
 
-bool SecondArgumentIsMailerLog(const Arguments& args, const SwitchTable& s) {
+bool SecondArgumentIsMailerLog(const Arguments& args, const SwitchTable& switches) {
   if (args.Count() < 3) return false;
   if (args.secondIsSetAside) return true;
-  const int positions[] = {s.quiet,          s.activityLog, s.noWrite,   s.secondaryObject,
-                           s.sameDayOrLater, s.sameDayOrEarlier, s.addOffset, s.subtractOffset,
-                           s.maxChange,      s.dosCopy,     s.endObject, s.stopObject,
-                           s.keyword,        s.maxMinus,    s.maxPlus,   s.delimiter,
-                           s.binkdMode};
-  return std::find(std::begin(positions), std::end(positions), 2) == std::end(positions);
+  for (const SwitchRow& row : kSwitches)
+    if (switches.*row.position == 2) return false;
+  return true;
 }
