@@ -38,6 +38,25 @@ bool AsksForHelp(const std::string& argument) {
          (Lower(argument[1]) == 'h' || argument[1] == '?');
 }
 
+// Refused for /o at argument 2 before an argument 3 that is no switch, or
+// for an /e, /x, /* or /@ with nothing behind, named on stderr.
+void CheckRefusal(const Arguments& args, const SwitchTable& switches, const SwitchRefusal& refusal) {
+  if (refusal.told.empty()) {
+    FUZZ_CHECK(switches.secondaryObject == 2 && args.Count() > 3);
+    FUZZ_CHECK(args.changed[3].empty() || (args.changed[3][0] != '-' && args.changed[3][0] != '/'));
+    return;
+  }
+  bool named = false;
+  for (int i = args.FirstSwitchIndex(); i < args.Count(); ++i) {
+    const std::string& argument = args.changed[i];
+    if (argument.size() != 2 || argument[0] != '-' || std::string("ex*@").find(Lower(argument[1])) == std::string::npos)
+      continue;
+    const char* needs = argument[1] == '@' ? " needs a character behind it\n" : " needs a text behind it\n";
+    named = named || refusal.told == "merol: " + args.typed[i] + needs;
+  }
+  FUZZ_CHECK(named);
+}
+
 }  // namespace
 
 static int FuzzOne(const uint8_t* data, size_t size) {
@@ -88,12 +107,10 @@ static int FuzzOne(const uint8_t* data, size_t size) {
 
   SearchObjects objects;
   std::vector<LogRequest> logs;
-  bool accepted = ReadSwitchValues(args, switches, objects, logs);
+  SwitchRefusal refusal = ReadSwitchValues(args, switches, objects, logs);
   for (const auto& s : kSwitches) CheckPosition(args, switches.*s.position, s.letter, s.whole);
-  if (!accepted) {
-    // Refused only for /o at argument 2 before an argument 3 that is no switch.
-    FUZZ_CHECK(switches.secondaryObject == 2 && args.Count() > 3);
-    FUZZ_CHECK(args.changed[3].empty() || (args.changed[3][0] != '-' && args.changed[3][0] != '/'));
+  if (refusal.refused) {
+    CheckRefusal(args, switches, refusal);
     return 0;
   }
   CheckPosition(args, switches.secondaryObject, 'o', false);

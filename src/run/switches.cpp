@@ -77,6 +77,15 @@ bool SecondaryObjectStandsAlone(const Arguments& args, int index) {
   return StartsWith(next, "-") || StartsWith(next, "/");
 }
 
+// An empty /e or /x would end every session at its first line, an empty
+// keyword or delimiter would match anywhere: none of them can be meant. An
+// empty /o or /L stays allowed, as in DOS.
+bool NeedsAValue(const SwitchRow& row) {
+  return row.value == Value::kText || row.value == Value::kKeyword || row.value == Value::kDelimiter;
+}
+
+const char* NeededValue(const SwitchRow& row) { return row.value == Value::kDelimiter ? "a character" : "a text"; }
+
 void TakeText(const SwitchRow& row, const std::string& text, SearchObjects& objects) {
   objects.*row.raw = text;
   objects.*row.spaced = Spaced(text);
@@ -108,12 +117,14 @@ void ReadSwitchPositions(Arguments& args, SwitchTable& switches) {
   }
 }
 
-bool ReadSwitchValues(const Arguments& args, SwitchTable& switches, SearchObjects& objects,
-                      std::vector<LogRequest>& logs) {
+SwitchRefusal ReadSwitchValues(const Arguments& args, SwitchTable& switches, SearchObjects& objects,
+                               std::vector<LogRequest>& logs) {
   for (int i = args.FirstSwitchIndex(); i < args.Count(); ++i) {
     const SwitchRow* row = FindSwitch(args.changed[i]);
     if (!row) continue;
     std::string text = Behind(args.changed[i]);
+    if (text.empty() && NeedsAValue(*row))
+      return {true, "merol: " + args.typed[i].substr(0, 2) + " needs " + NeededValue(*row) + " behind it\n"};
     switch (row->value) {
       case Value::kNone:
         break;
@@ -122,7 +133,7 @@ bool ReadSwitchValues(const Arguments& args, SwitchTable& switches, SearchObject
         break;
       case Value::kSecondary:
         switches.*row->position = i;
-        if (!SecondaryObjectStandsAlone(args, i)) return false;
+        if (!SecondaryObjectStandsAlone(args, i)) return {true, ""};
         TakeText(*row, text, objects);
         break;
       case Value::kText:
@@ -140,6 +151,12 @@ bool ReadSwitchValues(const Arguments& args, SwitchTable& switches, SearchObject
         break;
     }
   }
+  return {};
+}
+
+bool RemoteIsBlank(const std::string& remote) {
+  for (char c : remote)
+    if (c != '_' && !IsCSpace(c)) return false;
   return true;
 }
 

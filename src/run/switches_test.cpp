@@ -29,6 +29,7 @@ struct Passes {
   SwitchTable switches;
   SearchObjects objects;
   std::vector<LogRequest> logs;
+  SwitchRefusal refusal;
   bool syntaxOk = true;
 };
 
@@ -37,7 +38,8 @@ Passes Read(std::vector<std::string> after) {
   Passes p;
   p.args = Args(std::move(after));
   ReadSwitchPositions(p.args, p.switches);
-  p.syntaxOk = ReadSwitchValues(p.args, p.switches, p.objects, p.logs);
+  p.refusal = ReadSwitchValues(p.args, p.switches, p.objects, p.logs);
+  p.syntaxOk = !p.refusal.refused;
   for (const LogRequest& log : p.logs) p.switches.activityLog = log.index;
   return p;
 }
@@ -169,9 +171,6 @@ TEST(SecondPass, Delimiter) {
   EXPECT_EQ(Read({"2:250/1", "binkley.log", "/@/"}).objects.exchangeDelimiter, "/");
   EXPECT_EQ(Read({"2:250/1", "binkley.log", "/@-"}).objects.exchangeDelimiter, "-");
   EXPECT_EQ(Read({"2:250/1", "binkley.log", "/@:;,"}).objects.exchangeDelimiter, ":");
-  Passes alone = Read({"2:250/1", "binkley.log", "/@"});
-  EXPECT_EQ(alone.objects.exchangeDelimiter, "");
-  EXPECT_EQ(alone.switches.delimiter, 3);
 }
 
 TEST(SecondPass, Keyword) {
@@ -191,9 +190,10 @@ TEST(SecondPass, Keyword) {
   SearchObjects dash = Read({"2:250/1", "binkley.log", "-*Merol/v2:"}).objects;
   EXPECT_EQ(dash.keywordSpaced, "Merol-v2:");
   EXPECT_EQ(dash.keywordCompact, "Merol-v2:");
-  SearchObjects empty = Read({"2:250/1", "binkley.log", "/*"}).objects;
-  EXPECT_EQ(empty.keywordSpaced, "");
-  EXPECT_EQ(empty.keywordCompact, "");
+  // A lone blank is a keyword; only its compact form is empty.
+  SearchObjects blank = Read({"2:250/1", "binkley.log", "/*_"}).objects;
+  EXPECT_EQ(blank.keywordSpaced, " ");
+  EXPECT_EQ(blank.keywordCompact, "");
 }
 
 TEST(SecondPass, EndAndStopObjects) {
@@ -208,10 +208,37 @@ TEST(SecondPass, EndAndStopObjects) {
   Passes dash = Read({"2:250/1", "binkley.log", "-ea/b/c", "-x1/2"});
   EXPECT_EQ(dash.objects.endRaw, "a-b/c");
   EXPECT_EQ(dash.objects.stopRaw, "1-2");
-  // In use with an empty text.
-  Passes empty = Read({"2:250/1", "binkley.log", "/e"});
-  EXPECT_EQ(empty.switches.endObject, 3);
-  EXPECT_EQ(empty.objects.endRaw, "");
+}
+
+// An empty end or stop object, keyword or delimiter would match every line:
+// the command line is refused, naming the switch as typed.
+TEST(SecondPass, EmptyTextsAreRefused) {
+  struct Case { std::vector<std::string> after; std::string told; } cases[] = {
+      {{"2:250/1", "binkley.log", "/e"}, "merol: /e needs a text behind it\n"},
+      {{"2:250/1", "binkley.log", "-E"}, "merol: -E needs a text behind it\n"},
+      {{"2:250/1", "/x", "/q"}, "merol: /x needs a text behind it\n"},
+      {{"2:250/1", "binkley.log", "/q", "-*"}, "merol: -* needs a text behind it\n"},
+      {{"2:250/1", "binkley.log", "/@"}, "merol: /@ needs a character behind it\n"},
+      {{"2:250/1", "binkley.log", "-@"}, "merol: -@ needs a character behind it\n"},
+      // The first refusal ends the pass.
+      {{"2:250/1", "binkley.log", "/@", "/e"}, "merol: /@ needs a character behind it\n"},
+      // Given again with a text, the empty one is refused all the same.
+      {{"2:250/1", "binkley.log", "/e", "/eEnd"}, "merol: /e needs a text behind it\n"},
+  };
+  for (const Case& c : cases) {
+    Passes p = Read(c.after);
+    EXPECT_TRUE(p.refusal.refused) << c.told;
+    EXPECT_EQ(p.refusal.told, c.told);
+  }
+  // An empty /o or /L stays allowed, as does a text of one blank or one "/".
+  for (std::vector<std::string> after : std::vector<std::vector<std::string>>{
+           {"2:250/1", "binkley.log", "/o"}, {"2:250/1", "binkley.log", "/L"},
+           {"2:250/1", "binkley.log", "/e_", "/x/", "-@/", "/*_"}}) {
+    Passes p = Read(after);
+    EXPECT_FALSE(p.refusal.refused) << after[2];
+    EXPECT_EQ(p.refusal.told, "") << after[2];
+  }
+  EXPECT_EQ(Read({"2:250/1", "binkley.log", "/x/"}).objects.stopRaw, "/");
 }
 
 TEST(SecondPass, SecondaryObject) {
@@ -227,6 +254,7 @@ TEST(SecondPass, SecondaryObject) {
 }
 
 TEST(SecondPass, OAsArgumentTwoNeedsASwitchAfterIt) {
+  EXPECT_EQ(Read({"2:250/1", "/o2:250/2", "binkley.log"}).refusal.told, "");  // as ever, the console only
   EXPECT_FALSE(Read({"2:250/1", "/o2:250/2", "binkley.log"}).syntaxOk);
   EXPECT_FALSE(Read({"2:250/1", "-O2:250/2", "x/y"}).syntaxOk);
   EXPECT_FALSE(Read({"2:250/1", "/o2:250/2", ""}).syntaxOk);
@@ -277,6 +305,13 @@ TEST(PrimaryObject, IsArgumentOneAsTyped) {
   SetPrimaryObject(named.args, named.objects);
   EXPECT_EQ(named.objects.primaryRaw, "Harbour_Light_BBS");
   EXPECT_EQ(named.objects.primarySpaced, "Harbour Light BBS");
+}
+
+TEST(PrimaryObject, BlankRemotes) {
+  for (const char* remote : {"", "_", " ", "\t", "___", " _\t_ ", "\r\n"})
+    EXPECT_TRUE(RemoteIsBlank(remote)) << "[" << remote << "]";
+  for (const char* remote : {"2:250/1", "_x", " 1 ", "-", ".", "\x01"})
+    EXPECT_FALSE(RemoteIsBlank(remote)) << "[" << remote << "]";
 }
 
 TEST(IsHelpWord, Words) {
