@@ -62,6 +62,7 @@ RunEnd ReadSwitches(Run& run) {
   SwitchTable& switches = run.line.switches;
   ReadSwitchPositions(run.args, switches);
   run.out.quiet = switches.quiet != 0;
+  for (const std::string& slip : FindSlips(run.args)) Tell(slip);
   std::vector<LogRequest> logs;
   SwitchRefusal refusal = ReadSwitchValues(run.args, switches, run.line.objects, logs);
   if (refusal.refused) {

@@ -86,6 +86,44 @@ bool NeedsAValue(const SwitchRow& row) {
 
 const char* NeededValue(const SwitchRow& row) { return row.value == Value::kDelimiter ? "a character" : "a text"; }
 
+// The switches meant by letters of whole-argument switches run together
+// ("/nq" or "/n/q" for "/n /q"), each once and with the prefix typed; empty
+// when the argument is no such run.
+std::string GluedSwitches(const std::string& typed) {
+  std::string meant, letters;
+  for (size_t i = 1; i < typed.size(); ++i) {
+    char c = typed[i];
+    if (c == '/' || c == '-') continue;
+    const SwitchRow* row = FindSwitch(std::string("-") + c);
+    if (!row || !row->whole) return "";
+    if (letters.find(row->letter) != std::string::npos) continue;
+    letters += row->letter;
+    meant += (meant.empty() ? "" : " ") + std::string(1, typed[0]) + c;
+  }
+  return meant;
+}
+
+// At argument 2 an argument that is no switch is the mailer log name.
+std::string NoSwitchSlip(const std::string& typed, int index) {
+  std::string meant = GluedSwitches(typed);
+  return "merol: " + typed + " is no switch and " +
+         (index == 2 ? "is taken as the mailer log name" : "is ignored") +
+         (meant.empty() ? "" : ": did you mean " + meant + "?") + "\n";
+}
+
+// Digits with an optional sign, and nothing else.
+bool IsWholeNumber(const std::string& text) {
+  size_t first = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  return text.size() > first && text.find_first_not_of("0123456789", first) == std::string::npos;
+}
+
+// "/m 3600": a seconds switch with nothing behind, then a number.
+bool IsValueTypedApart(const Arguments& args, int index) {
+  if (index <= args.FirstSwitchIndex() || !IsWholeNumber(args.typed[index])) return false;
+  const SwitchRow* before = FindSwitch(args.changed[index - 1]);
+  return before && before->value == Value::kSeconds && args.changed[index - 1].size() == 2;
+}
+
 void TakeText(const SwitchRow& row, const std::string& text, SearchObjects& objects) {
   objects.*row.raw = text;
   objects.*row.spaced = Spaced(text);
@@ -115,6 +153,24 @@ void ReadSwitchPositions(Arguments& args, SwitchTable& switches) {
     const SwitchRow* row = FindSwitch(argument);
     if (row && TakesPositionInFirstPass(*row)) switches.*row->position = i;
   }
+}
+
+std::vector<std::string> FindSlips(const Arguments& args) {
+  std::vector<std::string> slips;
+  for (int i = args.FirstSwitchIndex(); i < args.Count(); ++i) {
+    const std::string& typed = args.typed[i];
+    const SwitchRow* row = FindSwitch(args.changed[i]);
+    std::string text = Behind(args.changed[i]);
+    if (row && row->value == Value::kSeconds && DecimalWraps(text))
+      slips.push_back("merol: " + typed + " is out of range and reads as " + std::to_string(ReadDecimal(text)) +
+                      "\n");
+    else if (!row && IsValueTypedApart(args, i))
+      slips.push_back("merol: " + typed + " is ignored: " + args.typed[i - 1] +
+                      " takes its value with no blank between (" + args.typed[i - 1] + typed + ")\n");
+    else if (!row && (StartsWith(typed, "/") || StartsWith(typed, "-")))
+      slips.push_back(NoSwitchSlip(typed, i));
+  }
+  return slips;
 }
 
 SwitchRefusal ReadSwitchValues(const Arguments& args, SwitchTable& switches, SearchObjects& objects,

@@ -29,6 +29,12 @@ bool IsHelpWord(const std::string& argument);
 // First pass: switch positions.
 void ReadSwitchPositions(Arguments& args, SwitchTable& switches);
 
+// The slips DOS passed over in silence, as stderr lines, in command-line
+// order: an argument from the switches on that begins with "/" or "-" and is
+// no switch, a number typed apart from its switch, a number that wraps.
+// They change nothing of the run. Read after the first pass.
+std::vector<std::string> FindSlips(const Arguments& args);
+
 // Why the second pass refused the command line.
 struct SwitchRefusal {
   bool refused = false;

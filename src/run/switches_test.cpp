@@ -296,6 +296,84 @@ TEST(SecondPass, LongTextsAreNotTruncated) {
   EXPECT_EQ(p.objects.primaryRaw, std::string(200, 'r'));
 }
 
+std::vector<std::string> Slips(std::vector<std::string> after) {
+  Arguments args = Args(std::move(after));
+  SwitchTable switches;
+  ReadSwitchPositions(args, switches);
+  return FindSlips(args);
+}
+
+TEST(Slips, ArgumentsThatLookLikeSwitchesButAreNone) {
+  struct Case { std::vector<std::string> after; std::vector<std::string> told; } cases[] = {
+      {{"2:250/1", "binkley.log", "/nq"}, {"merol: /nq is no switch and is ignored: did you mean /n /q?\n"}},
+      {{"2:250/1", "binkley.log", "-nq"}, {"merol: -nq is no switch and is ignored: did you mean -n -q?\n"}},
+      {{"2:250/1", "binkley.log", "/n/q"}, {"merol: /n/q is no switch and is ignored: did you mean /n /q?\n"}},
+      {{"2:250/1", "binkley.log", "-n/q"}, {"merol: -n/q is no switch and is ignored: did you mean -n -q?\n"}},
+      // Each letter once, in the order and the case typed.
+      {{"2:250/1", "binkley.log", "/nn"}, {"merol: /nn is no switch and is ignored: did you mean /n?\n"}},
+      {{"2:250/1", "binkley.log", "/QnqDB"},
+       {"merol: /QnqDB is no switch and is ignored: did you mean /Q /n /D /B?\n"}},
+      {{"2:250/1", "binkley.log", "--n"}, {"merol: --n is no switch and is ignored: did you mean -n?\n"}},
+      // Not a run of whole-argument switch letters.
+      {{"2:250/1", "binkley.log", "/q2"}, {"merol: /q2 is no switch and is ignored\n"}},
+      {{"2:250/1", "binkley.log", "--dry-run"}, {"merol: --dry-run is no switch and is ignored\n"}},
+      {{"2:250/1", "binkley.log", "/qa"}, {"merol: /qa is no switch and is ignored\n"}},
+      {{"2:250/1", "binkley.log", "/"}, {"merol: / is no switch and is ignored\n"}},
+      {{"2:250/1", "binkley.log", "--"}, {"merol: -- is no switch and is ignored\n"}},
+      {{"2:250/1", "binkley.log", "-%s%n"}, {"merol: -%s%n is no switch and is ignored\n"}},
+      // At argument 2 it is the mailer log name.
+      {{"2:250/1", "/nq"}, {"merol: /nq is no switch and is taken as the mailer log name: did you mean /n /q?\n"}},
+      {{"2:250/1", "-zz", "/qd"},
+       {"merol: -zz is no switch and is taken as the mailer log name\n",
+        "merol: /qd is no switch and is ignored: did you mean /q /d?\n"}},
+      // Once per argument, in command-line order.
+      {{"2:250/1", "binkley.log", "/nq", "/q", "/nq"},
+       {"merol: /nq is no switch and is ignored: did you mean /n /q?\n",
+        "merol: /nq is no switch and is ignored: did you mean /n /q?\n"}},
+      // Switches, and arguments that do not begin with "/" or "-", are no slips.
+      {{"2:250/1", "binkley.log", "/n", "-Q", "/a5", "/eEnd", "/o", "/L", "/b", "surplus", "n/q", ""}, {}},
+      {{"2:250/1", "binkley.log"}, {}},
+      {{"2:250/1"}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Slips(c.after), c.told) << c.after.back();
+}
+
+TEST(Slips, ANumberTypedApartFromItsSwitch) {
+  struct Case { std::vector<std::string> after; std::vector<std::string> told; } cases[] = {
+      {{"2:250/1", "/m", "3600"}, {"merol: 3600 is ignored: /m takes its value with no blank between (/m3600)\n"}},
+      {{"2:250/1", "binkley.log", "-A", "-3600"},
+       {"merol: -3600 is ignored: -A takes its value with no blank between (-A-3600)\n"}},
+      {{"2:250/1", "binkley.log", "/s", "+60", "/q"},
+       {"merol: +60 is ignored: /s takes its value with no blank between (/s+60)\n"}},
+      {{"2:250/1", "binkley.log", "/[", "10"},
+       {"merol: 10 is ignored: /[ takes its value with no blank between (/[10)\n"}},
+      {{"2:250/1", "binkley.log", "/]", "10"},
+       {"merol: 10 is ignored: /] takes its value with no blank between (/]10)\n"}},
+      // Only after a seconds switch with nothing behind, and only a number.
+      {{"2:250/1", "binkley.log", "/m5", "3600"}, {}},
+      {{"2:250/1", "binkley.log", "/e", "3600"}, {}},
+      {{"2:250/1", "binkley.log", "/m", "3600s"}, {}},
+      {{"2:250/1", "binkley.log", "/m", "-"}, {"merol: - is no switch and is ignored\n"}},
+      {{"2:250/1", "binkley.log", "/m", "/q", "3600"}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Slips(c.after), c.told) << c.after.back();
+}
+
+TEST(Slips, NumbersThatWrap) {
+  struct Case { std::vector<std::string> after; std::vector<std::string> told; } cases[] = {
+      {{"2:250/1", "/m4294967371"}, {"merol: /m4294967371 is out of range and reads as 75\n"}},
+      {{"2:250/1", "binkley.log", "-a2147483648"}, {"merol: -a2147483648 is out of range and reads as -2147483648\n"}},
+      {{"2:250/1", "binkley.log", "/s-2147483649"}, {"merol: /s-2147483649 is out of range and reads as 2147483647\n"}},
+      {{"2:250/1", "binkley.log", "/]99999999999x"}, {"merol: /]99999999999x is out of range and reads as 1215752191\n"}},
+      {{"2:250/1", "binkley.log", "/[  -4294967296"}, {"merol: /[  -4294967296 is out of range and reads as 0\n"}},
+      // At the edges, and with leading zeros, nothing wraps.
+      {{"2:250/1", "binkley.log", "/m2147483647", "/a-2147483648", "/s000000000000003600"}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Slips(c.after), c.told) << c.after.back();
+  // The value still wraps as DOS read it.
+  EXPECT_EQ(Read({"2:250/1", "/m4294967371"}).switches.maxChangeSeconds, 75);
+}
+
 TEST(PrimaryObject, IsArgumentOneAsTyped) {
   Passes p = Read({"2:250/1", "binkley.log"});
   SetPrimaryObject(p.args, p.objects);
