@@ -64,9 +64,12 @@ RunEnd ReadSwitches(Run& run) {
   SwitchTable& switches = run.line.switches;
   ReadSwitchPositions(run.args, switches);
   run.out.quiet = switches.quiet != 0;
+  for (const std::string& slip : FindSlips(run.args)) Tell(slip);
   std::vector<LogRequest> logs;
-  if (!ReadSwitchValues(run.args, switches, run.line.objects, logs)) {
+  SwitchRefusal refusal = ReadSwitchValues(run.args, switches, run.line.objects, logs);
+  if (refusal.refused) {
     Say(run.out, "Improper command line syntax (6)\n");
+    if (!refusal.told.empty()) Tell(refusal.told);
     return 6;
   }
   for (const LogRequest& log : logs) {
@@ -78,6 +81,10 @@ RunEnd ReadSwitches(Run& run) {
 
 RunEnd CheckRemoteGiven(const Arguments& args) {
   if (args.Count() < 2) return ShowMissingRemoteScreen();
+  if (RemoteIsBlank(args.typed[1])) {
+    Tell("merol: the remote ID is empty\n");
+    return ShowMissingRemoteScreen();
+  }
   return std::nullopt;
 }
 
