@@ -13,8 +13,9 @@ uint32_t Hex(int32_t count) { return static_cast<uint32_t>(count); }
 void ReportLimit(const std::optional<int32_t>& excess, const char* console, const char* record,
                  const Output& out) {
   if (!excess) return;
-  Say(out, Format(console, *excess));
-  Record(out, Format(record, *excess));
+  std::string count = Format("%d\n", *excess);
+  Say(out, console + count);
+  Record(out, record + count);
 }
 
 }  // namespace
@@ -71,8 +72,7 @@ void RecordAdjustment(const ExchangeReading& r, const Adjustment& a, const Outpu
 }
 
 void ReportLimits(const Adjustment& a, const Output& out) {
-  ReportLimit(a.maxMinusExcess, "MAX(-) difference exceeded by %d\n", "! Max(-) change exceeded - %d\n", out);
-  ReportLimit(a.maxPlusExcess, "MAX(+) difference exceeded by %d\n", "! Max(+) change exceeded - %d\n", out);
-  ReportLimit(a.maxChangeExcess, "\nMAX(+/-) difference exceeded by %d\n",
-              "! Max(+/-) change exceeded - %d\n", out);
+  ReportLimit(a.maxMinusExcess, "MAX(-) difference exceeded by ", "! Max(-) change exceeded - ", out);
+  ReportLimit(a.maxPlusExcess, "MAX(+) difference exceeded by ", "! Max(+) change exceeded - ", out);
+  ReportLimit(a.maxChangeExcess, "\nMAX(+/-) difference exceeded by ", "! Max(+/-) change exceeded - ", out);
 }
