@@ -1,14 +1,15 @@
 #!/bin/sh
 # Builds Merol and runs every check that leaves the host alone: the unit and
 # end-to-end tests, then each further check in tests/checks/ (sanitizers,
-# fuzzing, examples, man page, package, refusal, peers). A check whose tools
+# fuzzing, examples, man page, package, refusal, peers, source layout). A check whose tools
 # are missing says so and is skipped, unless MEROL_HOST_CHECKS=1 lets it
 # install them (and lets the binkd check install binkd); .ci/run asks.
+# MEROL_WERROR=ON (as .ci/run sets) makes every compiler warning an error.
 set -eu
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMEROL_TESTS=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMEROL_TESTS=ON -DMEROL_WERROR="${MEROL_WERROR:-OFF}"
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 

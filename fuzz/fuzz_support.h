@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "support/random.h"
+
 // A broken invariant is a finding: say which and abort, so that libFuzzer
 // keeps the input.
 #define FUZZ_CHECK(condition)                                                     \
@@ -17,11 +19,6 @@
     }                                                                             \
   } while (0)
 
-// A fixed pseudo-random sequence, the same on every machine.
-inline uint64_t NextRandom(uint64_t& state) {
-  state = state * 6364136223846793005ull + 1442695040888963407ull;
-  return state >> 33;
-}
 
 // The binkd scan reads local times: one zone with daylight saving, always.
 inline void UseDaylightSavingZone() {

@@ -38,6 +38,90 @@ bool AsksForHelp(const std::string& argument) {
          (Lower(argument[1]) == 'h' || argument[1] == '?');
 }
 
+// Refused for /o at argument 2 before an argument 3 that is no switch, or
+// for an /e, /x, /* or /@ with nothing behind, named on stderr.
+void CheckRefusal(const Arguments& args, const SwitchTable& switches, const SwitchRefusal& refusal) {
+  if (refusal.told.empty()) {
+    FUZZ_CHECK(switches.secondaryObject == 2 && args.Count() > 3);
+    FUZZ_CHECK(args.changed[3].empty() || (args.changed[3][0] != '-' && args.changed[3][0] != '/'));
+    return;
+  }
+  bool named = false;
+  for (int i = args.FirstSwitchIndex(); i < args.Count(); ++i) {
+    const std::string& argument = args.changed[i];
+    if (argument.size() != 2 || argument[0] != '-' || std::string("ex*@").find(Lower(argument[1])) == std::string::npos)
+      continue;
+    const char* needs = argument[1] == '@' ? " needs a character behind it\n" : " needs a text behind it\n";
+    named = named || refusal.told == "merol: " + args.typed[i] + needs;
+  }
+  FUZZ_CHECK(named);
+}
+
+bool StartsLikeASwitch(const std::string& argument) {
+  return !argument.empty() && (argument[0] == '-' || argument[0] == '/');
+}
+
+// A number outside the signed 32-bit range, read without the product's
+// reader: white space, a sign, then the digits compared as text.
+bool Wraps(const std::string& text) {
+  size_t i = text.find_first_not_of(" \t\n\v\f\r");
+  if (i == std::string::npos) return false;
+  bool negative = text[i] == '-';
+  if (text[i] == '-' || text[i] == '+') ++i;
+  while (i < text.size() && text[i] == '0') ++i;
+  std::string digits;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') digits += text[i++];
+  const std::string limit = negative ? "2147483648" : "2147483647";
+  return digits.size() > limit.size() || (digits.size() == limit.size() && digits > limit);
+}
+
+bool IsNumber(const std::string& text) {
+  size_t first = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  if (text.size() == first) return false;
+  for (size_t i = first; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
+bool IsSecondsSwitch(const std::string& argument) {
+  return argument.size() >= 2 && argument[0] == '-' && std::string("asm[]").find(Lower(argument[1])) != std::string::npos;
+}
+
+bool IsAnySwitch(const std::string& argument) {
+  if (argument.size() < 2 || argument[0] != '-') return false;
+  char letter = Lower(argument[1]);
+  return std::string("asmexol*@][").find(letter) != std::string::npos ||
+         (argument.size() == 2 && std::string("qdnytb").find(letter) != std::string::npos);
+}
+
+// One stderr line for each slip, in order: a number typed apart from the
+// seconds switch before it, a seconds switch whose number wraps, or another
+// argument that begins with "/" or "-" and carries no switch.
+void CheckSlips(const Arguments& args, const std::vector<std::string>& slips) {
+  size_t next = 0;
+  for (int i = args.FirstSwitchIndex(); i < args.Count(); ++i) {
+    const std::string& typed = args.typed[i];
+    const std::string& argument = args.changed[i];
+    std::string expected;
+    if (IsSecondsSwitch(argument) && Wraps(argument.substr(2))) {
+      expected = "merol: " + typed + " is out of range and reads as ";
+    } else if (!IsAnySwitch(argument) && i > args.FirstSwitchIndex() && IsNumber(typed) &&
+               IsSecondsSwitch(args.changed[i - 1]) && args.changed[i - 1].size() == 2) {
+      const std::string& before = args.typed[i - 1];
+      expected = "merol: " + typed + " is ignored: " + before + " takes its value with no blank between (" + before +
+                 typed + ")\n";
+    } else if (!IsAnySwitch(argument) && StartsLikeASwitch(typed)) {
+      expected = "merol: " + typed + " is no switch and " +
+                 (i == 2 ? "is taken as the mailer log name" : "is ignored");
+    }
+    if (expected.empty()) continue;
+    FUZZ_CHECK(next < slips.size() && StartsWith(slips[next], expected));
+    ++next;
+  }
+  FUZZ_CHECK(next == slips.size());
+  for (const std::string& slip : slips) FUZZ_CHECK(slip.back() == '\n');
+}
+
 }  // namespace
 
 static int FuzzOne(const uint8_t* data, size_t size) {
@@ -86,14 +170,14 @@ static int FuzzOne(const uint8_t* data, size_t size) {
   for (const auto& s : kSwitches) CheckPosition(args, switches.*s.position, s.letter, s.whole);
   FUZZ_CHECK(switches.activityLog == 0 && switches.secondaryObject == 0);
 
+  CheckSlips(args, FindSlips(args));
+
   SearchObjects objects;
   std::vector<LogRequest> logs;
-  bool accepted = ReadSwitchValues(args, switches, objects, logs);
+  SwitchRefusal refusal = ReadSwitchValues(args, switches, objects, logs);
   for (const auto& s : kSwitches) CheckPosition(args, switches.*s.position, s.letter, s.whole);
-  if (!accepted) {
-    // Refused only for /o at argument 2 before an argument 3 that is no switch.
-    FUZZ_CHECK(switches.secondaryObject == 2 && args.Count() > 3);
-    FUZZ_CHECK(args.changed[3].empty() || (args.changed[3][0] != '-' && args.changed[3][0] != '/'));
+  if (refusal.refused) {
+    CheckRefusal(args, switches, refusal);
     return 0;
   }
   CheckPosition(args, switches.secondaryObject, 'o', false);
@@ -105,7 +189,13 @@ static int FuzzOne(const uint8_t* data, size_t size) {
     FUZZ_CHECK(argument.size() >= 2 && argument[0] == '-' && Lower(argument[1]) == 'l');
     FUZZ_CHECK(log.name == typed[log.index].substr(2));
   }
-  FUZZ_CHECK(objects.exchangeDelimiter.size() <= 1);
+  // Nothing empty reaches the search: one delimiter character, a keyword,
+  // and end and stop objects with a text when in use; and a remote that is
+  // not blank holds something to search for.
+  FUZZ_CHECK(objects.exchangeDelimiter.size() == 1);
+  FUZZ_CHECK(!objects.keywordSpaced.empty());
+  FUZZ_CHECK(!switches.endObject || !objects.endSpaced.empty());
+  FUZZ_CHECK(!switches.stopObject || !objects.stopSpaced.empty());
   FUZZ_CHECK(objects.secondarySpaced == Spaced(objects.secondaryRaw));
   FUZZ_CHECK(objects.endSpaced == Spaced(objects.endRaw));
   FUZZ_CHECK(objects.stopSpaced == Spaced(objects.stopRaw));
@@ -114,6 +204,8 @@ static int FuzzOne(const uint8_t* data, size_t size) {
   if (args.Count() > 1) {
     SetPrimaryObject(args, objects);
     FUZZ_CHECK(objects.primaryRaw == typed[1] && objects.primarySpaced == Spaced(typed[1]));
+    if (!RemoteIsBlank(typed[1]))
+      FUZZ_CHECK(objects.primarySpaced.find_first_not_of(" \t\n\v\f\r") != std::string::npos);
   }
   // Argument 2 is the mailer log when no switch stands there (or it names a
   // file).

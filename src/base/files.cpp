@@ -1,8 +1,10 @@
 #include "base/files.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -44,4 +46,20 @@ void MakePageAligned(PageAlignedBuffer& buffer, size_t size) {
 bool NamesExistingFile(const std::string& name) {
   struct stat info;
   return !name.empty() && stat(name.c_str(), &info) == 0;
+}
+
+std::vector<std::string> NamesInDirectory() {
+  std::vector<std::string> names;
+  DIR* directory = opendir(".");
+  if (!directory) return names;
+  while (dirent* entry = readdir(directory)) names.emplace_back(entry->d_name);
+  closedir(directory);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void RemoveOwnRegularFile(const std::string& name) {
+  struct stat info;
+  if (lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid())
+    unlink(name.c_str());
 }

@@ -10,6 +10,13 @@
 // Whether something, of any kind, stands under the name.
 bool NamesExistingFile(const std::string& name);
 
+// The names in the current directory, sorted; none when it cannot be read.
+std::vector<std::string> NamesInDirectory();
+
+// Removes a file that a killed run of ours left: only a regular file, and
+// only one the user the run runs as owns.
+void RemoveOwnRegularFile(const std::string& name);
+
 // False when the system refuses or writes nothing (a full disk), with errno.
 bool WriteAll(int fd, const char* data, size_t size);
 

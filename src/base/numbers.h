@@ -7,6 +7,9 @@
 // White space, an optional sign, decimal digits up to the first other
 // character; no digit gives 0. Wraps modulo 2^32 and reads as signed.
 int32_t ReadDecimal(std::string_view text);
+// The number ReadDecimal reads lies outside the signed 32-bit range, so
+// what it gives is not what was typed.
+bool DecimalWraps(std::string_view text);
 
 // Adds, subtracts and negates 32-bit counts the way the clock does: wrapping.
 inline int32_t Wrap(uint32_t value) { return static_cast<int32_t>(value); }

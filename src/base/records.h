@@ -52,6 +52,14 @@ struct ExchangeReading {
   std::string text;  // the hextimes and delimiter as logged
 };
 
+// Where in the local day a stamp stands; the day safety switches go by the
+// run's latest one.
+struct DayPosition {
+  std::string stampText;  // "Jan 05 14:03:22 1993\n"
+  int32_t secondsSinceMidnight = 0;
+  int32_t secondsToMidnight = 0;
+};
+
 // The command line as run control leaves it; only read from then on.
 struct CommandLine {
   SwitchTable switches;

@@ -1,7 +1,7 @@
 #include "base/system_clock.h"
 
-#include "platform/platform.h"
 #include "base/numbers.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -17,10 +17,6 @@ int64_t SystemTimeOf(int32_t count) { return NearestTo(PlatformNow(), count); }
 
 std::tm LocalTime(int32_t count) { return PlatformLocalTime(SystemTimeOf(count)); }
 
-bool ClockKeptByTimeService() { return PlatformClockSynchronized(); }
+std::tm LocalTimeOf(int64_t seconds) { return PlatformLocalTime(seconds); }
 
-bool SetSystemClock(int32_t count, int* error) { return PlatformSetClock(SystemTimeOf(count), error); }
-
-bool SetHardwareClock(int32_t count, int* error) {
-  return PlatformSetHardwareClock(SystemTimeOf(count), error);
-}
+std::vector<int64_t> SystemTimesOfLocal(const std::tm& local) { return PlatformTimesOfLocal(local); }

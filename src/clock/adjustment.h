@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "base/records.h"
-#include "report/stamp.h"
 
 struct Adjustment {
   bool synchronized = false;  // the clocks agree: nothing to do

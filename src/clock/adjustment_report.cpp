@@ -13,24 +13,22 @@ uint32_t Hex(int32_t count) { return static_cast<uint32_t>(count); }
 void ReportLimit(const std::optional<int32_t>& excess, const char* console, const char* record,
                  const Output& out) {
   if (!excess) return;
-  Say(out, Format(console, *excess));
-  Record(out, Format(record, *excess));
+  std::string count = Format("%d\n", *excess);
+  Say(out, console + count);
+  Record(out, record + count);
 }
 
 }  // namespace
 
-DayPosition ReportReading(const ExchangeReading& r, const CommandLine& line, int32_t startTime,
-                          const Output& out) {
-  if (out.quiet) return DayPosition();
+void ReportReading(const ExchangeReading& r, const CommandLine& line, int32_t startTime, const Output& out) {
+  if (out.quiet) return;
   const SearchObjects& o = line.objects;
-  DayPosition day = StampTimeOfDay(out, StampDestination::kConsole);
   SayAlways(Format("\nSeconds elapsed since 0 GMT = %d\n", startTime));
   SayAlways(Format("\nLast %s %s\n", o.keywordCompact.c_str(), r.text.c_str()));
   SayAlways(Format("\nSeconds since 1970 <ours> = %d (%" PRIx32 ")", r.ours, Hex(r.ours)));
   SayAlways(Format("\nSeconds since 1970 <them> = %d (%" PRIx32 ")\n", r.them, Hex(r.them)));
   if (line.switches.endObject) SayAlways(Format("Session end search string  = \"%s\"\n", o.endRaw.c_str()));
   if (line.switches.stopObject) SayAlways(Format("Session stop search string = \"%s\"\n", o.stopRaw.c_str()));
-  return day;
 }
 
 void RecordExchange(const ExchangeReading& r, const CommandLine& line, const Output& out) {
@@ -74,8 +72,7 @@ void RecordAdjustment(const ExchangeReading& r, const Adjustment& a, const Outpu
 }
 
 void ReportLimits(const Adjustment& a, const Output& out) {
-  ReportLimit(a.maxMinusExcess, "MAX(-) difference exceeded by %d\n", "! Max(-) change exceeded - %d\n", out);
-  ReportLimit(a.maxPlusExcess, "MAX(+) difference exceeded by %d\n", "! Max(+) change exceeded - %d\n", out);
-  ReportLimit(a.maxChangeExcess, "\nMAX(+/-) difference exceeded by %d\n",
-              "! Max(+/-) change exceeded - %d\n", out);
+  ReportLimit(a.maxMinusExcess, "MAX(-) difference exceeded by ", "! Max(-) change exceeded - ", out);
+  ReportLimit(a.maxPlusExcess, "MAX(+) difference exceeded by ", "! Max(+) change exceeded - ", out);
+  ReportLimit(a.maxChangeExcess, "\nMAX(+/-) difference exceeded by ", "! Max(+/-) change exceeded - ", out);
 }

@@ -8,11 +8,10 @@
 #include "base/records.h"
 #include "clock/adjustment.h"
 #include "report/output.h"
-#include "report/stamp.h"
 
-// The console report of the reading, unless /q; it begins with a stamp,
-// whose position it returns (an empty one under /q).
-DayPosition ReportReading(const ExchangeReading& reading, const CommandLine& line, int32_t startTime,
+// The console report of the reading, unless /q; the run's stamp stands
+// above it.
+void ReportReading(const ExchangeReading& reading, const CommandLine& line, int32_t startTime,
                           const Output& out);
 void RecordExchange(const ExchangeReading& reading, const CommandLine& line, const Output& out);
 void ReportDifference(const ExchangeReading& reading, const SwitchTable& switches, const Output& out);

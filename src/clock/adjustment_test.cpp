@@ -2,6 +2,8 @@
 // either side and at the 32-bit edges, and the new time it rests on.
 #include "clock/adjustment.h"
 
+#include "base/calendar.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>

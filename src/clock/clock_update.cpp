@@ -10,8 +10,8 @@
 #include "base/system_clock.h"
 #include "clock/last_update.h"
 #include "platform/ending_signals.h"
+#include "platform/platform.h"
 #include "report/activity_log.h"
-#include "report/stamp.h"
 
 namespace {
 
@@ -23,42 +23,56 @@ struct SetOutcome {
   std::string refusal;         // why the system refused the time
   bool refusedForLackOfRight = false;
   bool refusedForTimeService = false;
-  std::string recordFailure;   // why lastclok.fil could not be replaced
   std::string hardwareFailure; // why the hardware clock could not be set
 };
 
-// The record is written right after the set, so that the next run never
-// applies the same session twice unnoticed.
-void RecordUpdate(int32_t them, const Output& out, SetOutcome& outcome) {
-  if (WriteLastUpdate(them, &outcome.recordFailure)) return;
-  Say(out, Format("Can't record the update in lastclok.fil: %s\n", outcome.recordFailure.c_str()));
-}
-
 // A clock that a time service keeps is not stepped: the service would
 // fight the change, and its own reading is the better one.
-void SetClock(int32_t them, const Adjustment& adjustment, const Output& out, SetOutcome& outcome) {
-  if (!adjustment.update) return;
-  if (ClockKeptByTimeService()) {
-    outcome.errorlevel = kClockRefused;
-    outcome.refusal = "the clock is kept by a time service";
-    outcome.refusedForTimeService = true;
-    return;
-  }
+bool RefuseForTimeService(SetOutcome& outcome) {
+  if (!PlatformClockSynchronized()) return false;
+  outcome.errorlevel = kClockRefused;
+  outcome.refusal = "the clock is kept by a time service";
+  outcome.refusedForTimeService = true;
+  return true;
+}
+
+// The record is in place and durable before the clock moves: a run killed
+// at any instant then loses at most one correction and never applies one
+// twice. Without it the clock is not set.
+RunEnd RecordBeforeSet(int32_t them, const Output& out) {
+  std::string reason;
+  if (WriteLastUpdate(them, &reason)) return std::nullopt;
+  Tell(Format("merol: can't write %s: %s\n", kLastUpdateFile, reason.c_str()));
+  return FailOnFile(out, FileStep::kWrite, kLastUpdateFile);
+}
+
+// The system refused the time: the record goes back to what it was, so
+// that the session counts as not applied.
+void RefuseSet(int error, const LastUpdate& previous, SetOutcome& outcome) {
+  outcome.errorlevel = kClockRefused;
+  outcome.refusal = std::strerror(error);
+  outcome.refusedForLackOfRight = error == EPERM;
+  std::string reason;
+  if (!RestoreLastUpdate(previous, &reason))
+    Tell(Format("merol: can't put back %s: %s\n", kLastUpdateFile, reason.c_str()));
+}
+
+RunEnd SetClock(int32_t them, const Adjustment& adjustment, const LastUpdate& previous, const Output& out,
+                SetOutcome& outcome) {
+  if (!adjustment.update || RefuseForTimeService(outcome)) return std::nullopt;
+  if (RunEnd end = RecordBeforeSet(them, out)) return end;
   int error = 0;
-  if (!SetSystemClock(adjustment.newTime, &error)) {
-    outcome.errorlevel = kClockRefused;
-    outcome.refusal = std::strerror(error);
-    outcome.refusedForLackOfRight = error == EPERM;
-    return;
-  }
-  outcome.errorlevel = kClockSet;
-  RecordUpdate(them, out, outcome);
+  if (PlatformSetClock(SystemTimeOf(adjustment.newTime), &error))
+    outcome.errorlevel = kClockSet;
+  else
+    RefuseSet(error, previous, outcome);
+  return std::nullopt;
 }
 
 void SetHardware(const Adjustment& adjustment, const Output& out, SetOutcome& outcome) {
   if (outcome.errorlevel != kClockSet) return;
   int error = 0;
-  if (SetHardwareClock(adjustment.newTime, &error)) return;
+  if (PlatformSetHardwareClock(SystemTimeOf(adjustment.newTime), &error)) return;
   outcome.hardwareFailure = std::strerror(error);
   Say(out, Format("Can't set the hardware clock: %s\n", outcome.hardwareFailure.c_str()));
 }
@@ -82,8 +96,6 @@ void RecordCheck(const ExchangeReading& reading, const Adjustment& adjustment, c
     return;
   }
   if (!adjustment.update) return;
-  if (!outcome.recordFailure.empty())
-    Record(out, Format("! Record failed on lastclok.fil - %s\n", outcome.recordFailure.c_str()));
   if (!outcome.hardwareFailure.empty())
     Record(out, Format("! Hardware clock set failed - %s\n", outcome.hardwareFailure.c_str()));
   Record(out, CheckingClockPrefix(reading) + Format("%d\n", verification));
@@ -105,20 +117,20 @@ void ReportNotUpdated(const Adjustment& adjustment, const Output& out, const Set
 
 }  // namespace
 
-int UpdateClock(const ExchangeReading& reading, const Adjustment& adjustment, const Output& out) {
+int UpdateClock(const ExchangeReading& reading, const Adjustment& adjustment, const LastUpdate& previous,
+                const Output& out) {
   // From here to the end of the run a signal waits (main releases it), so
   // that the clock, lastclok.fil and the activity log end as after a whole
   // run, never set without the record.
   HoldEndingSignals();
   SetOutcome outcome;
-  SetClock(reading.them, adjustment, out, outcome);
+  if (RunEnd end = SetClock(reading.them, adjustment, previous, out, outcome)) return *end;
   Say(out, Format("\nNewtime = %d\n", Sub32(adjustment.newTime, 1)));
   SetHardware(adjustment, out, outcome);
   int32_t verification = CurrentTime();
   RecordCheck(reading, adjustment, out, outcome, verification);
   Say(out, Format("Verifying %d\n", verification));
   ReportNotUpdated(adjustment, out, outcome);
-  if (!out.quiet) StampTimeOfDay(out, StampDestination::kConsole);
   if (!adjustment.update) CloseRecord(out, Format("- NoWrite ON - no update (%d)\n^ End Merol ", 0));
   return outcome.errorlevel;
 }

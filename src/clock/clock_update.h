@@ -1,10 +1,15 @@
-// The clock update: sets the clock unless the decision stopped it, reads it
-// back, records the applied time and closes the run's report. Returns the
-// run's errorlevel: 8 set, 9 refused, 0 left alone.
+// The clock update: records the applied time, sets the clock unless the
+// decision stopped it, reads it back and closes the run's report. Returns the
+// run's errorlevel: 8 set, 9 refused, 0 left alone, 2 when the record could
+// not be written (the clock then stays as it is).
 #pragma once
 
 #include "base/records.h"
 #include "clock/adjustment.h"
+#include "clock/last_update.h"
 #include "report/output.h"
 
-int UpdateClock(const ExchangeReading& reading, const Adjustment& adjustment, const Output& out);
+// `previous` is the record as the run found it, put back when the system
+// refuses the time.
+int UpdateClock(const ExchangeReading& reading, const Adjustment& adjustment, const LastUpdate& previous,
+                const Output& out);

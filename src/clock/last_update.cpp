@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +15,21 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "platform/ending_signals.h"
+#include "platform/platform.h"
 #include "report/activity_log.h"
+
+namespace {
+
+// Large enough for any record a run wrote, and for what a sysop may have
+// typed there.
+constexpr size_t kRecordReadBytes = 65536;
+
+}  // namespace
 
 LastUpdate ParseLastUpdate(std::string_view contents) {
   LastUpdate record;
+  record.exists = true;
+  record.contents = std::string(contents);
   contents = contents.substr(0, kLinePieceChars);
   size_t newline = contents.find('\n');
   if (newline != std::string_view::npos) contents = contents.substr(0, newline + 1);
@@ -29,16 +41,18 @@ LastUpdate ParseLastUpdate(std::string_view contents) {
 LastUpdate ReadLastUpdate(const Output& out) {
   std::FILE* file = std::fopen(kLastUpdateFile, "r");
   if (!file) return LastUpdate();
-  char head[kLinePieceChars];
-  size_t size = std::fread(head, 1, sizeof head, file);
+  std::string head(kRecordReadBytes, '\0');
+  size_t size = std::fread(&head[0], 1, head.size(), file);
   if (std::ferror(file)) size = 0;
   std::fclose(file);
-  LastUpdate last = ParseLastUpdate(std::string_view(head, size));
+  LastUpdate last = ParseLastUpdate(std::string_view(head.data(), size));
   Record(out, Format("# lastclok from GMT %s\n", last.firstLine.c_str()));
   return last;
 }
 
 namespace {
+
+constexpr char kTemporaryRecord[] = "lastclok.fil.XXXXXX";
 
 mode_t ModeOfNewFile() {
   mode_t mask = umask(0);
@@ -46,20 +60,21 @@ mode_t ModeOfNewFile() {
   return 0666 & ~mask;
 }
 
-}  // namespace
+bool Fail(int error, std::string* reason) {
+  *reason = std::strerror(error);
+  return false;
+}
 
-bool WriteLastUpdate(int32_t them, std::string* reason) {
-  char temporary[] = "lastclok.fil.XXXXXX";
+// A new file beside the record, synced, renamed over it, and the directory
+// synced: the rename is the one step that changes the record.
+bool ReplaceRecord(const std::string& contents, std::string* reason) {
+  char temporary[sizeof kTemporaryRecord];
+  std::memcpy(temporary, kTemporaryRecord, sizeof temporary);
   int fd = mkstemp(temporary);
-  if (fd < 0) {
-    *reason = std::strerror(errno);
-    return false;
-  }
+  if (fd < 0) return Fail(errno, reason);
   int signalSlot = RemoveOnEndingSignal(temporary);
-  char digits[16];
-  int length = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(them));
-  bool ok = fchmod(fd, ModeOfNewFile()) == 0 && WriteAll(fd, digits, static_cast<size_t>(length)) &&
-            fsync(fd) == 0;
+  bool ok = fchmod(fd, ModeOfNewFile()) == 0 && WriteAll(fd, contents.data(), contents.size()) &&
+            PlatformSyncFile(fd);
   int error = errno;
   if (close(fd) != 0 && ok) {
     ok = false;
@@ -69,10 +84,43 @@ bool WriteLastUpdate(int32_t them, std::string* reason) {
     ok = false;
     error = errno;
   }
-  if (!ok) {
-    unlink(temporary);
-    *reason = std::strerror(error);
-  }
+  if (!ok) unlink(temporary);
   ForgetOnEndingSignal(signalSlot);
-  return ok;
+  if (ok && !PlatformSyncDirectory(".")) return Fail(errno, reason);
+  return ok || Fail(error, reason);
+}
+
+bool IsTemporaryRecordName(const std::string& name) {
+  size_t stem = sizeof kTemporaryRecord - 7;
+  return name.size() == sizeof kTemporaryRecord - 1 && name.compare(0, stem, kTemporaryRecord, stem) == 0;
+}
+
+}  // namespace
+
+RunEnd EndIfApplied(int32_t them, const LastUpdate& last, const CommandLine& line, const Output& out) {
+  if (them != last.value) return std::nullopt;
+  const SearchObjects& o = line.objects;
+  bool secondary = line.switches.secondaryObject != 0;
+  Record(out, Format("- No update session with %s\n", o.primarySpaced.c_str()));
+  if (secondary) Record(out, Format("@ No update session with %s\n", o.secondarySpaced.c_str()));
+  CloseRecord(out, "# ElvlXit status (5)\n^ End Merol ");
+  Say(out, Format("No updateable session with %s\n", o.primarySpaced.c_str()));
+  if (secondary) Say(out, Format("No updateable session with %s\n", o.secondarySpaced.c_str()));
+  Say(out, Format("Last Merol: (%" PRIx32 ") update.. (5)\n", static_cast<uint32_t>(last.value)));
+  return 5;
+}
+
+bool WriteLastUpdate(int32_t them, std::string* reason) {
+  return ReplaceRecord(Format("%d", static_cast<int>(them)), reason);
+}
+
+bool RestoreLastUpdate(const LastUpdate& previous, std::string* reason) {
+  if (previous.exists) return ReplaceRecord(previous.contents, reason);
+  if (unlink(kLastUpdateFile) != 0 && errno != ENOENT) return Fail(errno, reason);
+  return PlatformSyncDirectory(".") || Fail(errno, reason);
+}
+
+void RemoveLeftTemporaryRecords() {
+  for (const std::string& name : NamesInDirectory())
+    if (IsTemporaryRecordName(name)) RemoveOwnRegularFile(name);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/ending.h"
+#include "base/records.h"
 #include "report/output.h"
 
 constexpr const char* kLastUpdateFile = "lastclok.fil";
@@ -13,7 +15,13 @@ constexpr const char* kLastUpdateFile = "lastclok.fil";
 struct LastUpdate {
   std::string firstLine;  // as read, its newline kept; empty after a read error
   int32_t value = 0;      // 0 when missing, empty or holding no number
+  bool exists = false;
+  std::string contents;   // what the file held, to put back after a refused set
 };
+
+// The remote time equals the record: the session was applied already, and
+// the run ends (5).
+RunEnd EndIfApplied(int32_t them, const LastUpdate& last, const CommandLine& line, const Output& out);
 
 // Reads the record and, with /L, notes in the log what it held.
 LastUpdate ReadLastUpdate(const Output& out);
@@ -22,6 +30,16 @@ LastUpdate ReadLastUpdate(const Output& out);
 // number at its start, from what the file holds.
 LastUpdate ParseLastUpdate(std::string_view contents);
 
-// Replaces the record atomically: a crash or a full disk leaves the old
-// record or the new one. Returns false with the system's reason.
+// Replaces the record atomically and durably, before the clock is set: a
+// crash or a full disk leaves the old record or the new one, and a kill
+// after the set never finds the old one. Returns false with the system's
+// reason.
 bool WriteLastUpdate(int32_t them, std::string* reason);
+
+// After a set the system refused: the record as the run found it, or none
+// where there was none.
+bool RestoreLastUpdate(const LastUpdate& previous, std::string* reason);
+
+// The temporary records a killed run left, removed by a run that holds the
+// lock: "lastclok.fil." and six characters, regular files of ours.
+void RemoveLeftTemporaryRecords();

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/random.h"
+
 namespace {
 
 constexpr int64_t kDay = 86400;
@@ -31,14 +33,8 @@ std::vector<int64_t> FullWindow(const FullLog& full) {
   return offsets;
 }
 
-// A fixed pseudo-random walk, the same on every machine.
-struct Walk {
-  uint64_t state = 12345;
-  int64_t Next(int64_t range) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return static_cast<int64_t>((state >> 33) % static_cast<uint64_t>(range));
-  }
-};
+// A jump of 0 .. range - 1.
+int64_t Jump(Dice& dice, int64_t range) { return static_cast<int64_t>(dice.Roll(static_cast<size_t>(range))); }
 
 }  // namespace
 
@@ -159,9 +155,9 @@ TEST(LinkHistory, TheWindowAnswersAsTheWholeLogWould) {
   for (const Case& c : cases) {
     LinkHistory history;
     FullLog full;
-    Walk walk;
+    Dice walk(12345);
     for (int i = 0; i < c.count; ++i) {
-      Feed(history, full, {kStart + c.step * i - walk.Next(c.jitter), walk.Next(7200) - 3600});
+      Feed(history, full, {kStart + c.step * i - Jump(walk, c.jitter), Jump(walk, 7200) - 3600});
       if (i % 9973 == 0) {
         ASSERT_EQ(WindowOffsets(history, full.newest), FullWindow(full)) << c.step << " " << i;
       }

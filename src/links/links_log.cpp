@@ -12,8 +12,8 @@
 
 namespace {
 
-int Fail(const char* message, const std::string& name) {
-  Warn(Output{}, Format(message, name.c_str()));
+int Fail(const std::string& message) {
+  Warn(Output{}, message);
   return 2;
 }
 
@@ -23,7 +23,7 @@ LinksLogRead ReadLinksLog(const std::string& name, bool binkd) {
   LinksLogRead result;
   int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    result.end = Fail("Can't open %s.. (2)\n", name);
+    result.end = Fail(Format("Can't open %s.. (2)\n", name.c_str()));
     return result;
   }
   LinksScan scan = StartLinksScan(binkd);
@@ -33,14 +33,14 @@ LinksLogRead ReadLinksLog(const std::string& name, bool binkd) {
   for (;;) {
     PassRead pass = ReadPassAhead(fd, limit, scan);
     if (pass.failed) {
-      result.end = Fail("Can't read %s.. (2)\n", name);
+      result.end = Fail(Format("Can't read %s.. (2)\n", name.c_str()));
       break;
     }
     if (!EndLinksPass(scan)) break;
     limit = pass.bytes;
     // A pipe cannot be read twice.
     if (lseek(fd, 0, SEEK_SET) != 0) {
-      result.end = Fail("Can't read %s.. (2)\n", name);
+      result.end = Fail(Format("Can't read %s.. (2)\n", name.c_str()));
       break;
     }
   }

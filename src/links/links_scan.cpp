@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 #include "base/numbers.h"
 #include "base/records.h"
+#include "base/vector_kernels.h"
 #include "links/fido_address.h"
 #include "links/text_index.h"
 #include "links/text_search.h"
@@ -249,39 +246,12 @@ void MarkColon(std::vector<uint64_t>& colons, std::string_view block, size_t sla
   if (colon != std::string_view::npos) colons[colon / 64] |= uint64_t{1} << (colon % 64);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) __m256i DigitsAt(const char* p) {
-  const __m256i nine = _mm256_set1_epi8(9);
-  __m256i value = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), _mm256_set1_epi8('0'));
-  return _mm256_cmpeq_epi8(_mm256_max_epu8(value, nine), nine);
-}
-
-// 32 places a step, from the second: a slash with a digit either side,
-// whose colon is then looked for. Returns where it stopped.
-__attribute__((target("avx2"))) size_t MarkAddressColonsAvx2(std::string_view block, std::vector<uint64_t>& colons) {
-  const __m256i slash = _mm256_set1_epi8('/');
-  size_t at = 1;
-  for (; at + 33 <= block.size(); at += 32) {
-    const char* p = block.data() + at;
-    __m256i slashes = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), slash);
-    __m256i address = _mm256_and_si256(slashes, _mm256_and_si256(DigitsAt(p - 1), DigitsAt(p + 1)));
-    for (unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(address)); mask != 0; mask &= mask - 1)
-      MarkColon(colons, block, at + static_cast<size_t>(__builtin_ctz(mask)));
-  }
-  return at;
-}
-
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
-#endif
-
 void MarkAddressColons(std::string_view block, std::vector<uint64_t>& colons) {
-  colons.assign(block.size() / 64 + 1, 0);
-  size_t at = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (kHasAvx2) at = MarkAddressColonsAvx2(block, colons);
-#endif
-  for (; at < block.size(); ++at)
-    if (block[at] == '/') MarkColon(colons, block, at);
+  std::vector<uint64_t> slashes(block.size() / 64 + 1, 0);
+  MarkAddressSlashes(block, slashes);
+  colons.assign(slashes.size(), 0);
+  for (size_t slash = NextMark(slashes, 0); slash != std::string_view::npos; slash = NextMark(slashes, slash + 1))
+    MarkColon(colons, block, slash);
 }
 
 TextHit NextInsideText(const LinksScan& scan, size_t from) {

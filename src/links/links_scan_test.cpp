@@ -13,22 +13,14 @@
 #include "links/zone_test.h"
 #include "search/scan_targets.h"
 #include "search/session_scan.h"
+#include "support/random.h"
 
 namespace {
 
 using LinksScanTest = ZoneTest;
 
-// A fixed pseudo-random sequence, the same on every machine.
-struct Dice {
-  uint64_t state;
-  explicit Dice(uint64_t seed) : state(seed * 2654435761u + 1) {}
-  size_t Roll(size_t sides) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return static_cast<size_t>((state >> 33) % sides);
-  }
-  template <typename T>
-  const T& Pick(const std::vector<T>& from) { return from[Roll(from.size())]; }
-};
+// Small seeds spread over the state.
+Dice Seeded(uint64_t seed) { return Dice(seed * 2654435761u + 1); }
 
 // Feeds the text in blocks of the given sizes, in turn.
 void Feed(LinksScan& scan, const std::string& text, const std::vector<size_t>& blocks) {
@@ -114,7 +106,7 @@ TEST(FindRemotesIn, FindsWhatAPlainSearchFinds) {
   for (const std::string& a : kAddresses) all += a + "\n";
   LinksScan scan = ScanLinks(all, false);
   ASSERT_EQ(scan.histories.size(), kAddresses.size());
-  Dice dice(7);
+  Dice dice = Seeded(7);
   const std::vector<std::string> glue = {"", " ", ".", "@", "/", ":", "0", "1", "9", "_", "a", "-", "x."};
   for (int round = 0; round < 20000; ++round) {
     std::string piece;
@@ -189,7 +181,7 @@ TEST_F(LinksScanTest, NoAddressNoRemote) {
 
 TEST_F(LinksScanTest, RandomDosLogsAsTheRunsScanThem) {
   for (uint64_t seed = 1; seed <= 300; ++seed) {
-    Dice dice(seed);
+    Dice dice = Seeded(seed);
     std::string log = DosLog(dice, 5 + dice.Roll(60));
     LinksScan whole = ScanLinks(log, false);
     ExpectFaithful(log, false, whole, log);
@@ -281,7 +273,7 @@ TEST_F(LinksScanTest, BinkdSessionsAsARunFindsThem) {
 
 TEST_F(LinksScanTest, RandomBinkdLogsAsTheRunsScanThem) {
   for (uint64_t seed = 1; seed <= 40; ++seed) {
-    Dice dice(seed);
+    Dice dice = Seeded(seed);
     std::string log = BinkdLog(dice, 10 + dice.Roll(80));
     LinksScan whole = ScanLinks(log, true);
     ExpectFaithful(log, true, whole, log);

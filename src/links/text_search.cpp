@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/vector_kernels.h"
 #include "links/text_index.h"
 #include "search/session_scan.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 namespace {
 
-constexpr size_t kTogetherMax = 8;
+constexpr size_t kTogetherMax = kTestedTextsMax;
 
 bool StandsAt(std::string_view block, size_t at, const std::string& text) {
   return at + text.size() <= block.size() && SameText(block.substr(at, text.size()), text);
@@ -33,58 +30,6 @@ size_t RarestInner(const std::string& text, const size_t* counts) {
     if (counts[static_cast<unsigned char>(text[at])] < counts[static_cast<unsigned char>(text[rarest])]) rarest = at;
   return rarest;
 }
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// As the scan's search does for one text: three characters of every text
-// (the first, the inner one and the last) tested for 32 places at a time,
-// the rest compared only where all three match.
-struct TestedChars {
-  size_t count = 0;
-  size_t inner[kTogetherMax], last[kTogetherMax];
-  __m256i firstChar[kTogetherMax], innerChar[kTogetherMax], lastChar[kTogetherMax];
-};
-
-__attribute__((target("avx2"))) void PrepareTest(const TextSet& set, TestedChars& tested) {
-  tested.count = set.texts.size();
-  for (size_t k = 0; k < tested.count; ++k) {
-    const std::string& text = set.texts[k];
-    tested.inner[k] = set.inner[k];
-    tested.last[k] = text.size() - 1;
-    tested.firstChar[k] = _mm256_set1_epi8(text[0]);
-    tested.innerChar[k] = _mm256_set1_epi8(text[set.inner[k]]);
-    tested.lastChar[k] = _mm256_set1_epi8(text.back());
-  }
-}
-
-// The places among the 32 at p where some text passed the test, one bit
-// each; the set's longest text must fit from the last of them.
-__attribute__((target("avx2"))) unsigned PassingPlaces(const TestedChars& tested, const char* p) {
-  __m256i firsts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  __m256i any = _mm256_setzero_si256();
-  for (size_t k = 0; k < tested.count; ++k) {
-    __m256i inner = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + tested.inner[k]));
-    __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + tested.last[k]));
-    __m256i match = _mm256_and_si256(_mm256_cmpeq_epi8(firsts, tested.firstChar[k]),
-                                     _mm256_cmpeq_epi8(inner, tested.innerChar[k]));
-    any = _mm256_or_si256(any, _mm256_and_si256(match, _mm256_cmpeq_epi8(last, tested.lastChar[k])));
-  }
-  return static_cast<unsigned>(_mm256_movemask_epi8(any));
-}
-
-// Returns how far the places are marked: the rest is too near the end for
-// the vector test.
-__attribute__((target("avx2"))) size_t MarkPassingPlacesAvx2(const TextSet& set, std::string_view block,
-                                                            std::vector<uint64_t>& bits) {
-  TestedChars tested;
-  PrepareTest(set, tested);
-  size_t at = 0;
-  for (; at + 32 + set.longest - 1 <= block.size(); at += 32)
-    bits[at / 64] |= static_cast<uint64_t>(PassingPlaces(tested, block.data() + at)) << (at % 64);
-  return at;
-}
-
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
-#endif
 
 }  // namespace
 
@@ -118,13 +63,10 @@ TextHit FindFirstOf(const TextSet& set, std::string_view block, size_t from) {
 void MarkTexts(const TextSet& set, std::string_view block, TextMarks& marks) {
   marks.block = block;
   marks.marked = false;
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (!set.together || !kHasAvx2) return;
+  if (!set.together) return;
   marks.bits.assign(block.size() / 64 + 1, 0);
-  for (size_t at = MarkPassingPlacesAvx2(set, block, marks.bits); at < block.size(); ++at)
-    if (WholeAt(set, block, at).at != std::string_view::npos) marks.bits[at / 64] |= uint64_t{1} << (at % 64);
+  MarkTextCandidates(TestedTextsOf(set.texts, set.inner), block, marks.bits);
   marks.marked = true;
-#endif
 }
 
 TextHit NextMarkedText(const TextSet& set, const TextMarks& marks, size_t from) {

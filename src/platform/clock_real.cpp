@@ -13,6 +13,7 @@
 
 #include "platform/hardware_clock.h"
 #include "platform/platform.h"
+#include "platform/sync.h"
 
 void PlatformStartup() {}
 
@@ -36,6 +37,10 @@ bool PlatformSetClock(int64_t seconds, int* error) {
   *error = errno;
   return false;
 }
+
+bool PlatformSyncFile(int fd) { return fsync(fd) == 0; }
+
+bool PlatformSyncDirectory(const char* directory) { return SyncDirectoryWith(directory, PlatformSyncFile); }
 
 // MemAvailable is what Linux reckons a new program can use without swapping.
 uint64_t PlatformFreeBytes() {

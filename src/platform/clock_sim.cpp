@@ -12,6 +12,7 @@
 
 #include "platform/hardware_clock.h"
 #include "platform/platform.h"
+#include "platform/sync.h"
 
 namespace {
 
@@ -102,6 +103,18 @@ bool PlatformSetClock(int64_t seconds, int* error) {
   *error = errno;
   return false;
 }
+
+// MEROL_SIM_FSYNC_ERRNO=n: every sync fails with errno n, as on a full disk
+// (28, ENOSPC) or a failing one (5, EIO).
+bool PlatformSyncFile(int fd) {
+  if (const char* failure = Setting("MEROL_SIM_FSYNC_ERRNO")) {
+    errno = std::atoi(failure);
+    return false;
+  }
+  return fsync(fd) == 0;
+}
+
+bool PlatformSyncDirectory(const char* directory) { return SyncDirectoryWith(directory, PlatformSyncFile); }
 
 uint64_t PlatformFreeBytes() {
   const char* figure = Setting("MEROL_SIM_FREE_BYTES");

@@ -23,6 +23,12 @@ bool PlatformClockSynchronized();
 // system's errno value in *error (EPERM without the right to set the time).
 bool PlatformSetClock(int64_t seconds, int* error);
 
+// fsync(2) of a file, and of the directory that names it, so that a rename
+// survives a crash. False with errno when the system cannot make it durable;
+// a file system that cannot sync a directory at all counts as done.
+bool PlatformSyncFile(int fd);
+bool PlatformSyncDirectory(const char* directory);
+
 // Bytes of memory still available for the program's use.
 uint64_t PlatformFreeBytes();
 

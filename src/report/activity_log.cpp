@@ -1,20 +1,19 @@
 #include "report/activity_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cerrno>
+#include <cstring>
 
+#include "base/files.h"
 #include "base/format.h"
-#include "report/stamp.h"
+#include "base/version.h"
+#include "platform/platform.h"
 
 namespace {
-
-// A run writes a few hundred bytes of records. Held whole until the run
-// ends, they reach the file in one write: never half of them when a signal
-// ends the run, and never between another run's.
-constexpr size_t kActivityLogBufferBytes = 65536;
 
 std::string Upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -24,13 +23,23 @@ std::string Upper(std::string text) {
 
 // Root does not follow a link in the last component: whoever can write the
 // mailer's directory could otherwise make root append to any file.
-std::FILE* OpenForAppending(const std::string& name) {
-  if (geteuid() != 0) return std::fopen(name.c_str(), "a");
-  int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  std::FILE* stream = fdopen(fd, "a");
-  if (!stream) close(fd);
-  return stream;
+int OpenForAppending(const std::string& name) {
+  int noFollow = geteuid() == 0 ? O_NOFOLLOW : 0;
+  return open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | noFollow, 0666);
+}
+
+void TellFailure(const ActivityLog& log, int error) {
+  Tell(Format("merol: can't write %s: %s\n", log.name.c_str(), std::strerror(error)));
+}
+
+// A write the disk cut short is taken back to where the run's entry began,
+// so that the log ends with a whole entry; only when nothing was appended
+// after it meanwhile.
+void TakeBackPartialEntry(const ActivityLog& log, size_t written) {
+  off_t end = lseek(log.fd, 0, SEEK_CUR);
+  struct stat info;
+  if (end < 0 || fstat(log.fd, &info) != 0 || info.st_size != end) return;
+  if (static_cast<uint64_t>(end) >= written) (void)!ftruncate(log.fd, end - static_cast<off_t>(written));
 }
 
 }  // namespace
@@ -42,32 +51,54 @@ RunEnd OpenActivityLog(Output& out, const std::string& name) {
     SayAlways("No No! (6)\n");
     return 6;
   }
-  std::FILE* stream = OpenForAppending(file);
-  if (!stream) {
+  int fd = OpenForAppending(file);
+  if (fd < 0) {
     Say(out, Format("Can't open %s (2)..\n", file.c_str()));
     return 2;
   }
-  // The buffer lives as long as the stream, to the program's end.
-  if (char* buffer = static_cast<char*>(std::malloc(kActivityLogBufferBytes)))
-    std::setvbuf(stream, buffer, _IOFBF, kActivityLogBufferBytes);
-  out.log.stream = stream;
+  // An earlier /L's file stays open, without records, to the end.
+  out.log.fd = fd;
+  out.log.name = file;
   return std::nullopt;
 }
 
 void Record(const Output& out, std::string_view text) {
-  if (!out.log.stream) return;
+  if (!out.log.IsOpen()) return;
   for (size_t at = 0; at < text.size();) {
     size_t newline = std::min(text.find('\n', at), text.size());
-    std::fwrite(text.data() + at, 1, newline - at, out.log.stream);
-    if (newline < text.size()) std::fputs("\r\n", out.log.stream);
+    out.log.pending.append(text.data() + at, newline - at);
+    if (newline < text.size()) out.log.pending += "\r\n";
     at = newline + 1;
   }
 }
 
+void WriteActivityLog(const Output& out, bool durable) {
+  const ActivityLog& log = out.log;
+  if (!log.IsOpen() || log.pending.empty()) return;
+  errno = 0;
+  size_t written = WriteWhatFits(log.fd, log.pending.data(), log.pending.size());
+  if (written < log.pending.size()) {
+    TellFailure(log, errno ? errno : ENOSPC);  // a write of nothing: a full disk
+    TakeBackPartialEntry(log, written);
+  } else if (durable && !PlatformSyncFile(log.fd)) {
+    TellFailure(log, errno);
+  } else if (close(log.fd) != 0) {
+    TellFailure(log, errno);
+  }
+  log.pending.clear();
+}
+
+DayPosition WriteRunHeader(const Output& out) {
+  if (!out.log.IsOpen()) return DayPosition();
+  DayPosition day = StampNow();
+  Record(out, Format("\n%s - %s", kVersionLabel, day.stampText.c_str()));
+  return day;
+}
+
 void CloseRecord(const Output& out, std::string_view text) {
-  if (!out.log.stream) return;
+  if (!out.log.IsOpen()) return;
   Record(out, text);
-  StampTimeOfDay(out, StampDestination::kActivityLog);
+  Record(out, StampNow().stampText);
 }
 
 namespace {

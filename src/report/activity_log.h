@@ -14,6 +14,15 @@ RunEnd OpenActivityLog(Output& out, const std::string& name);
 // as the DOS installations' logs hold it.
 void Record(const Output& out, std::string_view text);
 
+// With /L the run header: the version label and the stamp, whose position
+// it returns (an empty one without /L).
+DayPosition WriteRunHeader(const Output& out);
+
+// The run's records, at its end, in one write; a failure is told on stderr
+// and a cut entry taken back. `durable`: the run set the clock, so the log
+// is synced too.
+void WriteActivityLog(const Output& out, bool durable);
+
 // A record that ends the run: its text (ending "^ End Merol ") and the stamp.
 void CloseRecord(const Output& out, std::string_view text);
 

@@ -1,5 +1,17 @@
 #include "report/output.h"
 
+#include "base/system_clock.h"
+#include "report/stamp.h"
+
+DayPosition StampNow() { return DayPositionOf(LocalTime(CurrentTime())); }
+
+DayPosition SayStamp(const Output& out) {
+  if (out.quiet) return DayPosition();
+  DayPosition day = StampNow();
+  SayAlways(day.stampText);
+  return day;
+}
+
 void SayAlways(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 void Say(const Output& out, std::string_view text) {

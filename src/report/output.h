@@ -6,15 +6,28 @@
 #include <string>
 #include <string_view>
 
-// Appended by every run given /L, never read back.
+#include "base/records.h"
+
+// Appended by every run given /L, never read back. A run's records are held
+// until it ends and reach the file in one write: never half of them when a
+// signal ends the run, and never between another run's.
 struct ActivityLog {
-  std::FILE* stream = nullptr;  // open from /L until the program ends
+  int fd = -1;       // open from /L until the program ends
+  std::string name;  // as typed, for the line that tells a failure
+  mutable std::string pending;  // the run's records, not yet written
+  bool IsOpen() const { return fd >= 0; }
 };
 
 struct Output {
   bool quiet = false;  // /q
   ActivityLog log;
 };
+
+// The stamp of the moment, from one reading of the clock.
+DayPosition StampNow();
+// The stamp of the moment on the console unless /q; returns its position
+// (an empty one under /q).
+DayPosition SayStamp(const Output& out);
 
 // Console text unless /q.
 void Say(const Output& out, std::string_view text);

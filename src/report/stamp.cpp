@@ -2,8 +2,6 @@
 
 #include "base/calendar.h"
 #include "base/format.h"
-#include "base/system_clock.h"
-#include "report/activity_log.h"
 
 namespace {
 
@@ -26,16 +24,5 @@ DayPosition DayPositionOf(const std::tm& local) {
   const std::string& s = day.stampText;
   day.secondsSinceMidnight = TwoDigits(s, 7) * 3600 + TwoDigits(s, 10) * 60 + TwoDigits(s, 13);
   day.secondsToMidnight = kSecondsPerDay - day.secondsSinceMidnight;
-  return day;
-}
-
-DayPosition CurrentDayPosition() { return DayPositionOf(LocalTime(CurrentTime())); }
-
-DayPosition StampTimeOfDay(const Output& out, StampDestination destination) {
-  DayPosition day = CurrentDayPosition();
-  if (destination == StampDestination::kConsole)
-    SayAlways(day.stampText);
-  else
-    Record(out, day.stampText);
   return day;
 }

@@ -16,6 +16,8 @@
 #include "run/screens.h"
 #include "run/switches.h"
 #include "search/binkd_scan.h"
+#include "search/scan_targets.h"
+#include "search/session_scan.h"
 #include "search/mailer_log.h"
 #include "search/session_search.h"
 #include "search/working_copy.h"
@@ -62,9 +64,12 @@ RunEnd ReadSwitches(Run& run) {
   SwitchTable& switches = run.line.switches;
   ReadSwitchPositions(run.args, switches);
   run.out.quiet = switches.quiet != 0;
+  for (const std::string& slip : FindSlips(run.args)) Tell(slip);
   std::vector<LogRequest> logs;
-  if (!ReadSwitchValues(run.args, switches, run.line.objects, logs)) {
+  SwitchRefusal refusal = ReadSwitchValues(run.args, switches, run.line.objects, logs);
+  if (refusal.refused) {
     Say(run.out, "Improper command line syntax (6)\n");
+    if (!refusal.told.empty()) Tell(refusal.told);
     return 6;
   }
   for (const LogRequest& log : logs) {
@@ -76,15 +81,19 @@ RunEnd ReadSwitches(Run& run) {
 
 RunEnd CheckRemoteGiven(const Arguments& args) {
   if (args.Count() < 2) return ShowMissingRemoteScreen();
+  if (RemoteIsBlank(args.typed[1])) {
+    Tell("merol: the remote ID is empty\n");
+    return ShowMissingRemoteScreen();
+  }
   return std::nullopt;
 }
 
-// Under /b the default is binkd's log in place of the DOS names.
-void TakeMailerLogArgument(Run& run) {
-  if (SecondArgumentIsMailerLog(run.args, run.line.switches))
-    run.line.mailerLogName = run.args.typed[2];
-  else if (run.line.switches.binkdMode)
-    run.line.mailerLogName = BinkdMailerLog();
+// Found once the switches are read: argument 2 when no switch stands there,
+// else under /b binkd's log, else the first of the DOS names.
+std::string MailerLogName(const Run& run) {
+  if (SecondArgumentIsMailerLog(run.args, run.line.switches)) return run.args.typed[2];
+  if (run.line.switches.binkdMode) return BinkdMailerLog();
+  return DiscoverMailerLog();
 }
 
 // /e, /x, /* and /@ shape the search of DOS logs only. Under /b they are
@@ -109,12 +118,11 @@ RunEnd ReadCommandLine(Run& run, int argc, char** argv) {
   if (RunEnd end = CheckScreenArgument(run.args)) return end;
   if (RunEnd end = CheckFreeMemory()) return end;
   run.startTime = CurrentTime();
-  run.line.mailerLogName = DiscoverMailerLog();
   if (RunEnd end = ReadSwitches(run)) return end;
   ShowBanner(run.out);
   if (RunEnd end = CheckRemoteGiven(run.args)) return end;
   SetPrimaryObject(run.args, run.line.objects);
-  TakeMailerLogArgument(run);
+  run.line.mailerLogName = MailerLogName(run);
   DropDosSearchSwitches(run);
   return std::nullopt;
 }
@@ -124,14 +132,16 @@ RunEnd ReadCommandLine(Run& run, int argc, char** argv) {
 DayPosition DayForSafetyChecks(const Output& out, const DayPosition& reportStamp,
                                const DayPosition& headerStamp) {
   if (!out.quiet) return reportStamp;
-  return out.log.stream ? headerStamp : CurrentDayPosition();
+  return out.log.IsOpen() ? headerStamp : StampNow();
 }
 
 // The decision between its reports, then the update.
-int AdjustClock(const Run& run, const ExchangeReading& reading, const DayPosition& headerStamp) {
+int AdjustClock(const Run& run, const ExchangeReading& reading, const LastUpdate& last,
+                const DayPosition& headerStamp) {
   const Output& out = run.out;
   const SwitchTable& switches = run.line.switches;
-  DayPosition reportStamp = ReportReading(reading, run.line, run.startTime, out);
+  DayPosition reportStamp = SayStamp(out);
+  ReportReading(reading, run.line, run.startTime, out);
   RecordExchange(reading, run.line, out);
   ReportDifference(reading, switches, out);
   ReportOffsetsAndLimit(switches, out);
@@ -141,21 +151,39 @@ int AdjustClock(const Run& run, const ExchangeReading& reading, const DayPositio
   if (adjustment.synchronized) return EndSynchronized(out);
   RecordAdjustment(reading, adjustment, out);
   ReportLimits(adjustment, out);
-  return UpdateClock(reading, adjustment, out);
+  int errorlevel = UpdateClock(reading, adjustment, last, out);
+  if (errorlevel != 2) SayStamp(out);
+  return errorlevel;
+}
+
+// One run, stage by stage. The lock comes before the copy, so that a run
+// sees every session that a run before it applied, and applies none older.
+int RunStages(Run& run, int argc, char** argv) {
+  if (RunEnd end = ReadCommandLine(run, argc, argv)) return *end;
+  MailerLogCopy copy = ChooseWorkingCopy();
+  if (copy.end) return *copy.end;
+  DayPosition header = WriteRunHeader(run.out);
+  if (RunEnd end = LockLastUpdate(run.out)) return *end;
+  RemoveLeftWorkingCopies();
+  RemoveLeftTemporaryRecords();
+  SessionScan scan = StartScan(ScanTargetsOf(run.line.switches, run.line.objects));
+  if (RunEnd end = CopyMailerLog(copy, run.line, scan, run.out)) return *end;
+  WriteOpeningRecords(run.line, run.out);
+  LastUpdate last = ReadLastUpdate(run.out);
+  if (RunEnd end = ReadBackCopy(copy, scan, run.out)) return *end;
+  RemoveWorkingCopy(copy);
+  SearchFound found = EndSessionSearch(scan, run.line, run.out);
+  if (found.end) return *found.end;
+  if (RunEnd end = EndIfApplied(found.reading.them, last, run.line, run.out)) return *end;
+  WriteSummaryRecords(found, run.line, run.out);
+  return AdjustClock(run, found.reading, last, header);
 }
 
 }  // namespace
 
 int RunMerol(int argc, char** argv) {
   Run run;
-  if (RunEnd end = ReadCommandLine(run, argc, argv)) return *end;
-  MailerLogCopy copy = CopyMailerLog(run.line, run.out);
-  if (copy.end) return *copy.end;
-  WriteOpeningRecords(run.line, run.out);
-  if (RunEnd end = LockLastUpdate(run.out)) return *end;
-  LastUpdate last = ReadLastUpdate(run.out);
-  if (RunEnd end = ReadBackCopy(copy, run.out)) return *end;
-  SearchFound found = EndSessionSearch(copy, last.value, run.line, run.out);
-  if (found.end) return *found.end;
-  return AdjustClock(run, found.reading, copy.headerStamp);
+  int errorlevel = RunStages(run, argc, argv);
+  WriteActivityLog(run.out, errorlevel == 8);
+  return errorlevel;
 }

@@ -1,7 +1,5 @@
 #include "run/switches.h"
 
-#include <algorithm>
-
 #include "base/files.h"
 #include "base/numbers.h"
 #include "base/text.h"
@@ -15,6 +13,120 @@ std::string Compact(const std::string& spaced) {
   for (char c : spaced)
     if (c != ' ') compact += c;
   return compact;
+}
+
+// What the second pass takes from the text behind the two switch characters.
+enum class Value { kNone, kSeconds, kSecondary, kText, kKeyword, kDelimiter, kLog };
+
+// One switch: its letter behind the "-" (lower case), whether it is the
+// whole argument or only its first two characters, where its position goes,
+// and what becomes of its value.
+struct SwitchRow {
+  char letter;
+  bool whole;
+  int SwitchTable::*position;
+  Value value;
+  int32_t SwitchTable::*seconds;      // Value::kSeconds
+  std::string SearchObjects::*raw;    // Value::kSecondary and Value::kText
+  std::string SearchObjects::*spaced;
+};
+
+// In the order of the switch list.
+const SwitchRow kSwitches[] = {
+    {'q', true, &SwitchTable::quiet, Value::kNone, nullptr, nullptr, nullptr},
+    {'l', false, &SwitchTable::activityLog, Value::kLog, nullptr, nullptr, nullptr},
+    {'n', true, &SwitchTable::noWrite, Value::kNone, nullptr, nullptr, nullptr},
+    {'o', false, &SwitchTable::secondaryObject, Value::kSecondary, nullptr, &SearchObjects::secondaryRaw,
+     &SearchObjects::secondarySpaced},
+    {'y', true, &SwitchTable::sameDayOrLater, Value::kNone, nullptr, nullptr, nullptr},
+    {'t', true, &SwitchTable::sameDayOrEarlier, Value::kNone, nullptr, nullptr, nullptr},
+    {'a', false, &SwitchTable::addOffset, Value::kSeconds, &SwitchTable::addSeconds, nullptr, nullptr},
+    {'s', false, &SwitchTable::subtractOffset, Value::kSeconds, &SwitchTable::subtractSeconds, nullptr, nullptr},
+    {'m', false, &SwitchTable::maxChange, Value::kSeconds, &SwitchTable::maxChangeSeconds, nullptr, nullptr},
+    {'d', true, &SwitchTable::dosCopy, Value::kNone, nullptr, nullptr, nullptr},
+    {'e', false, &SwitchTable::endObject, Value::kText, nullptr, &SearchObjects::endRaw, &SearchObjects::endSpaced},
+    {'x', false, &SwitchTable::stopObject, Value::kText, nullptr, &SearchObjects::stopRaw,
+     &SearchObjects::stopSpaced},
+    {'*', false, &SwitchTable::keyword, Value::kKeyword, nullptr, nullptr, nullptr},
+    {'[', false, &SwitchTable::maxMinus, Value::kSeconds, &SwitchTable::maxMinusSeconds, nullptr, nullptr},
+    {']', false, &SwitchTable::maxPlus, Value::kSeconds, &SwitchTable::maxPlusSeconds, nullptr, nullptr},
+    {'@', false, &SwitchTable::delimiter, Value::kDelimiter, nullptr, nullptr, nullptr},
+    {'b', true, &SwitchTable::binkdMode, Value::kNone, nullptr, nullptr, nullptr},
+};
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The switch an argument carries, as the first pass left it; none for an
+// argument that is no switch.
+const SwitchRow* FindSwitch(const std::string& argument) {
+  if (argument.size() < 2 || argument[0] != '-') return nullptr;
+  for (const SwitchRow& row : kSwitches)
+    if (row.letter == Lower(argument[1]) && (!row.whole || argument.size() == 2)) return &row;
+  return nullptr;
+}
+
+// /o and /L take their positions with their values, in the second pass.
+bool TakesPositionInFirstPass(const SwitchRow& row) {
+  return row.value != Value::kSecondary && row.value != Value::kLog;
+}
+
+// /o at argument 2 must be followed by a switch, or by nothing.
+bool SecondaryObjectStandsAlone(const Arguments& args, int index) {
+  if (index != 2 || args.Count() <= 3) return true;
+  const std::string& next = args.changed[3];
+  return StartsWith(next, "-") || StartsWith(next, "/");
+}
+
+// An empty /e or /x would end every session at its first line, an empty
+// keyword or delimiter would match anywhere: none of them can be meant. An
+// empty /o or /L stays allowed, as in DOS.
+bool NeedsAValue(const SwitchRow& row) {
+  return row.value == Value::kText || row.value == Value::kKeyword || row.value == Value::kDelimiter;
+}
+
+const char* NeededValue(const SwitchRow& row) { return row.value == Value::kDelimiter ? "a character" : "a text"; }
+
+// The switches meant by letters of whole-argument switches run together
+// ("/nq" or "/n/q" for "/n /q"), each once and with the prefix typed; empty
+// when the argument is no such run.
+std::string GluedSwitches(const std::string& typed) {
+  std::string meant, letters;
+  for (size_t i = 1; i < typed.size(); ++i) {
+    char c = typed[i];
+    if (c == '/' || c == '-') continue;
+    const SwitchRow* row = FindSwitch(std::string("-") + c);
+    if (!row || !row->whole) return "";
+    if (letters.find(row->letter) != std::string::npos) continue;
+    letters += row->letter;
+    meant += (meant.empty() ? "" : " ") + std::string(1, typed[0]) + c;
+  }
+  return meant;
+}
+
+// At argument 2 an argument that is no switch is the mailer log name.
+std::string NoSwitchSlip(const std::string& typed, int index) {
+  std::string meant = GluedSwitches(typed);
+  return "merol: " + typed + " is no switch and " +
+         (index == 2 ? "is taken as the mailer log name" : "is ignored") +
+         (meant.empty() ? "" : ": did you mean " + meant + "?") + "\n";
+}
+
+// Digits with an optional sign, and nothing else.
+bool IsWholeNumber(const std::string& text) {
+  size_t first = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  return text.size() > first && text.find_first_not_of("0123456789", first) == std::string::npos;
+}
+
+// "/m 3600": a seconds switch with nothing behind, then a number.
+bool IsValueTypedApart(const Arguments& args, int index) {
+  if (index <= args.FirstSwitchIndex() || !IsWholeNumber(args.typed[index])) return false;
+  const SwitchRow* before = FindSwitch(args.changed[index - 1]);
+  return before && before->value == Value::kSeconds && args.changed[index - 1].size() == 2;
+}
+
+void TakeText(const SwitchRow& row, const std::string& text, SearchObjects& objects) {
+  objects.*row.raw = text;
+  objects.*row.spaced = Spaced(text);
 }
 
 }  // namespace
@@ -34,61 +146,73 @@ bool IsHelpWord(const std::string& argument) {
 }
 
 void ReadSwitchPositions(Arguments& args, SwitchTable& switches) {
-  struct Whole { const char* text; int SwitchTable::*position; };
-  static const Whole kWhole[] = {
-      {"-q", &SwitchTable::quiet},          {"-d", &SwitchTable::dosCopy},
-      {"-n", &SwitchTable::noWrite},        {"-y", &SwitchTable::sameDayOrLater},
-      {"-t", &SwitchTable::sameDayOrEarlier}, {"-b", &SwitchTable::binkdMode}};
-  static const Whole kLeading[] = {
-      {"-a", &SwitchTable::addOffset},  {"-s", &SwitchTable::subtractOffset},
-      {"-m", &SwitchTable::maxChange},  {"-e", &SwitchTable::endObject},
-      {"-x", &SwitchTable::stopObject}, {"-*", &SwitchTable::keyword},
-      {"-@", &SwitchTable::delimiter},  {"-]", &SwitchTable::maxPlus},
-      {"-[", &SwitchTable::maxMinus}};
   for (int i = args.FirstSwitchIndex(); i < args.Count(); ++i) {
     std::string& argument = args.changed[i];
     size_t slash = argument.find('/');
     if (slash != std::string::npos) argument[slash] = '-';
-    for (const Whole& s : kWhole)
-      if (EqualsIgnoringCase(argument, s.text)) switches.*s.position = i;
-    for (const Whole& s : kLeading)
-      if (StartsIgnoringCase(argument, s.text)) switches.*s.position = i;
+    const SwitchRow* row = FindSwitch(argument);
+    if (row && TakesPositionInFirstPass(*row)) switches.*row->position = i;
   }
 }
 
-bool ReadSwitchValues(const Arguments& args, SwitchTable& switches, SearchObjects& objects,
-                      std::vector<LogRequest>& logs) {
+std::vector<std::string> FindSlips(const Arguments& args) {
+  std::vector<std::string> slips;
   for (int i = args.FirstSwitchIndex(); i < args.Count(); ++i) {
-    const std::string& argument = args.changed[i];
-    std::string text = Behind(argument);
-    if (StartsIgnoringCase(argument, "-o")) {
-      switches.secondaryObject = i;
-      if (i == 2 && args.Count() > 3 && !StartsIgnoringCase(args.changed[3], "-") &&
-          !StartsIgnoringCase(args.changed[3], "/"))
-        return false;
-      objects.secondaryRaw = text;
-      objects.secondarySpaced = Spaced(text);
-    }
-    if (StartsIgnoringCase(argument, "-e")) {
-      objects.endRaw = text;
-      objects.endSpaced = Spaced(text);
-    }
-    if (StartsIgnoringCase(argument, "-x")) {
-      objects.stopRaw = text;
-      objects.stopSpaced = Spaced(text);
-    }
-    if (StartsIgnoringCase(argument, "-*")) {
-      objects.keywordSpaced = Spaced(text);
-      objects.keywordCompact = Compact(objects.keywordSpaced);
-    }
-    if (StartsIgnoringCase(argument, "-l")) logs.push_back({i, Behind(args.typed[i])});
-    if (StartsIgnoringCase(argument, "-a")) switches.addSeconds = ReadDecimal(text);
-    if (StartsIgnoringCase(argument, "-s")) switches.subtractSeconds = ReadDecimal(text);
-    if (StartsIgnoringCase(argument, "-m")) switches.maxChangeSeconds = ReadDecimal(text);
-    if (StartsIgnoringCase(argument, "-]")) switches.maxPlusSeconds = ReadDecimal(text);
-    if (StartsIgnoringCase(argument, "-[")) switches.maxMinusSeconds = ReadDecimal(text);
-    if (StartsIgnoringCase(argument, "-@")) objects.exchangeDelimiter = text.substr(0, 1);
+    const std::string& typed = args.typed[i];
+    const SwitchRow* row = FindSwitch(args.changed[i]);
+    std::string text = Behind(args.changed[i]);
+    if (row && row->value == Value::kSeconds && DecimalWraps(text))
+      slips.push_back("merol: " + typed + " is out of range and reads as " + std::to_string(ReadDecimal(text)) +
+                      "\n");
+    else if (!row && IsValueTypedApart(args, i))
+      slips.push_back("merol: " + typed + " is ignored: " + args.typed[i - 1] +
+                      " takes its value with no blank between (" + args.typed[i - 1] + typed + ")\n");
+    else if (!row && (StartsWith(typed, "/") || StartsWith(typed, "-")))
+      slips.push_back(NoSwitchSlip(typed, i));
   }
+  return slips;
+}
+
+SwitchRefusal ReadSwitchValues(const Arguments& args, SwitchTable& switches, SearchObjects& objects,
+                               std::vector<LogRequest>& logs) {
+  for (int i = args.FirstSwitchIndex(); i < args.Count(); ++i) {
+    const SwitchRow* row = FindSwitch(args.changed[i]);
+    if (!row) continue;
+    std::string text = Behind(args.changed[i]);
+    if (text.empty() && NeedsAValue(*row))
+      return {true, "merol: " + args.typed[i].substr(0, 2) + " needs " + NeededValue(*row) + " behind it\n"};
+    switch (row->value) {
+      case Value::kNone:
+        break;
+      case Value::kSeconds:
+        switches.*row->seconds = ReadDecimal(text);
+        break;
+      case Value::kSecondary:
+        switches.*row->position = i;
+        if (!SecondaryObjectStandsAlone(args, i)) return {true, ""};
+        TakeText(*row, text, objects);
+        break;
+      case Value::kText:
+        TakeText(*row, text, objects);
+        break;
+      case Value::kKeyword:
+        objects.keywordSpaced = Spaced(text);
+        objects.keywordCompact = Compact(objects.keywordSpaced);
+        break;
+      case Value::kDelimiter:
+        objects.exchangeDelimiter = text.substr(0, 1);
+        break;
+      case Value::kLog:
+        logs.push_back({i, Behind(args.typed[i])});
+        break;
+    }
+  }
+  return {};
+}
+
+bool RemoteIsBlank(const std::string& remote) {
+  for (char c : remote)
+    if (c != '_' && !IsCSpace(c)) return false;
   return true;
 }
 
@@ -97,13 +221,10 @@ void SetPrimaryObject(const Arguments& args, SearchObjects& objects) {
   objects.primarySpaced = Spaced(args.typed[1]);
 }
 
-bool SecondArgumentIsMailerLog(const Arguments& args, const SwitchTable& s) {
+bool SecondArgumentIsMailerLog(const Arguments& args, const SwitchTable& switches) {
   if (args.Count() < 3) return false;
   if (args.secondIsSetAside) return true;
-  const int positions[] = {s.quiet,          s.activityLog, s.noWrite,   s.secondaryObject,
-                           s.sameDayOrLater, s.sameDayOrEarlier, s.addOffset, s.subtractOffset,
-                           s.maxChange,      s.dosCopy,     s.endObject, s.stopObject,
-                           s.keyword,        s.maxMinus,    s.maxPlus,   s.delimiter,
-                           s.binkdMode};
-  return std::find(std::begin(positions), std::end(positions), 2) == std::end(positions);
+  for (const SwitchRow& row : kSwitches)
+    if (switches.*row.position == 2) return false;
+  return true;
 }

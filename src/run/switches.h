@@ -29,11 +29,28 @@ bool IsHelpWord(const std::string& argument);
 // First pass: switch positions.
 void ReadSwitchPositions(Arguments& args, SwitchTable& switches);
 
-// Second pass: values and texts. Returns false when /o stands at argument 2
-// and argument 3 is no switch. /L requests are collected in command-line
-// order; run control opens them right after the pass.
-bool ReadSwitchValues(const Arguments& args, SwitchTable& switches, SearchObjects& objects,
-                      std::vector<LogRequest>& logs);
+// The slips DOS passed over in silence, as stderr lines, in command-line
+// order: an argument from the switches on that begins with "/" or "-" and is
+// no switch, a number typed apart from its switch, a number that wraps.
+// They change nothing of the run. Read after the first pass.
+std::vector<std::string> FindSlips(const Arguments& args);
+
+// Why the second pass refused the command line.
+struct SwitchRefusal {
+  bool refused = false;
+  std::string told;  // the stderr line naming the switch; none for the /o check, as ever
+};
+
+// Second pass: values and texts. Refuses /o at argument 2 before an
+// argument 3 that is no switch, and /e, /x, /* or /@ with nothing behind.
+// /L requests are collected in command-line order; run control opens them
+// right after the pass.
+SwitchRefusal ReadSwitchValues(const Arguments& args, SwitchTable& switches, SearchObjects& objects,
+                               std::vector<LogRequest>& logs);
+
+// Argument 1 holds nothing to search for: it is empty, or only blanks
+// ("_" standing for one). It would match every line.
+bool RemoteIsBlank(const std::string& remote);
 
 void SetPrimaryObject(const Arguments& args, SearchObjects& objects);
 

@@ -29,6 +29,7 @@ struct Passes {
   SwitchTable switches;
   SearchObjects objects;
   std::vector<LogRequest> logs;
+  SwitchRefusal refusal;
   bool syntaxOk = true;
 };
 
@@ -37,7 +38,8 @@ Passes Read(std::vector<std::string> after) {
   Passes p;
   p.args = Args(std::move(after));
   ReadSwitchPositions(p.args, p.switches);
-  p.syntaxOk = ReadSwitchValues(p.args, p.switches, p.objects, p.logs);
+  p.refusal = ReadSwitchValues(p.args, p.switches, p.objects, p.logs);
+  p.syntaxOk = !p.refusal.refused;
   for (const LogRequest& log : p.logs) p.switches.activityLog = log.index;
   return p;
 }
@@ -169,9 +171,6 @@ TEST(SecondPass, Delimiter) {
   EXPECT_EQ(Read({"2:250/1", "binkley.log", "/@/"}).objects.exchangeDelimiter, "/");
   EXPECT_EQ(Read({"2:250/1", "binkley.log", "/@-"}).objects.exchangeDelimiter, "-");
   EXPECT_EQ(Read({"2:250/1", "binkley.log", "/@:;,"}).objects.exchangeDelimiter, ":");
-  Passes alone = Read({"2:250/1", "binkley.log", "/@"});
-  EXPECT_EQ(alone.objects.exchangeDelimiter, "");
-  EXPECT_EQ(alone.switches.delimiter, 3);
 }
 
 TEST(SecondPass, Keyword) {
@@ -191,9 +190,10 @@ TEST(SecondPass, Keyword) {
   SearchObjects dash = Read({"2:250/1", "binkley.log", "-*Merol/v2:"}).objects;
   EXPECT_EQ(dash.keywordSpaced, "Merol-v2:");
   EXPECT_EQ(dash.keywordCompact, "Merol-v2:");
-  SearchObjects empty = Read({"2:250/1", "binkley.log", "/*"}).objects;
-  EXPECT_EQ(empty.keywordSpaced, "");
-  EXPECT_EQ(empty.keywordCompact, "");
+  // A lone blank is a keyword; only its compact form is empty.
+  SearchObjects blank = Read({"2:250/1", "binkley.log", "/*_"}).objects;
+  EXPECT_EQ(blank.keywordSpaced, " ");
+  EXPECT_EQ(blank.keywordCompact, "");
 }
 
 TEST(SecondPass, EndAndStopObjects) {
@@ -208,10 +208,37 @@ TEST(SecondPass, EndAndStopObjects) {
   Passes dash = Read({"2:250/1", "binkley.log", "-ea/b/c", "-x1/2"});
   EXPECT_EQ(dash.objects.endRaw, "a-b/c");
   EXPECT_EQ(dash.objects.stopRaw, "1-2");
-  // In use with an empty text.
-  Passes empty = Read({"2:250/1", "binkley.log", "/e"});
-  EXPECT_EQ(empty.switches.endObject, 3);
-  EXPECT_EQ(empty.objects.endRaw, "");
+}
+
+// An empty end or stop object, keyword or delimiter would match every line:
+// the command line is refused, naming the switch as typed.
+TEST(SecondPass, EmptyTextsAreRefused) {
+  struct Case { std::vector<std::string> after; std::string told; } cases[] = {
+      {{"2:250/1", "binkley.log", "/e"}, "merol: /e needs a text behind it\n"},
+      {{"2:250/1", "binkley.log", "-E"}, "merol: -E needs a text behind it\n"},
+      {{"2:250/1", "/x", "/q"}, "merol: /x needs a text behind it\n"},
+      {{"2:250/1", "binkley.log", "/q", "-*"}, "merol: -* needs a text behind it\n"},
+      {{"2:250/1", "binkley.log", "/@"}, "merol: /@ needs a character behind it\n"},
+      {{"2:250/1", "binkley.log", "-@"}, "merol: -@ needs a character behind it\n"},
+      // The first refusal ends the pass.
+      {{"2:250/1", "binkley.log", "/@", "/e"}, "merol: /@ needs a character behind it\n"},
+      // Given again with a text, the empty one is refused all the same.
+      {{"2:250/1", "binkley.log", "/e", "/eEnd"}, "merol: /e needs a text behind it\n"},
+  };
+  for (const Case& c : cases) {
+    Passes p = Read(c.after);
+    EXPECT_TRUE(p.refusal.refused) << c.told;
+    EXPECT_EQ(p.refusal.told, c.told);
+  }
+  // An empty /o or /L stays allowed, as does a text of one blank or one "/".
+  for (std::vector<std::string> after : std::vector<std::vector<std::string>>{
+           {"2:250/1", "binkley.log", "/o"}, {"2:250/1", "binkley.log", "/L"},
+           {"2:250/1", "binkley.log", "/e_", "/x/", "-@/", "/*_"}}) {
+    Passes p = Read(after);
+    EXPECT_FALSE(p.refusal.refused) << after[2];
+    EXPECT_EQ(p.refusal.told, "") << after[2];
+  }
+  EXPECT_EQ(Read({"2:250/1", "binkley.log", "/x/"}).objects.stopRaw, "/");
 }
 
 TEST(SecondPass, SecondaryObject) {
@@ -227,6 +254,7 @@ TEST(SecondPass, SecondaryObject) {
 }
 
 TEST(SecondPass, OAsArgumentTwoNeedsASwitchAfterIt) {
+  EXPECT_EQ(Read({"2:250/1", "/o2:250/2", "binkley.log"}).refusal.told, "");  // as ever, the console only
   EXPECT_FALSE(Read({"2:250/1", "/o2:250/2", "binkley.log"}).syntaxOk);
   EXPECT_FALSE(Read({"2:250/1", "-O2:250/2", "x/y"}).syntaxOk);
   EXPECT_FALSE(Read({"2:250/1", "/o2:250/2", ""}).syntaxOk);
@@ -268,6 +296,84 @@ TEST(SecondPass, LongTextsAreNotTruncated) {
   EXPECT_EQ(p.objects.primaryRaw, std::string(200, 'r'));
 }
 
+std::vector<std::string> Slips(std::vector<std::string> after) {
+  Arguments args = Args(std::move(after));
+  SwitchTable switches;
+  ReadSwitchPositions(args, switches);
+  return FindSlips(args);
+}
+
+TEST(Slips, ArgumentsThatLookLikeSwitchesButAreNone) {
+  struct Case { std::vector<std::string> after; std::vector<std::string> told; } cases[] = {
+      {{"2:250/1", "binkley.log", "/nq"}, {"merol: /nq is no switch and is ignored: did you mean /n /q?\n"}},
+      {{"2:250/1", "binkley.log", "-nq"}, {"merol: -nq is no switch and is ignored: did you mean -n -q?\n"}},
+      {{"2:250/1", "binkley.log", "/n/q"}, {"merol: /n/q is no switch and is ignored: did you mean /n /q?\n"}},
+      {{"2:250/1", "binkley.log", "-n/q"}, {"merol: -n/q is no switch and is ignored: did you mean -n -q?\n"}},
+      // Each letter once, in the order and the case typed.
+      {{"2:250/1", "binkley.log", "/nn"}, {"merol: /nn is no switch and is ignored: did you mean /n?\n"}},
+      {{"2:250/1", "binkley.log", "/QnqDB"},
+       {"merol: /QnqDB is no switch and is ignored: did you mean /Q /n /D /B?\n"}},
+      {{"2:250/1", "binkley.log", "--n"}, {"merol: --n is no switch and is ignored: did you mean -n?\n"}},
+      // Not a run of whole-argument switch letters.
+      {{"2:250/1", "binkley.log", "/q2"}, {"merol: /q2 is no switch and is ignored\n"}},
+      {{"2:250/1", "binkley.log", "--dry-run"}, {"merol: --dry-run is no switch and is ignored\n"}},
+      {{"2:250/1", "binkley.log", "/qa"}, {"merol: /qa is no switch and is ignored\n"}},
+      {{"2:250/1", "binkley.log", "/"}, {"merol: / is no switch and is ignored\n"}},
+      {{"2:250/1", "binkley.log", "--"}, {"merol: -- is no switch and is ignored\n"}},
+      {{"2:250/1", "binkley.log", "-%s%n"}, {"merol: -%s%n is no switch and is ignored\n"}},
+      // At argument 2 it is the mailer log name.
+      {{"2:250/1", "/nq"}, {"merol: /nq is no switch and is taken as the mailer log name: did you mean /n /q?\n"}},
+      {{"2:250/1", "-zz", "/qd"},
+       {"merol: -zz is no switch and is taken as the mailer log name\n",
+        "merol: /qd is no switch and is ignored: did you mean /q /d?\n"}},
+      // Once per argument, in command-line order.
+      {{"2:250/1", "binkley.log", "/nq", "/q", "/nq"},
+       {"merol: /nq is no switch and is ignored: did you mean /n /q?\n",
+        "merol: /nq is no switch and is ignored: did you mean /n /q?\n"}},
+      // Switches, and arguments that do not begin with "/" or "-", are no slips.
+      {{"2:250/1", "binkley.log", "/n", "-Q", "/a5", "/eEnd", "/o", "/L", "/b", "surplus", "n/q", ""}, {}},
+      {{"2:250/1", "binkley.log"}, {}},
+      {{"2:250/1"}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Slips(c.after), c.told) << c.after.back();
+}
+
+TEST(Slips, ANumberTypedApartFromItsSwitch) {
+  struct Case { std::vector<std::string> after; std::vector<std::string> told; } cases[] = {
+      {{"2:250/1", "/m", "3600"}, {"merol: 3600 is ignored: /m takes its value with no blank between (/m3600)\n"}},
+      {{"2:250/1", "binkley.log", "-A", "-3600"},
+       {"merol: -3600 is ignored: -A takes its value with no blank between (-A-3600)\n"}},
+      {{"2:250/1", "binkley.log", "/s", "+60", "/q"},
+       {"merol: +60 is ignored: /s takes its value with no blank between (/s+60)\n"}},
+      {{"2:250/1", "binkley.log", "/[", "10"},
+       {"merol: 10 is ignored: /[ takes its value with no blank between (/[10)\n"}},
+      {{"2:250/1", "binkley.log", "/]", "10"},
+       {"merol: 10 is ignored: /] takes its value with no blank between (/]10)\n"}},
+      // Only after a seconds switch with nothing behind, and only a number.
+      {{"2:250/1", "binkley.log", "/m5", "3600"}, {}},
+      {{"2:250/1", "binkley.log", "/e", "3600"}, {}},
+      {{"2:250/1", "binkley.log", "/m", "3600s"}, {}},
+      {{"2:250/1", "binkley.log", "/m", "-"}, {"merol: - is no switch and is ignored\n"}},
+      {{"2:250/1", "binkley.log", "/m", "/q", "3600"}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Slips(c.after), c.told) << c.after.back();
+}
+
+TEST(Slips, NumbersThatWrap) {
+  struct Case { std::vector<std::string> after; std::vector<std::string> told; } cases[] = {
+      {{"2:250/1", "/m4294967371"}, {"merol: /m4294967371 is out of range and reads as 75\n"}},
+      {{"2:250/1", "binkley.log", "-a2147483648"}, {"merol: -a2147483648 is out of range and reads as -2147483648\n"}},
+      {{"2:250/1", "binkley.log", "/s-2147483649"}, {"merol: /s-2147483649 is out of range and reads as 2147483647\n"}},
+      {{"2:250/1", "binkley.log", "/]99999999999x"}, {"merol: /]99999999999x is out of range and reads as 1215752191\n"}},
+      {{"2:250/1", "binkley.log", "/[  -4294967296"}, {"merol: /[  -4294967296 is out of range and reads as 0\n"}},
+      // At the edges, and with leading zeros, nothing wraps.
+      {{"2:250/1", "binkley.log", "/m2147483647", "/a-2147483648", "/s000000000000003600"}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Slips(c.after), c.told) << c.after.back();
+  // The value still wraps as DOS read it.
+  EXPECT_EQ(Read({"2:250/1", "/m4294967371"}).switches.maxChangeSeconds, 75);
+}
+
 TEST(PrimaryObject, IsArgumentOneAsTyped) {
   Passes p = Read({"2:250/1", "binkley.log"});
   SetPrimaryObject(p.args, p.objects);
@@ -277,6 +383,13 @@ TEST(PrimaryObject, IsArgumentOneAsTyped) {
   SetPrimaryObject(named.args, named.objects);
   EXPECT_EQ(named.objects.primaryRaw, "Harbour_Light_BBS");
   EXPECT_EQ(named.objects.primarySpaced, "Harbour Light BBS");
+}
+
+TEST(PrimaryObject, BlankRemotes) {
+  for (const char* remote : {"", "_", " ", "\t", "___", " _\t_ ", "\r\n"})
+    EXPECT_TRUE(RemoteIsBlank(remote)) << "[" << remote << "]";
+  for (const char* remote : {"2:250/1", "_x", " 1 ", "-", ".", "\x01"})
+    EXPECT_FALSE(RemoteIsBlank(remote)) << "[" << remote << "]";
 }
 
 TEST(IsHelpWord, Words) {

@@ -12,47 +12,11 @@
 #include <mutex>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/files.h"
+#include "base/vector_kernels.h"
 #include "platform/ending_signals.h"
 
 namespace {
-
-#if defined(__SSE2__)
-// In a CRLF log every line holds a carriage return, and a call per line to
-// find and move them cost more than the scan. A 16-byte chunk with one
-// carriage return is closed up in a register and stored in place, within
-// bytes already loaded; chunks with more (lines under 16 characters) are rare
-// and go byte by byte. Returns where it stopped.
-const char* DropCarriageReturnsVector(const char* in, const char* end, char*& out) {
-  // Loaded from 16 - p, it keeps the p bytes before the carriage return.
-  alignas(16) static const unsigned char kKeep[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  const __m128i carriageReturn = _mm_set1_epi8('\r');
-  for (; end - in >= 16; in += 16) {
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, carriageReturn)));
-    if (mask & (mask - 1)) {
-      for (int k = 0; k < 16; ++k) {
-        *out = in[k];
-        out += in[k] != '\r';
-      }
-      continue;
-    }
-    // Without a branch on whether there is one: that branch mispredicts.
-    unsigned at = static_cast<unsigned>(__builtin_ctz(mask | 0x10000u));
-    __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep + 16 - at));
-    __m128i closed =
-        _mm_or_si128(_mm_and_si128(keep, chunk), _mm_andnot_si128(keep, _mm_srli_si128(chunk, 1)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), closed);
-    out += 16 - (mask != 0);
-  }
-  return in;
-}
-#endif
 
 // What one step of the copy moved; nothing and no fault is the log's end.
 struct CopyStep {
@@ -200,18 +164,7 @@ size_t TranslateText(char* data, size_t size, bool* endMarkSeen) {
     size = static_cast<size_t>(static_cast<char*>(const_cast<void*>(mark)) - data);
     *endMarkSeen = true;
   }
-  char* out = static_cast<char*>(std::memchr(data, '\r', size));
-  if (!out) return size;
-  const char* in = out;
-  const char* end = data + size;
-#if defined(__SSE2__)
-  in = DropCarriageReturnsVector(in, end, out);
-#endif
-  for (; in < end; ++in) {
-    *out = *in;
-    out += *in != '\r';
-  }
-  return static_cast<size_t>(out - data);
+  return DropCarriageReturns(data, size);
 }
 
 BlockCopyFault CopyAndScan(int log, int copy, SessionScan& scan, const BlockCopyPlan& plan) {

@@ -1,26 +1,16 @@
 #include "search/mailer_log.h"
 
-#include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 
+#include "base/files.h"
 #include "search/binkd_scan.h"
 
 const std::vector<std::string> kDefaultMailerLogs = {"binkley.log", "mailer.log", "fd.log", "max.log"};
 
 namespace {
-
-std::vector<std::string> DirectoryEntries() {
-  std::vector<std::string> entries;
-  DIR* directory = opendir(".");
-  if (!directory) return entries;
-  while (dirent* entry = readdir(directory)) entries.emplace_back(entry->d_name);
-  closedir(directory);
-  std::sort(entries.begin(), entries.end());
-  return entries;
-}
 
 // The DOS test: the name exists (a link counts by what it points to).
 bool Exists(const std::string& name) {
@@ -53,7 +43,7 @@ std::string FindIgnoringCase(const std::vector<std::string>& entries, const std:
 }  // namespace
 
 std::string DiscoverMailerLog(const std::vector<std::string>& names) {
-  std::vector<std::string> entries = DirectoryEntries();
+  std::vector<std::string> entries = NamesInDirectory();
   for (const std::string& name : names) {
     std::string found = FindIgnoringCase(entries, name);
     if (!found.empty()) return found;

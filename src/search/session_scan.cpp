@@ -6,129 +6,16 @@
 #include <cstring>
 #include <utility>
 
+#include "base/vector_kernels.h"
 #include "search/exchange_line.h"
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
 
 namespace {
 
-// Every byte of the copy passes the start search, and every line of a
-// session the end tests, so a text is found by testing a vector of positions
-// at a time for its first, second and last character and comparing the rest
-// only where all three match. The last vector overlaps the one before it
-// rather than reading past the data.
 constexpr size_t kNotFound = std::string_view::npos;
 
 // The mailer's lines that end every session, whatever the end objects.
 constexpr std::string_view kBinkRing = " BINK Ring\n", kBinkDialing = " BINK Dialing ", kRing = "  RING\n",
                            kCalling = "  Calling ";
-
-template <typename Word>
-Word WordAt(const char* p) {
-  Word word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
-// The rest after the first character; the texts are short, and a call to
-// compare each candidate cost more than the search: compared in two words,
-// overlapping, where they can be.
-bool MatchesAt(const char* data, size_t at, std::string_view text) {
-  const char* p = data + at + 1;
-  const char* t = text.data() + 1;
-  const size_t n = text.size() - 1;
-  if (n >= 8 && n <= 16)
-    return WordAt<uint64_t>(p) == WordAt<uint64_t>(t) && WordAt<uint64_t>(p + n - 8) == WordAt<uint64_t>(t + n - 8);
-  if (n >= 4 && n < 8)
-    return WordAt<uint32_t>(p) == WordAt<uint32_t>(t) && WordAt<uint32_t>(p + n - 4) == WordAt<uint32_t>(t + n - 4);
-  return std::memcmp(p, t, n) == 0;
-}
-
-size_t FindTextScalar(const char* data, size_t positions, std::string_view text) {
-  const char first = text.front(), last = text.back();
-  for (size_t at = 0; at < positions; ++at)
-    if (data[at] == first && data[at + text.size() - 1] == last && MatchesAt(data, at, text)) return at;
-  return kNotFound;
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#define MEROL_VECTOR_SEARCH 1
-
-size_t CheckCandidates(const char* data, size_t at, unsigned mask, std::string_view text) {
-  for (; mask != 0; mask &= mask - 1) {
-    size_t candidate = at + static_cast<size_t>(__builtin_ctz(mask));
-    if (MatchesAt(data, candidate, text)) return candidate;
-  }
-  return kNotFound;
-}
-
-// positions >= 16
-size_t FindTextSse2(const char* data, size_t positions, std::string_view text) {
-  const size_t reach = text.size() - 1;
-  const __m128i first = _mm_set1_epi8(text[0]), second = _mm_set1_epi8(text[1]);
-  const __m128i last = _mm_set1_epi8(text[reach]);
-  for (size_t at = 0;; at += 16) {
-    if (at + 16 > positions) {
-      if (at == positions) return kNotFound;
-      at = positions - 16;
-    }
-    const char* p = data + at;
-    __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), first);
-    __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), second);
-    __m128i c = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + reach)), last);
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(a, b), c)));
-    if (mask != 0) {
-      size_t hit = CheckCandidates(data, at, mask, text);
-      if (hit != kNotFound) return hit;
-    }
-    if (at + 16 == positions) return kNotFound;
-  }
-}
-
-// positions >= 32
-__attribute__((target("avx2"))) size_t FindTextAvx2(const char* data, size_t positions,
-                                                    std::string_view text) {
-  const size_t reach = text.size() - 1;
-  const __m256i first = _mm256_set1_epi8(text[0]), second = _mm256_set1_epi8(text[1]);
-  const __m256i last = _mm256_set1_epi8(text[reach]);
-  for (size_t at = 0;; at += 32) {
-    if (at + 32 > positions) {
-      if (at == positions) return kNotFound;
-      at = positions - 32;
-    }
-    const char* p = data + at;
-    __m256i a = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), first);
-    __m256i b = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)), second);
-    __m256i c = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + reach)), last);
-    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(a, b), c)));
-    if (mask != 0) {
-      size_t hit = CheckCandidates(data, at, mask, text);
-      if (hit != kNotFound) return hit;
-    }
-    if (at + 32 == positions) return kNotFound;
-  }
-}
-
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
-#endif
-
-// Offset of the first occurrence of text in data, or kNotFound.
-size_t FindText(const char* data, size_t size, std::string_view text) {
-  if (text.empty()) return 0;
-  if (text.size() > size) return kNotFound;
-  if (text.size() == 1) {
-    const void* hit = std::memchr(data, text[0], size);
-    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - data) : kNotFound;
-  }
-  size_t positions = size - text.size() + 1;
-#ifdef MEROL_VECTOR_SEARCH
-  if (positions >= 32 && kHasAvx2) return FindTextAvx2(data, positions, text);
-  if (positions >= 16) return FindTextSse2(data, positions, text);
-#endif
-  return FindTextScalar(data, positions, text);
-}
 
 // A line holds a newline only as its last character, so a text that ends
 // with one is contained only at the line's end.
@@ -159,58 +46,8 @@ void ReadInsideSession(DosScan& scan, const ScanTargets& targets, std::string_vi
   if (piece == InsidePiece::kExchangeLine) scan.found.readingFound = true;
 }
 
-// Pieces in a text that begins at a piece start: a line of n characters,
-// its newline included, is read in (n + 253) / 254 pieces. Until the first
-// session every line of the log passes here, so the newlines are found 64
-// bytes at a time: in such a stretch only the line that its first newline
-// ends can be longer than a piece.
-inline __attribute__((always_inline)) uint64_t CountPiecesIn(std::string_view text) {
-  const char* data = text.data();
-  const size_t size = text.size();
-  uint64_t pieces = 0;
-  size_t lineStart = 0, at = 0;
-#ifdef MEROL_VECTOR_SEARCH
-  const __m128i newline = _mm_set1_epi8('\n');
-  for (; at + 64 <= size; at += 64) {
-    uint64_t mask = 0;
-    for (int k = 0; k < 4; ++k) {
-      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 16 * k));
-      mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, newline))))
-              << (16 * k);
-    }
-    if (mask == 0) continue;
-    size_t first = at + static_cast<size_t>(__builtin_ctzll(mask));
-    pieces += (first - lineStart) / kLinePieceChars + static_cast<uint64_t>(__builtin_popcountll(mask));
-    lineStart = at + 64 - static_cast<size_t>(__builtin_clzll(mask));
-  }
-#endif
-  for (; at < size; ++at) {
-    if (data[at] != '\n') continue;
-    pieces += (at - lineStart) / kLinePieceChars + 1;
-    lineStart = at + 1;
-  }
-  if (lineStart < size) pieces += (size - lineStart - 1) / kLinePieceChars + 1;
-  return pieces;
-}
-
-// The processor's own population count where it has one: the library's
-// costs a call per 64 bytes. Chosen at start-up, as the vector search is.
-#ifdef MEROL_VECTOR_SEARCH
-__attribute__((target("popcnt"))) uint64_t PiecesInWithPopcnt(std::string_view text) {
-  return CountPiecesIn(text);
-}
-const bool kHasPopcnt = __builtin_cpu_supports("popcnt");
-#endif
-
-uint64_t PiecesIn(std::string_view text) {
-#ifdef MEROL_VECTOR_SEARCH
-  if (kHasPopcnt) return PiecesInWithPopcnt(text);
-#endif
-  return CountPiecesIn(text);
-}
-
 void CountPieces(DosScan& scan, std::string_view text) {
-  if (scan.found.sessionCount == 0) scan.found.lineCount += PiecesIn(text);
+  if (scan.found.sessionCount == 0) scan.found.lineCount += CountLinePieces(text);
 }
 
 // Outside a session most lines name other remotes: search the whole block

@@ -28,29 +28,21 @@ int EndNoExchangeLine(const CommandLine& line, const Output& out) {
   return 3;
 }
 
-int EndNothingNew(const CommandLine& line, const Output& out, int32_t lastUpdate) {
-  const SearchObjects& o = line.objects;
-  bool secondary = line.switches.secondaryObject != 0;
-  Record(out, Format("- No update session with %s\n", o.primarySpaced.c_str()));
-  if (secondary) Record(out, Format("@ No update session with %s\n", o.secondarySpaced.c_str()));
-  CloseRecord(out, "# ElvlXit status (5)\n^ End Merol ");
-  Say(out, Format("No updateable session with %s\n", o.primarySpaced.c_str()));
-  if (secondary) Say(out, Format("No updateable session with %s\n", o.secondarySpaced.c_str()));
-  Say(out, Format("Last Merol: (%" PRIx32 ") update.. (5)\n", static_cast<uint32_t>(lastUpdate)));
-  return 5;
-}
+}  // namespace
 
-void WriteSummaryRecords(const CommandLine& line, const Output& out, const ScanOutcome& outcome) {
+void WriteSummaryRecords(const SearchFound& found, const CommandLine& line, const Output& out) {
   const SwitchTable& s = line.switches;
   Record(out, Format("+ Search object%s found %" PRIu64 " time%s\n", s.secondaryObject ? "s" : "",
-                     outcome.sessionCount, outcome.sessionCount > 1 ? "s" : ""));
-  if (s.secondaryObject) Record(out, Format("+ Timeset on %s\n", outcome.matchedObject.c_str()));
+                     found.sessionCount, found.sessionCount > 1 ? "s" : ""));
+  if (s.secondaryObject) Record(out, Format("+ Timeset on %s\n", found.matchedObject.c_str()));
   if (s.addSeconds == 0 && s.subtractSeconds == 0) return;
   Record(out, s.subtractSeconds != 0 ? "- " : "+ ");
   if (s.subtractSeconds != 0)
     Record(out, Format("CmdLine -%d from remote\n", static_cast<int>(s.subtractSeconds)));
   if (s.addSeconds != 0) Record(out, Format("CmdLine +%d to remote\n", static_cast<int>(s.addSeconds)));
 }
+
+namespace {
 
 // The sysop learns why the latest session with the remote set nothing.
 void WarnOfUnusedTime(const ScanOutcome& outcome, const Output& out) {
@@ -71,21 +63,17 @@ void WriteOpeningRecords(const CommandLine& line, const Output& out) {
   if (s.stopObject) Record(out, Format("@ StopSearch on \"%s\"\n", o.stopRaw.c_str()));
 }
 
-SearchFound EndSessionSearch(MailerLogCopy& copy, int32_t lastUpdate, const CommandLine& line,
-                             const Output& out) {
-  FinishScan(copy.scan);
-  const ScanOutcome& outcome = copy.scan.outcome;
-  copy.file.Remove();
+SearchFound EndSessionSearch(SessionScan& scan, const CommandLine& line, const Output& out) {
+  FinishScan(scan);
+  const ScanOutcome& outcome = scan.outcome;
   WarnOfUnusedTime(outcome, out);
   SearchFound found;
   if (outcome.sessionCount == 0)
     found.end = EndNoSession(line, out, outcome);
   else if (!outcome.readingFound)
     found.end = EndNoExchangeLine(line, out);
-  else if (lastUpdate == outcome.reading.them)
-    found.end = EndNothingNew(line, out, lastUpdate);
-  if (found.end) return found;
   found.reading = outcome.reading;
-  WriteSummaryRecords(line, out, outcome);
+  found.sessionCount = outcome.sessionCount;
+  found.matchedObject = outcome.matchedObject;
   return found;
 }

@@ -7,18 +7,20 @@
 #include "base/ending.h"
 #include "base/records.h"
 #include "report/output.h"
-#include "search/working_copy.h"
+#include "search/session_scan.h"
 
 // The records of where and for what the search looks.
 void WriteOpeningRecords(const CommandLine& line, const Output& out);
 
 struct SearchFound {
-  RunEnd end;  // 4, 3 or 5: nothing to apply
+  RunEnd end;  // 4 or 3: nothing to read
   ExchangeReading reading;
+  uint64_t sessionCount = 0;
+  std::string matchedObject;  // /o: the object the last session matched
 };
 
-// After the scan: removes the working copy, then ends the run or hands on
-// the reading with its summary records written. lastUpdate is the remote
-// time the last set applied.
-SearchFound EndSessionSearch(MailerLogCopy& copy, int32_t lastUpdate, const CommandLine& line,
-                             const Output& out);
+// After the scan: ends the run when it found no reading, or hands it on.
+SearchFound EndSessionSearch(SessionScan& scan, const CommandLine& line, const Output& out);
+
+// How often the search objects were found, and the offsets on the reading.
+void WriteSummaryRecords(const SearchFound& found, const CommandLine& line, const Output& out);

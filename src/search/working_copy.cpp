@@ -9,11 +9,9 @@
 
 #include "base/files.h"
 #include "base/format.h"
-#include "base/version.h"
 #include "platform/ending_signals.h"
 #include "platform/platform.h"
 #include "report/activity_log.h"
-#include "report/stamp.h"
 #include "search/block_copy.h"
 #include "search/mailer_log.h"
 #include "search/scan_targets.h"
@@ -111,7 +109,7 @@ void NoteLogChange(const LogState& before, const LogState& after, SessionScan& s
                             before.changed.tv_nsec != after.changed.tv_nsec;
 }
 
-RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result) {
+RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result, SessionScan& scan) {
   Record(out, "* Dos level Copy\n");
   int fd = CreateWorkingCopy(copy, result);
   if (fd == -2) return FailTemporaryName();
@@ -119,7 +117,7 @@ RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result) 
   close(fd);
   LogState before = StateOfLog(copy.source);
   if (!RunProgramQuietly({"cp", "--", copy.source, copy.name})) return FailOpen(out, copy.name);
-  NoteLogChange(before, StateOfLog(copy.source), result.scan);
+  NoteLogChange(before, StateOfLog(copy.source), scan);
   if (access(copy.name.c_str(), W_OK) != 0) {
     result.file.Keep();
     return FailOpen(out, copy.name);
@@ -137,7 +135,8 @@ RunEnd FailBlockCopy(const Output& out, const CopyState& copy, BlockCopyFault fa
   return std::nullopt;
 }
 
-RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy, MailerLogCopy& result) {
+RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy, MailerLogCopy& result,
+                    SessionScan& scan) {
   int source = open(copy.source.c_str(), O_RDONLY | O_CLOEXEC);
   if (source < 0) return FailOpen(out, copy.source);
   int target = CreateWorkingCopy(copy, result);
@@ -151,8 +150,8 @@ RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy,
     return 2;
   }
   LogState before = StateOfFile(source);
-  RunEnd end = FailBlockCopy(out, copy, CopyAndScan(source, target, result.scan));
-  NoteLogChange(before, StateOfFile(source), result.scan);
+  RunEnd end = FailBlockCopy(out, copy, CopyAndScan(source, target, scan));
+  NoteLogChange(before, StateOfFile(source), scan);
   close(source);
   if (close(target) != 0 && !end) return FailWrite(out, copy.name);
   return end;
@@ -193,44 +192,57 @@ void WorkingCopyFile::Remove() {
   name_.clear();
 }
 
+// "mrol", two capitals, a point, three capitals.
+bool IsWorkingCopyName(const std::string& name) {
+  if (name.size() != 10 || name.compare(0, 4, "mrol") != 0 || name[6] != '.') return false;
+  for (size_t i : {4, 5, 7, 8, 9})
+    if (name[i] < 'A' || name[i] > 'Z') return false;
+  return true;
+}
+
 std::string WorkingCopyName(int32_t index) {
   char letters[5];
   for (int i = 4; i >= 0; --i, index /= 26) letters[i] = static_cast<char>('A' + index % 26);
   return std::string("mrol") + letters[0] + letters[1] + '.' + letters[2] + letters[3] + letters[4];
 }
 
-MailerLogCopy CopyMailerLog(const CommandLine& line, const Output& out) {
+MailerLogCopy ChooseWorkingCopy() {
   MailerLogCopy result;
   CopyState copy;
-  if (!ChooseFreeName(copy, 0)) {
-    result.end = FailTemporaryName();
-    return result;
-  }
-  copy.source = line.mailerLogName;
-  if (out.log.stream) {
-    Record(out, Format("\n%s - ", kVersionLabel));
-    result.headerStamp = StampTimeOfDay(out, StampDestination::kActivityLog);
-  }
-  // Only the file to copy is called so; messages and records that name the
-  // mailer log keep it as found or named, empty here.
-  if (copy.source.empty()) copy.source = kNotFoundMailerLog;
-
-  result.scan = StartScan(ScanTargetsOf(line.switches, line.objects));
-  result.readBack = line.switches.dosCopy != 0;
-  result.end =
-      line.switches.dosCopy ? CopyByProgram(out, copy, result) : CopyByBlocks(line, out, copy, result);
-  if (!result.end) result.end = OpenForSearch(out, result);
+  if (!ChooseFreeName(copy, 0)) result.end = FailTemporaryName();
+  result.nameIndex = copy.nameIndex;
   return result;
 }
 
-RunEnd ReadBackCopy(MailerLogCopy& copy, const Output& out) {
+RunEnd CopyMailerLog(MailerLogCopy& result, const CommandLine& line, SessionScan& scan, const Output& out) {
+  CopyState copy;
+  copy.nameIndex = result.nameIndex;
+  copy.name = WorkingCopyName(result.nameIndex);
+  copy.source = line.mailerLogName;
+  // Only the file to copy is called so; messages and records that name the
+  // mailer log keep it as found or named, empty here.
+  if (copy.source.empty()) copy.source = kNotFoundMailerLog;
+  result.readBack = line.switches.dosCopy != 0;
+  RunEnd end = line.switches.dosCopy ? CopyByProgram(out, copy, result, scan)
+                                     : CopyByBlocks(line, out, copy, result, scan);
+  return end ? end : OpenForSearch(out, result);
+}
+
+void RemoveWorkingCopy(MailerLogCopy& copy) { copy.file.Remove(); }
+
+void RemoveLeftWorkingCopies() {
+  for (const std::string& name : NamesInDirectory())
+    if (IsWorkingCopyName(name)) RemoveOwnRegularFile(name);
+}
+
+RunEnd ReadBackCopy(MailerLogCopy& copy, SessionScan& scan, const Output& out) {
   RunEnd end;
   bool endMarkSeen = false;
   while (copy.readBack && !endMarkSeen && !end) {
     ssize_t count = ReadSome(copy.fd, copyBuffer, kCopyBlockBytes);
     if (count < 0) end = FailRead(out, copy.name);
     if (count <= 0) break;
-    ScanBlock(copy.scan, std::string_view(copyBuffer, TranslateText(copyBuffer, static_cast<size_t>(count),
+    ScanBlock(scan, std::string_view(copyBuffer, TranslateText(copyBuffer, static_cast<size_t>(count),
                                                                     &endMarkSeen)));
   }
   close(copy.fd);

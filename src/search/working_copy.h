@@ -10,7 +10,6 @@
 #include "base/ending.h"
 #include "base/records.h"
 #include "report/output.h"
-#include "report/stamp.h"
 #include "search/session_scan.h"
 
 // Under /d each read of the copy program's copy asks for one block, the
@@ -20,6 +19,7 @@ constexpr size_t kCopyBlockBytes = 32767;
 // "mrolAA.AAA" for 0, "mrolAA.AAB" for 1, ..., "mrolZZ.ZZZ" for the last.
 constexpr int32_t kWorkingCopyNames = 26 * 26 * 26 * 26 * 26;
 std::string WorkingCopyName(int32_t index);
+bool IsWorkingCopyName(const std::string& name);
 
 // Owns the working copy once it exists: removes it when the owner goes, on
 // every path, unless a failure keeps it for the sysop to look at, and when a
@@ -47,19 +47,30 @@ class WorkingCopyFile {
 };
 
 struct MailerLogCopy {
-  RunEnd end;             // the copy failed, its texts written
+  RunEnd end;             // no free name: the run ends (6)
+  int32_t nameIndex = 0;  // the first free name when the run began
   std::string name;       // the working copy
   WorkingCopyFile file;
   int fd = -1;            // the copy, open for the search
-  SessionScan scan;       // fed as the block copy reads its copy back
   bool readBack = false;  // /d: the scan reads the copy program's copy back
-  DayPosition headerStamp;  // the run header's, with /L
 };
 
-// With /L the run header, then the working copy by the block copy (scanned
-// as it is made) or under /d by the copy program, opened for the search.
-MailerLogCopy CopyMailerLog(const CommandLine& line, const Output& out);
+// The working copy's name, the first free one, chosen before anything is
+// written; ends the run (6) when none is free.
+MailerLogCopy ChooseWorkingCopy();
+
+// The working copy by the block copy (scanned as it is made) or under /d by
+// the copy program, opened for the search.
+RunEnd CopyMailerLog(MailerLogCopy& copy, const CommandLine& line, SessionScan& scan, const Output& out);
 
 // Under /d the copy program's copy is scanned now, read back with the same
 // text translation. Closes the copy in either way.
-RunEnd ReadBackCopy(MailerLogCopy& copy, const Output& out);
+RunEnd ReadBackCopy(MailerLogCopy& copy, SessionScan& scan, const Output& out);
+
+// The copy is done with once the scan has read it.
+void RemoveWorkingCopy(MailerLogCopy& copy);
+
+// Working copies that a killed run left, removed by a run that holds the
+// lock (no other run can be making one then): regular files of ours whose
+// names a working copy takes.
+void RemoveLeftWorkingCopies();

@@ -18,6 +18,7 @@ reports=$(mktemp -d /tmp/merol-sanitize.XXXXXX)
 trap 'rm -rf "$reports"' EXIT
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMEROL_SANITIZE=ON -DMEROL_TESTS=ON \
+  -DMEROL_WERROR="${MEROL_WERROR:-OFF}" \
   >"$reports/configure.out" 2>&1 || { cat "$reports/configure.out" >&2; exit 1; }
 timeout 1200 cmake --build "$build" -j "$jobs" >"$reports/build.out" 2>&1 ||
   { tail -40 "$reports/build.out" >&2; exit 1; }

@@ -28,7 +28,7 @@ installed=$(cd "$work/prefix" && find . \( -type f -o -type l \) | sort | tr '\n
 # 2. The package, built as Debian builds: its own build directory, the
 # distribution's hardening flags, no tests.
 flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
-cmake -S . -B "$work/deb" -DCMAKE_BUILD_TYPE=Release -DMEROL_TESTS=OFF \
+cmake -S . -B "$work/deb" -DCMAKE_BUILD_TYPE=Release -DMEROL_TESTS=OFF -DMEROL_WERROR="${MEROL_WERROR:-OFF}" \
   -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
 cmake --build "$work/deb" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null

@@ -539,28 +539,26 @@ TEST(ClockUpdate, TimeBefore1970IsRefused) {
   EXPECT_FALSE(out.Has("lastclok.fil"));
 }
 
-TEST(ClockUpdate, RecordThatCannotBeReplacedIsReported) {
+// The record comes before the clock: one that cannot be made durable (a
+// full disk at its sync) stops the set, and the run ends as a file failure.
+TEST(ClockUpdate, RecordThatCannotBeWrittenStopsTheSet) {
   Invocation invocation;
   invocation.args = {"1:2/3", "/L"};
   invocation.files["binkley.log"] = MailerLog(1797996700, 1797996775);
-  invocation.prepare = [] { mkdir("lastclok.fil", 0755); };
+  invocation.env["MEROL_SIM_FSYNC_ERRNO"] = "28";
   Outcome out = RunMerol(invocation);
   std::string text = "6b2b409c/6b2b40e7";
-  EXPECT_EQ(out.status, 8);
+  EXPECT_EQ(out.status, 2);
   EXPECT_EQ(out.out, ConsoleHead(kNowStamp, kNow, 1797996700, 1797996775, text) +
                          "\nDifference from remote's clock = 75 seconds (more)\n"
-                         "\nSetting clock .. Can't record the update in lastclok.fil: Is a directory\n"
-                         "\nNewtime = 1797996828\n"
-                         "Verifying 1797996829\n"
-                         "Dec 23 03:33:49 2026\n");
-  EXPECT_EQ(out.Log(), LogHead(kNowStamp, text, "# lastclok from GMT \n+ Search object found 1 time\n") +
+                         "\nSetting clock .. Can't write lastclok.fil.. (2)\n");
+  EXPECT_EQ(out.err, "merol: can't write lastclok.fil: No space left on device\n");
+  EXPECT_EQ(out.Log(), LogHead(kNowStamp, text, "+ Search object found 1 time\n") +
                            "+ Add 75 seconds to 1797996753\n"
-                           "! Record failed on lastclok.fil - Is a directory\n"
-                           "# Checking Clock -  1797996829\n"
-                           "# ElvlXit status (8)\n"
-                           "^ End Merol Dec 23 03:33:49 2026\n");
-  EXPECT_EQ(out.clock, kNow + 76);
-  EXPECT_EQ(out.entries, (std::vector<std::string>{"MEROL.LOG", "binkley.log", "lastclok.fil"}));
+                           "! Write failed on lastclok.fil (2)\n"
+                           "^ End Merol " + kNowStamp);
+  EXPECT_EQ(out.clock, kNow);
+  EXPECT_EQ(out.entries, (std::vector<std::string>{"MEROL.LOG", "binkley.log"}));
 }
 
 // The record is replaced, not rewritten in place: a second name for the old

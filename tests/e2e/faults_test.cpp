@@ -68,6 +68,7 @@ struct Fault {
   std::string out;
   std::string log;  // MEROL.LOG as written
   std::map<std::string, std::string> env = {};
+  std::string err = "";
 };
 
 void PrintTo(const Fault& c, std::ostream* os) { *os << c.name; }
@@ -83,7 +84,7 @@ TEST_P(Faults, MessageStatusAndFiles) {
   Outcome o = RunMerol(invocation);
   EXPECT_EQ(o.status, c.status);
   EXPECT_EQ(o.out, c.out);
-  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.err, c.err);
   EXPECT_EQ(o.Log(), c.log);
 }
 
@@ -156,14 +157,15 @@ INSTANTIATE_TEST_SUITE_P(
         // An activity log that is a directory cannot be opened.
         Fault{"ActivityLogIsADirectory", {kRemote, "/Llogs"}, {{"binkley.log", kSession}},
               [] { mkdir("logs", 0755); }, 2, "Can't open logs (2)..\n", ""},
-        // The record cannot be replaced: the clock is set all the same, and
-        // under /q the run says nothing.
-        Fault{"RecordIsADirectoryQuiet", {kRemote, "/q"}, {{"binkley.log", kSession}},
-              [] { mkdir("lastclok.fil", 0755); }, 8, "", ""}),
+        // The record cannot be made durable: the clock stays, and under /q
+        // the console says nothing (stderr does).
+        Fault{"RecordCannotBeWrittenQuiet", {kRemote, "/q"}, {{"binkley.log", kSession}}, nullptr, 2, "", "",
+              {{"MEROL_SIM_FSYNC_ERRNO", "28"}}, "merol: can't write lastclok.fil: No space left on device\n"}),
     FaultName);
 
-// A full disk under the activity log loses records, nothing else: the run
-// sets the clock and says on the console what it says without the limit.
+// A full disk under the activity log loses the run's entry, nothing else: the
+// run sets the clock, says on the console what it says without the limit,
+// and tells on stderr what was lost.
 TEST(FullDisk, ActivityLogFull) {
   const std::string old = Repeat("\r\nMerol 0.C - Dec 22 03:32:33 2026\r\n^ End Merol Dec 22 03:32:33 2026\r\n", 2000);
   Invocation free{{kRemote, "/L"}, {{"binkley.log", kSession}, {"MEROL.LOG", old}}};
@@ -175,7 +177,7 @@ TEST(FullDisk, ActivityLogFull) {
   Outcome o = RunMerol(full);
   EXPECT_EQ(o.status, 8);
   EXPECT_EQ(o.out, unlimited.out);
-  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.err, "merol: can't write MEROL.LOG: File too large\n");
   EXPECT_EQ(o.File("MEROL.LOG"), old);
   EXPECT_EQ(o.File("lastclok.fil"), "1797956564");
   EXPECT_EQ(o.clock, unlimited.clock);

@@ -230,31 +230,18 @@ TEST(HardwareClock, RefusalUnderQuietOnlyInTheLog) {
   EXPECT_EQ(written.hardwareClock, "2026-12-23 03:33:49 UTC\n");
 }
 
-// Both failures after one set: the record's first, as it was first tried.
-TEST(HardwareClock, RefusalAfterAFailedRecord) {
+// A record that cannot be written stops the set, and with it the hardware
+// clock's: neither clock moves.
+TEST(HardwareClock, UntouchedWhenTheRecordFails) {
   Invocation invocation;
   invocation.args = {"1:2/3", "/L"};
   invocation.files["binkley.log"] = MailerLog(1797996700, 1797996775);
-  invocation.env = {{"MEROL_SIM_RTC", "@rtc"}, {"MEROL_SIM_RTC_REFUSE", "1"}};
-  invocation.prepare = [] { mkdir("lastclok.fil", 0755); };
+  invocation.env = {{"MEROL_SIM_RTC", "@rtc"}, {"MEROL_SIM_FSYNC_ERRNO", "28"}};
   Outcome out = RunMerol(invocation);
-  std::string text = "6b2b409c/6b2b40e7";
-  EXPECT_EQ(out.status, 8);
-  EXPECT_EQ(out.out, ConsoleHead(kNowStamp, kNow, 1797996700, 1797996775, text) +
-                         "\nDifference from remote's clock = 75 seconds (more)\n"
-                         "\nSetting clock .. Can't record the update in lastclok.fil: Is a directory\n"
-                         "\nNewtime = 1797996828\n"
-                         "Can't set the hardware clock: Device or resource busy\n"
-                         "Verifying 1797996829\n"
-                         "Dec 23 03:33:49 2026\n");
-  EXPECT_EQ(out.Log(), LogHead(kNowStamp, text, "# lastclok from GMT \n+ Search object found 1 time\n") +
-                           "+ Add 75 seconds to 1797996753\n"
-                           "! Record failed on lastclok.fil - Is a directory\n"
-                           "! Hardware clock set failed - Device or resource busy\n"
-                           "# Checking Clock -  1797996829\n"
-                           "# ElvlXit status (8)\n"
-                           "^ End Merol Dec 23 03:33:49 2026\n");
-  EXPECT_EQ(out.clock, kNow + 76);
+  EXPECT_EQ(out.status, 2);
+  EXPECT_EQ(out.hardwareClock, "");
+  EXPECT_EQ(out.clock, kNow);
+  EXPECT_EQ(out.Log().find("Hardware"), std::string::npos);
 }
 
 // Whenever the system clock is not set, the hardware clock is not touched:

@@ -184,6 +184,14 @@ bool NamedIn(const std::vector<std::string>& names, const std::string& name) {
   return false;
 }
 
+// The names a working copy ("mrolAA.AAA") or a temporary record
+// ("lastclok.fil.XXXXXX") takes.
+bool IsLeftoverName(const std::string& name) {
+  bool copy = name.size() == 10 && StartsWith(name, "mrol") && name[6] == '.';
+  bool record = name.size() == 19 && StartsWith(name, "lastclok.fil.");
+  return copy || record;
+}
+
 bool IsDecimalRecord(const std::string& text) {
   size_t digits = text.size() - (StartsWith(text, "-") ? 1 : 0);
   if (digits == 0 || digits > 10) return false;
@@ -267,9 +275,8 @@ void CheckClockAndRecord(const std::string& command, const Invocation& invocatio
                   << "\", not one decimal number without a line end";
   if (!set) return;
 
-  // Only a planted directory (or other non-file) stops the record.
-  bool writable = !lastBefore || last->second.type == 'f' || last->second.type == 'l';
-  if (writable && !(lastChanged && recorded))
+  // The record comes before the set: a clock set without it is never right.
+  if (!(lastChanged && recorded))
     ADD_FAILURE() << command << ": the clock was set, but lastclok.fil was not written";
   ReportedChange reported = ChangeReported(outcome.out, newRecords);
   if (recorded && reported.them && std::stoll(now->second.content) != *reported.them)
@@ -311,6 +318,8 @@ void CheckInvariants(const Invocation& invocation, const Outcome& outcome, const
     }
     if (std::find(invocation.mayChange.begin(), invocation.mayChange.end(), name) != invocation.mayChange.end())
       continue;
+    // A killed run's leftovers go: a run that holds the lock removes them.
+    if (IsLeftoverName(name) && was.type == 'f' && found == after.end()) continue;
     if (gone || found->second.content != was.content)
       ADD_FAILURE() << command << ": fixture " << name << " was changed or removed";
   }

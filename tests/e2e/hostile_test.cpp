@@ -300,6 +300,7 @@ struct ExtremeCase {
   int status;
   std::vector<std::string> lines;  // in this order on the console
   int64_t clock = 1797996753;
+  std::string err = "";
 };
 
 void PrintTo(const ExtremeCase& c, std::ostream* os) { *os << c.name; }
@@ -313,7 +314,7 @@ TEST_P(Extremes, ShownAndAppliedIn32Bits) {
   run.clock = c.clock;
   Outcome o = RunMerol(run);
   EXPECT_EQ(o.status, c.status);
-  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.err, c.err);
   size_t at = 0;
   for (const std::string& line : c.lines) {
     size_t found = o.out.find(line, at);
@@ -343,7 +344,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"\nSeconds since 1970 <them> = 1797956564 (6b2aa3d4)\n",
                      "\nDifference from remote's clock = 4 seconds (more)\n",
                      "TZ/DST adjustment - 2147483647 (less)\n2147483647 (more)\n", "\nNewtime = 1797996757\n",
-                     "Verifying 1797996758\n"}},
+                     "Verifying 1797996758\n"},
+                    1797996753, "merol: /s-2147483649 is out of range and reads as 2147483647\n"},
         ExtremeCase{"LargestLimitsAllow", {"/m2147483647", "/]2147483647", "/[2147483647"}, "6b2aa3d0/6b2aa3d4", 8,
                     {"Maximum change allowed (2147483647)\n", "Verifying 1797996758\n"}},
         ExtremeCase{"SmallestLimitsStop", {"/m-2147483648", "/]-2147483648"}, "6b2aa3d0/6b2aa3d4", 0,

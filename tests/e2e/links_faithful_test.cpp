@@ -14,22 +14,11 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/random.h"
 
 namespace {
 
 constexpr int64_t kStart = 1797984000;  // 2026-12-23 00:00 UTC
-
-// A fixed pseudo-random sequence, the same on every machine.
-struct Dice {
-  uint64_t state;
-  explicit Dice(uint64_t seed) : state(seed) {}
-  size_t Roll(size_t sides) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return static_cast<size_t>((state >> 33) % sides);
-  }
-  template <typename T>
-  const T& Pick(const std::vector<T>& from) { return from[Roll(from.size())]; }
-};
 
 std::vector<std::string> Pool(Dice& dice, std::vector<std::string> addresses, size_t more) {
   std::set<std::string> all(addresses.begin(), addresses.end());

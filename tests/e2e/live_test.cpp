@@ -29,6 +29,8 @@ Invocation SetRun(std::vector<std::string> args) {
 }
 
 const std::string kLogStart = "\nMerol 0.C - " + kNowStamp + "# Look in  - binkley.log\n# Look for - 1:2/3\n";
+// The lock comes before the copy: a run that cannot have it wrote nothing else.
+const std::string kLogHeader = "\nMerol 0.C - " + kNowStamp;
 
 // Another run holds the lock: a description of lastclok.lck that the run
 // inherits, locked before it starts, is to it another's.
@@ -67,7 +69,7 @@ TEST(UpdateLock, WaitRunsOutOrTheLockIsHad) {
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.out, kBanner + "Can't lock lastclok.lck.. (2)\n");
   EXPECT_EQ(o.err, "merol: another run in this directory held lastclok.lck for 1 second\n");
-  EXPECT_EQ(o.Log(), kLogStart + "! Lock failed on lastclok.lck (2)\n^ End Merol " + kNowStamp);
+  EXPECT_EQ(o.Log(), kLogHeader + "! Lock failed on lastclok.lck (2)\n^ End Merol " + kNowStamp);
   EXPECT_EQ(o.entries, (std::vector<std::string>{"MEROL.LOG", "binkley.log", "lastclok.fil", "lastclok.lck"}));
   EXPECT_EQ(o.clock, kNow);
 
@@ -108,7 +110,7 @@ TEST(UpdateLock, OnlyAPlainFileIsTheLockFile) {
     Outcome o = RunMerol(run);
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, kBanner + "Can't open lastclok.lck.. (2)\n");
-    EXPECT_EQ(o.Log(), kLogStart + "! Open failed on lastclok.lck (2)\n^ End Merol " + kNowStamp);
+    EXPECT_EQ(o.Log(), kLogHeader + "! Open failed on lastclok.lck (2)\n^ End Merol " + kNowStamp);
     EXPECT_FALSE(o.Has("nowhere"));
     EXPECT_EQ(o.clock, kNow);
   }

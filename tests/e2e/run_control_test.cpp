@@ -131,6 +131,7 @@ struct ExactCase {
   std::map<std::string, std::string> files;
   int status;
   std::string out;
+  std::string err = "";
 };
 
 void PrintTo(const ExactCase& c, std::ostream* os) { *os << c.name << " " << Show(c.args); }
@@ -146,7 +147,7 @@ TEST_P(Exact, ConsoleAndStatus) {
   Outcome outcome = RunMerol(run);
   EXPECT_EQ(outcome.status, c.status);
   EXPECT_EQ(outcome.out, c.out);
-  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.err, c.err);
   // Nothing before the mailer log stage writes a file; these runs all end there or earlier.
   EXPECT_EQ(outcome.entries, Names(c.files));
 }
@@ -184,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // Only the exact word: anything else beginning with "-" is the syntax screen.
                     ExactCase{"UpperCaseIsSyntax", {"--VERSION"}, {}, {}, 6, kSyntaxScreen},
                     ExactCase{"AsArgumentTwo", {kRemote, "--version"}, {}, {}, 2,
-                              kBanner + "Can't open --version.. (2)\n"}),
+                              kBanner + "Can't open --version.. (2)\n",
+                              "merol: --version is no switch and is taken as the mailer log name\n"}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(

@@ -65,6 +65,7 @@ std::vector<std::string> WorkingCopiesLeft(const Outcome& outcome) {
 void ExpectFilesKept(const Invocation& invocation, const Outcome& outcome) {
   for (const auto& file : invocation.files) {
     if (file.first == "MEROL.LOG" || file.first == "lastclok.fil") continue;
+    if (file.first.compare(0, 4, "mrol") == 0) continue;  // a leftover, removed
     EXPECT_TRUE(outcome.Has(file.first)) << file.first;
     EXPECT_EQ(outcome.File(file.first), file.second) << file.first;
   }
@@ -139,7 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"AFileCalledNotFoundWithoutExchange", {kRemote, "/L"}, {{"NotFound.Log", "+ Remote 2:250/1\n"}}, 3,
              kBanner + "No Merol: <hextime> / <hextime> for 2:250/1 in  (3)\n",
              kLogHeader + "# Look in  - \n# Look for - 2:250/1\n! No exchange line for 2:250/1 (3)\n" + kLogEnd},
-        Case{"CopyOfNotFoundCannotBeCreated", {kRemote, "/L"}, {{"NotFound.Log", kLog}, {"MEROL.LOG", ""}}, 2,
+        // The lock file is there already: the run gets as far as the copy.
+        Case{"CopyOfNotFoundCannotBeCreated", {kRemote, "/L"},
+             {{"NotFound.Log", kLog}, {"MEROL.LOG", ""}, {"lastclok.lck", ""}}, 2,
              kBanner + "Can't open .. (2)\n", kLogHeader, {}, InDirectoryOfMode(0555)},
         Case{"DosCopyOfAMissingLog", {kRemote, "nolog.log", "/d", "/L"}, Log(kLog), 2,
              kBanner + "Can't open mrolAA.AAA.. (2)\n",
@@ -147,11 +150,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"DosCopyOfNothing", {kRemote, "/d", "/L", "/q"}, {}, 2, "",
              kLogHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kLogEnd},
         // A directory that takes no new file: the copy cannot be created.
-        Case{"CopyCannotBeCreated", {kRemote, "/L"}, {{"binkley.log", kLog}, {"MEROL.LOG", ""}}, 2,
+        Case{"CopyCannotBeCreated", {kRemote, "/L"}, {{"binkley.log", kLog}, {"MEROL.LOG", ""}, {"lastclok.lck", ""}}, 2,
              kBanner + "Can't open binkley.log.. (2)\n", kLogHeader, {}, InDirectoryOfMode(0555)},
-        Case{"CopyCannotBeCreatedQuiet", {kRemote, "/L", "/q"}, {{"binkley.log", kLog}, {"MEROL.LOG", ""}}, 2,
+        Case{"CopyCannotBeCreatedQuiet", {kRemote, "/L", "/q"},
+             {{"binkley.log", kLog}, {"MEROL.LOG", ""}, {"lastclok.lck", ""}}, 2,
              "", kLogHeader, {}, InDirectoryOfMode(0555)},
-        Case{"DosCopyCannotBeCreated", {kRemote, "/d", "/L"}, {{"binkley.log", kLog}, {"MEROL.LOG", ""}}, 2,
+        Case{"DosCopyCannotBeCreated", {kRemote, "/d", "/L"},
+             {{"binkley.log", kLog}, {"MEROL.LOG", ""}, {"lastclok.lck", ""}}, 2,
              kBanner + "Can't open mrolAA.AAA.. (2)\n",
              kLogHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kLogEnd, {},
              InDirectoryOfMode(0555)},
@@ -169,11 +174,13 @@ INSTANTIATE_TEST_SUITE_P(
              [] { mkdir("logs", 0755); }},
         // Left behind by an earlier run: the next free name is used, and the
         // file is neither written nor removed.
+        // Files under working copy names are a killed run's leftovers: the run
+        // passes them over for its own name, and removes them under the lock.
         Case{"PlantedFile", {kRemote, "nolog.log", "/d"}, {{"mrolAA.AAA", "planted\n"}}, 2,
-             kBanner + "Can't open mrolAA.AAB.. (2)\n", "", {"mrolAA.AAA"}},
+             kBanner + "Can't open mrolAA.AAB.. (2)\n", "", {}},
         Case{"PlantedFiles", {kRemote, "nolog.log", "/d"},
              {{"mrolAA.AAA", "planted\n"}, {"mrolAA.AAB", ""}, {"mrolAA.AAD", ""}}, 2,
-             kBanner + "Can't open mrolAA.AAC.. (2)\n", "", {"mrolAA.AAA", "mrolAA.AAB", "mrolAA.AAD"}},
+             kBanner + "Can't open mrolAA.AAC.. (2)\n", "", {}},
         Case{"PlantedDanglingLink", {kRemote, "nolog.log", "/d"}, {}, 2,
              kBanner + "Can't open mrolAA.AAB.. (2)\n", "", {"mrolAA.AAA"},
              [] { symlink("elsewhere", "mrolAA.AAA"); }},

@@ -1,0 +1,16 @@
+#include "platform/sync.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+bool SyncDirectoryWith(const char* directory, bool (*syncFile)(int fd)) {
+  int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool synced = syncFile(fd) || errno == EINVAL || errno == ENOTSUP;
+  int error = errno;
+  close(fd);
+  errno = error;
+  return synced;
+}

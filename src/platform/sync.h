@@ -1,0 +1,7 @@
+// The part of making a rename durable that both clocks' builds share.
+#pragma once
+
+// Opens the directory and syncs it with the build's own file sync. A file
+// system that cannot sync a directory at all (EINVAL, ENOTSUP) counts as
+// done: there is nothing more it could do.
+bool SyncDirectoryWith(const char* directory, bool (*syncFile)(int fd));
