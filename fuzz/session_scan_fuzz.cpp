@@ -52,7 +52,7 @@ struct Progress {
   bool pendingFits = true;
 };
 Progress ProgressOf(const DosScan& scan) {
-  return {scan.found.lineCount, scan.found.sessionCount, scan.pending.size() < kLinePieceChars};
+  return {scan.found.lineCount, scan.found.sessionCount, scan.pieces.pending.size() < kLinePieceChars};
 }
 Progress ProgressOf(const BinkdScan& scan) {
   return {scan.lineCount, scan.sessionCount, scan.pending.size() <= kBinkdLineChars};

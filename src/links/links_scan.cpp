@@ -325,7 +325,7 @@ void ReadInsidePieces(const LinksMarking& marking, std::string_view block, Links
 }
 
 // A piece of the block, where the block's search found its colons and texts.
-void ScanPieceOfBlock(LinksScan& scan, std::string_view block, size_t start, size_t length) {
+void ScanPieceOfBlock(LinksScan& scan, std::string_view block, size_t start, size_t length, uint64_t at) {
   std::string_view piece = block.substr(start, length);
   size_t end = start + length;
   scan.starting.clear();
@@ -336,12 +336,7 @@ void ScanPieceOfBlock(LinksScan& scan, std::string_view block, size_t start, siz
   }
   const InsideRead* known = nullptr;
   bool mayEndOrExchange = !scan.inSession.empty() && HoldsInsideText(scan, start, end, known);
-  StepSessions(scan, piece, scan.blockAt + start, mayEndOrExchange, known);
-}
-
-void ScanPendingPiece(LinksScan& scan) {
-  ScanDosPiece(scan, scan.pending, scan.pendingAt);
-  scan.pending.clear();
+  StepSessions(scan, piece, at, mayEndOrExchange, known);
 }
 
 // The first pass: the addresses on the log's lines, whole lines and not the
@@ -369,30 +364,27 @@ void FindAddressesInBlock(LinksScan& scan, std::string_view block) {
   scan.carry.assign(block.data() + tail, std::min(block.size() - tail, kTokenCharsMax + 2));
 }
 
+// The second pass as the piece driver's reader: only pieces that hold an
+// address's colon or, while a session runs, a text of the tests inside it
+// can change what a run finds.
+struct SessionsReader {
+  LinksScan& scan;
+};
+
+size_t NextPlace(SessionsReader& r, std::string_view, size_t from) { return NextPlaceThatMatters(r.scan, from); }
+
+void ReadPiece(SessionsReader& r, std::string_view block, size_t start, size_t length, uint64_t at) {
+  ScanPieceOfBlock(r.scan, block, start, length, at);
+}
+
+void ReadCarriedPiece(SessionsReader& r, std::string_view piece, uint64_t at) { ScanDosPiece(r.scan, piece, at); }
+
+void PassOver(SessionsReader&, std::string_view) {}
+
 void ScanDosBlock(LinksScan& scan, std::string_view block) {
-  size_t at = 0;
-  if (!scan.pending.empty()) {
-    at = ExtendPendingPiece(scan.pending, block);
-    if (!PieceIsComplete(scan.pending)) {
-      scan.blockAt += block.size();
-      return;
-    }
-    ScanPendingPiece(scan);
-  }
   scan.nextInsideRead = 0;
-  for (;;) {
-    size_t place = NextPlaceThatMatters(scan, at);
-    size_t pieceStart = PieceStartOf(block, at, std::min(place, block.size()));
-    size_t length = place == std::string_view::npos ? 0 : CompletePieceLength(block.substr(pieceStart));
-    if (length == 0) {
-      scan.pending.assign(block.data() + pieceStart, block.size() - pieceStart);
-      scan.pendingAt = scan.blockAt + pieceStart;
-      break;
-    }
-    ScanPieceOfBlock(scan, block, pieceStart, length);
-    at = pieceStart + length;
-  }
-  scan.blockAt += block.size();
+  SessionsReader reader{scan};
+  CutPieces(scan.pieces, block, reader);
 }
 
 // In a stable order: the histories' order does not depend on the hashing.
@@ -476,7 +468,7 @@ LinksScan StartLinksScan(bool binkd) {
     everyRemote.binkd = true;
     scan.binkdScan = StartScan(everyRemote);
   }
-  scan.pending.reserve(kLinePieceChars);
+  scan.pieces.pending.reserve(kLinePieceChars);
   return scan;
 }
 
@@ -529,7 +521,6 @@ bool EndLinksPass(LinksScan& scan) {
     TakeEndedSessions(scan);
     return false;
   }
-  scan.blockAt = 0;
   if (scan.pass == 1) {
     FindAddressesInToken(scan, scan.carry);
     scan.carry.clear();
@@ -538,7 +529,7 @@ bool EndLinksPass(LinksScan& scan) {
     return !scan.remotes.empty();
   }
   // A last piece without its newline is read like any other.
-  if (!scan.pending.empty()) ScanPendingPiece(scan);
+  if (!scan.pieces.pending.empty()) ScanDosPiece(scan, scan.pieces.pending, scan.pieces.pendingAt);
   EndSessions(scan);
   return false;
 }

@@ -19,6 +19,7 @@
 #include "links/text_index.h"
 #include "links/text_search.h"
 #include "search/binkd_scan.h"
+#include "search/line_pieces.h"
 #include "search/scan_targets.h"
 #include "search/session_scan.h"
 
@@ -87,9 +88,7 @@ struct LinksScan {
   LinksMarking ownMarking{false, 0, {}, {}};  // where the scan marks its blocks itself
   LinksBlockMarks ownMarks;
   size_t nextInsideRead = 0;  // in the block's marks
-  uint64_t blockAt = 0;  // where the block begins in the log, as translated
-  std::string pending;   // a piece begun in one block and ended in the next
-  uint64_t pendingAt = 0;
+  LinePieces pieces;
   std::unordered_set<std::string> found;
   std::string carry;  // a run of address characters a block's edge cut, and what follows
   std::vector<FidoAddress> addresses;  // of one piece

@@ -121,7 +121,7 @@ TEST(FindRemotesIn, FindsWhatAPlainSearchFinds) {
     std::sort(hits.begin(), hits.end());
     std::vector<size_t> expected;
     for (size_t i = 0; i < scan.histories.size(); ++i)
-      if (ContainsText(piece, scan.histories[i].remote.text)) expected.push_back(i);
+      if (piece.find(scan.histories[i].remote.text) != std::string::npos) expected.push_back(i);
     ASSERT_EQ(hits, expected) << piece;
   }
 }

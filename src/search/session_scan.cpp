@@ -8,6 +8,7 @@
 
 #include "base/vector_kernels.h"
 #include "search/exchange_line.h"
+#include "search/line_pieces.h"
 
 namespace {
 
@@ -16,6 +17,16 @@ constexpr size_t kNotFound = std::string_view::npos;
 // The mailer's lines that end every session, whatever the end objects.
 constexpr std::string_view kBinkRing = " BINK Ring\n", kBinkDialing = " BINK Dialing ", kRing = "  RING\n",
                            kCalling = "  Calling ";
+
+bool ContainsText(std::string_view piece, std::string_view text) {
+  return FindText(piece.data(), piece.size(), text) != kNotFound;
+}
+
+size_t FindTextFrom(std::string_view block, size_t from, std::string_view text) {
+  if (from > block.size()) return kNotFound;
+  size_t hit = FindText(block.data() + from, block.size() - from, text);
+  return hit == kNotFound ? hit : from + hit;
+}
 
 // A line holds a newline only as its last character, so a text that ends
 // with one is contained only at the line's end.
@@ -50,44 +61,49 @@ void CountPieces(DosScan& scan, std::string_view text) {
   if (scan.found.sessionCount == 0) scan.found.lineCount += CountLinePieces(text);
 }
 
-// Outside a session most lines name other remotes: search the whole block
-// for the start texts and look at a line only where one occurs. Returns the
-// position after the starting piece, or where the block's last incomplete
-// piece begins when no start lies within it.
-size_t SkipToSessionStart(DosScan& scan, const ScanTargets& targets, std::string_view block, size_t from) {
+// The DOS scan as the piece driver's reader.
+struct DosReader {
+  DosScan& scan;
+  const ScanTargets& targets;
+};
+
+// Inside a session every piece matters. Outside, most lines name other
+// remotes: the whole block is searched for the start texts, and a piece
+// matters only where one stands whole in it (or where the block's last
+// piece, not yet complete, begins).
+size_t NextPlace(DosReader& r, std::string_view block, size_t from) {
+  if (r.scan.inSession) return from;
   // At most four start texts: both forms of the primary and secondary object.
   std::array<size_t, 4> next;
-  const size_t count = scan.startTexts.size();
-  for (size_t k = 0; k < count; ++k) next[k] = FindTextFrom(block, from, scan.startTexts[k]);
+  const size_t count = r.scan.startTexts.size();
+  if (count == 0) return kNotFound;
+  for (size_t k = 0; k < count; ++k) next[k] = FindTextFrom(block, from, r.scan.startTexts[k]);
   for (;;) {
     size_t k = static_cast<size_t>(std::min_element(next.begin(), next.begin() + count) - next.begin());
-    size_t hit = count == 0 ? std::string_view::npos : next[k];
-    size_t pieceStart = PieceStartOf(block, from, hit == std::string_view::npos ? block.size() : hit);
+    size_t hit = next[k];
+    if (hit == kNotFound) return kNotFound;
+    size_t pieceStart = PieceStartOf(block, from, hit);
     size_t length = CompletePieceLength(block.substr(pieceStart));
-    if (hit == std::string_view::npos || length == 0) {
-      CountPieces(scan, block.substr(from, pieceStart - from));
-      return pieceStart;
-    }
-    if (hit + scan.startTexts[k].size() <= pieceStart + length) {  // the piece holds it whole: a start
-      CountPieces(scan, block.substr(from, pieceStart - from));
-      CountLine(scan);
-      EnterSession(scan, targets, block.substr(pieceStart, length));
-      return pieceStart + length;
-    }
-    next[k] = FindTextFrom(block, hit + 1, scan.startTexts[k]);
+    if (length == 0 || hit + r.scan.startTexts[k].size() <= pieceStart + length) return hit;
+    next[k] = FindTextFrom(block, hit + 1, r.scan.startTexts[k]);
   }
 }
 
-// Completes a line carried over from the previous block; returns how much of
-// the block it took.
-size_t CompletePending(DosScan& scan, const ScanTargets& targets, std::string_view block) {
-  size_t take = ExtendPendingPiece(scan.pending, block);
-  if (PieceIsComplete(scan.pending)) {
-    ScanLine(scan, targets, scan.pending);
-    scan.pending.clear();
-  }
-  return take;
+// Outside a session the piece holds a start text whole, as its place was
+// found: it starts a session without the start texts searched for again.
+void ReadPiece(DosReader& r, std::string_view block, size_t start, size_t length, uint64_t) {
+  std::string_view piece = block.substr(start, length);
+  if (r.scan.inSession) return ScanLine(r.scan, r.targets, piece);
+  CountLine(r.scan);
+  EnterSession(r.scan, r.targets, piece);
 }
+
+void ReadCarriedPiece(DosReader& r, std::string_view piece, uint64_t) { ScanLine(r.scan, r.targets, piece); }
+
+void PassOver(DosReader& r, std::string_view pieces) { CountPieces(r.scan, pieces); }
+
+std::string& Pending(DosScan& scan) { return scan.pieces.pending; }
+std::string& Pending(BinkdScan& scan) { return scan.pending; }
 
 void AddUnique(std::vector<std::string>& texts, const std::string& text) {
   if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(text);
@@ -103,25 +119,6 @@ bool EndsSession(const ScanTargets& targets, std::string_view piece) {
 
 }  // namespace
 
-bool ContainsText(std::string_view piece, std::string_view text) {
-  return FindText(piece.data(), piece.size(), text) != kNotFound;
-}
-
-size_t PieceStartOf(std::string_view block, size_t from, size_t at) {
-  size_t lineStart = from;
-  if (at > from) {
-    const void* newline = memrchr(block.data() + from, '\n', at - from);
-    if (newline) lineStart = static_cast<size_t>(static_cast<const char*>(newline) - block.data()) + 1;
-  }
-  return lineStart + (at - lineStart) / kLinePieceChars * kLinePieceChars;
-}
-
-size_t FindTextFrom(std::string_view block, size_t from, std::string_view text) {
-  if (from > block.size()) return std::string_view::npos;
-  size_t hit = FindText(block.data() + from, block.size() - from, text);
-  return hit == kNotFound ? hit : from + hit;
-}
-
 std::vector<std::string> TextsOfInsideTests(const ScanTargets& targets) {
   std::vector<std::string> texts = targets.endTexts;
   texts.insert(texts.end(), {std::string(kBinkRing), std::string(kBinkDialing), std::string(kRing),
@@ -136,26 +133,6 @@ InsidePiece ReadInsidePiece(const ScanTargets& targets, std::string_view piece, 
   bool read = ReadExchangeText(ExchangeTextFrom(piece.substr(keyword), targets.keyword.size()),
                                targets.delimiter, targets.addSeconds, targets.subtractSeconds, reading);
   return read ? InsidePiece::kExchangeLine : InsidePiece::kOther;
-}
-
-size_t CompletePieceLength(std::string_view text) {
-  size_t limit = std::min(text.size(), kLinePieceChars);
-  const void* newline = std::memchr(text.data(), '\n', limit);
-  if (newline) return static_cast<size_t>(static_cast<const char*>(newline) - text.data()) + 1;
-  return text.size() >= kLinePieceChars ? kLinePieceChars : 0;
-}
-
-size_t ExtendPendingPiece(std::string& pending, std::string_view block) {
-  size_t room = kLinePieceChars - pending.size();
-  size_t limit = std::min(room, block.size());
-  const void* newline = std::memchr(block.data(), '\n', limit);
-  size_t take = newline ? static_cast<size_t>(static_cast<const char*>(newline) - block.data()) + 1 : limit;
-  pending.append(block.data(), take);
-  return take;
-}
-
-bool PieceIsComplete(std::string_view piece) {
-  return !piece.empty() && (piece.back() == '\n' || piece.size() == kLinePieceChars);
 }
 
 // Lines are counted only until the first session: the count is reported
@@ -175,25 +152,13 @@ void ScanLine(DosScan& scan, const ScanTargets& targets, std::string_view line) 
 DosScan StartDosScan(const ScanTargets& targets) {
   DosScan scan;
   for (const std::string& name : targets.names) AddUnique(scan.startTexts, name);
-  scan.pending.reserve(kLinePieceChars);
+  scan.pieces.pending.reserve(kLinePieceChars);
   return scan;
 }
 
 void ScanBlock(DosScan& scan, const ScanTargets& targets, std::string_view block) {
-  size_t at = scan.pending.empty() ? 0 : CompletePending(scan, targets, block);
-  if (!scan.pending.empty()) return;
-  while (at < block.size()) {
-    if (!scan.inSession) {
-      at = SkipToSessionStart(scan, targets, block, at);
-      if (!scan.inSession) break;
-      continue;
-    }
-    size_t length = CompletePieceLength(block.substr(at));
-    if (length == 0) break;
-    ScanLine(scan, targets, block.substr(at, length));
-    at += length;
-  }
-  scan.pending.assign(block.data() + at, block.size() - at);
+  DosReader reader{scan, targets};
+  CutPieces(scan.pieces, block, reader);
 }
 
 ScanOutcome FinishedOutcome(DosScan& scan, const ScanTargets&) { return std::move(scan.found); }
@@ -216,10 +181,11 @@ void ScanBlock(SessionScan& scan, std::string_view block) {
 void FinishScan(SessionScan& scan) {
   std::visit(
       [&](auto& kind) {
-        if (scan.lastLineUnfinished) kind.pending.clear();
-        if (kind.pending.empty()) CountLine(kind);
-        else ScanLine(kind, scan.targets, kind.pending);
-        kind.pending.clear();
+        std::string& last = Pending(kind);
+        if (scan.lastLineUnfinished) last.clear();
+        if (last.empty()) CountLine(kind);
+        else ScanLine(kind, scan.targets, last);
+        last.clear();
         scan.outcome = FinishedOutcome(kind, scan.targets);
       },
       scan.scan);

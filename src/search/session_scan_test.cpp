@@ -436,7 +436,7 @@ TEST(ReadInsidePiece, OnlyPiecesWithTheTextsOfItsTests) {
     ExchangeReading reading;
     InsidePiece kind = ReadInsidePiece(targets, piece, reading);
     bool holdsOne = false;
-    for (const std::string& text : texts) holdsOne = holdsOne || ContainsText(piece, text);
+    for (const std::string& text : texts) holdsOne = holdsOne || piece.find(text) != std::string::npos;
     if (kind != InsidePiece::kOther) {
       ++tested;
       EXPECT_TRUE(holdsOne) << piece;
