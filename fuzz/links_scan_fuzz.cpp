@@ -30,8 +30,8 @@ LinksScan ScanLinks(std::string_view log, bool binkd, uint64_t split) {
       size_t length = split == 0 ? log.size() : std::min<size_t>(pick % 8 == 0 ? pick % 3000 : pick % 300, log.size() - at);
       ScanLinksBlock(scan, log.substr(at, length));
       at += length;
-      FUZZ_CHECK(scan.pending.size() < kLinePieceChars);
-      FUZZ_CHECK(scan.carry.size() <= 2 * kTokenCharsMax + 2);
+      FUZZ_CHECK(scan.second.pieces.pending.size() < kLinePieceChars);
+      FUZZ_CHECK(scan.first.carry.size() <= 2 * kTokenCharsMax + 2);
     }
   } while (EndLinksPass(scan));
   return scan;
