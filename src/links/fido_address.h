@@ -17,6 +17,27 @@ constexpr size_t kAddressPartDigits = 5;
 
 // The characters of a domain, which begins with a letter.
 inline bool IsDomainChar(char c) { return IsDigit(c) || IsLetter(c) || c == '.' || c == '-'; }
+// The characters an address can hold.
+inline bool IsAddressChar(char c) { return IsDomainChar(c) || c == ':' || c == '/' || c == '@'; }
+
+// The grammar's steps, for the parser below and for the scans that look for
+// addresses inside longer text.
+
+// Where the digit run at `at` ends.
+size_t DigitsEnd(std::string_view line, size_t at);
+// The net and node of an address whose zone ends at the colon: a digit
+// before the colon, one to five net digits, the slash, the node's digits
+// (a run that may be longer than a part). False when none stands there.
+bool NodeAfterZone(std::string_view line, size_t colon, size_t& nodeStart, size_t& nodeEnd);
+// The colon of an address whose net ends at the slash: a digit either side
+// of the slash, one to five net digits from `from` on, behind a colon that
+// has a digit before it; npos when there is none.
+size_t ColonOfNet(std::string_view line, size_t from, size_t slash);
+// Where the point's digits begin after a node that ends at `at` (a '.' and
+// a digit), and where a domain begins after the address part that ends at
+// `at` (an '@' and a letter); npos when none follows.
+size_t PointStartAt(std::string_view line, size_t at);
+size_t DomainStartAt(std::string_view line, size_t at);
 
 struct FidoAddress {
   uint16_t zone = 0;

@@ -13,38 +13,10 @@
 
 namespace {
 
-size_t DigitsEnd(std::string_view piece, size_t at) {
-  while (at < piece.size() && IsDigit(piece[at])) ++at;
-  return at;
-}
-
-// Where the net and the node of an address whose zone ends at the colon
-// stand: "250/1" after "2:". False when none can.
-bool NetAndNodeAt(std::string_view piece, size_t colon, size_t& nodeStart, size_t& nodeEnd) {
-  if (colon == 0 || !IsDigit(piece[colon - 1])) return false;
-  size_t slash = DigitsEnd(piece, colon + 1);
-  if (slash == colon + 1 || slash - colon - 1 > kAddressPartDigits || slash >= piece.size() || piece[slash] != '/')
-    return false;
-  nodeStart = slash + 1;
-  nodeEnd = DigitsEnd(piece, nodeStart);
-  return nodeEnd > nodeStart;
-}
-
 void FindAddressesIn(LinksScan& scan, std::string_view piece) {
   FindFidoAddresses(piece, scan.first.addresses);
   for (FidoAddress& address : scan.first.addresses) scan.first.found.insert(std::move(address.text));
 }
-
-struct TokenChars {
-  bool is[256] = {};
-  TokenChars() {
-    for (int c = 0; c < 256; ++c)
-      is[c] = IsDomainChar(static_cast<char>(c)) || c == ':' || c == '/' || c == '@';
-  }
-};
-const TokenChars kTokenChars;
-
-bool IsTokenChar(char c) { return kTokenChars.is[static_cast<unsigned char>(c)]; }
 
 // The run of address characters around the colon, within the piece, and the
 // character behind it (a '_' there makes a domain no domain): the addresses
@@ -52,8 +24,8 @@ bool IsTokenChar(char c) { return kTokenChars.is[static_cast<unsigned char>(c)];
 std::string_view TokenAt(std::string_view piece, size_t colon, size_t& tokenEnd) {
   size_t from = colon;
   tokenEnd = colon + 1;
-  while (from > 0 && IsTokenChar(piece[from - 1])) --from;
-  while (tokenEnd < piece.size() && IsTokenChar(piece[tokenEnd])) ++tokenEnd;
+  while (from > 0 && IsAddressChar(piece[from - 1])) --from;
+  while (tokenEnd < piece.size() && IsAddressChar(piece[tokenEnd])) ++tokenEnd;
   return piece.substr(from, std::min(tokenEnd + 1, piece.size()) - from);
 }
 
@@ -116,13 +88,14 @@ void LookUpFrom(LinksScan& scan, std::string_view piece, size_t from, size_t nod
   while (c.end < nodeStart) step();
   while (c.end < std::min({nodeEnd, nodeStart + kAddressPartDigits, reach})) stepAndLookUp();
   if (nodeEnd - nodeStart > kAddressPartDigits || c.end < nodeEnd) return;
-  if (c.end + 1 < piece.size() && piece[c.end] == '.' && IsDigit(piece[c.end + 1])) {
-    size_t pointStart = c.end + 1, pointEnd = DigitsEnd(piece, pointStart);
+  size_t pointStart = PointStartAt(piece, c.end);
+  if (pointStart != std::string_view::npos) {
+    size_t pointEnd = DigitsEnd(piece, pointStart);
     step();
     while (c.end < std::min({pointEnd, pointStart + kAddressPartDigits, reach})) stepAndLookUp();
     if (pointEnd - pointStart > kAddressPartDigits || c.end < pointEnd) return;
   }
-  if (c.end + 1 < piece.size() && piece[c.end] == '@' && IsLetter(piece[c.end + 1])) {
+  if (DomainStartAt(piece, c.end) != std::string_view::npos) {
     step();
     while (c.end < reach && IsDomainChar(piece[c.end])) stepAndLookUp();
   }
@@ -144,7 +117,7 @@ void FindRemotesInToken(LinksScan& scan, std::string_view token, std::vector<siz
 // The remotes whose texts hold the colon of the piece as their zone's end.
 void LookUpAtColon(LinksScan& scan, std::string_view piece, size_t colon, std::vector<size_t>& hits) {
   size_t nodeStart = 0, nodeEnd = 0;
-  if (scan.histories.empty() || !NetAndNodeAt(piece, colon, nodeStart, nodeEnd)) return;
+  if (scan.histories.empty() || !NodeAfterZone(piece, colon, nodeStart, nodeEnd)) return;
   for (size_t zone = 1; zone <= std::min(colon, kAddressPartDigits) && IsDigit(piece[colon - zone]); ++zone)
     LookUpFrom(scan, piece, colon - zone, nodeStart, nodeEnd, hits);
 }
@@ -209,26 +182,6 @@ void ScanDosPiece(LinksScan& scan, std::string_view piece, uint64_t pieceAt) {
   StepSessions(scan, piece, pieceAt, true);
 }
 
-// The colon of an address whose net ends at the slash: digits, 1 to 5 of
-// them, behind a colon that has a digit before it; npos when there is none
-// at or after `from`.
-size_t ColonBeforeNet(std::string_view block, size_t from, size_t slash) {
-  size_t net = slash;
-  while (net > from && slash - net <= kAddressPartDigits && IsDigit(block[net - 1])) --net;
-  if (net == slash || net <= from + 1 || slash - net > kAddressPartDigits || block[net - 1] != ':' ||
-      !IsDigit(block[net - 2]))
-    return std::string_view::npos;
-  return net - 1;
-}
-
-bool IsAddressSlash(std::string_view block, size_t slash) {
-  return slash > 0 && slash + 1 < block.size() && IsDigit(block[slash - 1]) && IsDigit(block[slash + 1]);
-}
-
-size_t AddressColonAt(std::string_view block, size_t from, size_t slash) {
-  return IsAddressSlash(block, slash) ? ColonBeforeNet(block, from, slash) : std::string_view::npos;
-}
-
 // Where the next address's colon is: every address has a slash with a
 // digit either side, which is rare in a log, unlike a colon (a time of day
 // has two). The marks hold the colons found from the block's start; one
@@ -236,7 +189,7 @@ size_t AddressColonAt(std::string_view block, size_t from, size_t slash) {
 size_t NextAddressColon(const LinksScan& scan, size_t from) { return NextMark(scan.marks->colons, from + 1); }
 
 void MarkColon(std::vector<uint64_t>& colons, std::string_view block, size_t slash) {
-  size_t colon = AddressColonAt(block, 0, slash);
+  size_t colon = ColonOfNet(block, 0, slash);
   if (colon != std::string_view::npos) colons[colon / 64] |= uint64_t{1} << (colon % 64);
 }
 
@@ -340,7 +293,7 @@ void ScanPieceOfBlock(LinksScan& scan, std::string_view block, size_t start, siz
 void FindAddressesInBlock(LinksScan& scan, std::string_view block) {
   size_t at = 0;
   if (!scan.first.carry.empty()) {
-    while (at < block.size() && IsTokenChar(block[at])) ++at;
+    while (at < block.size() && IsAddressChar(block[at])) ++at;
     size_t take = std::min(at + 1, block.size());
     if (scan.first.carry.size() <= kTokenCharsMax) scan.first.carry.append(block.data(), std::min(take, kTokenCharsMax + 2));
     if (at == block.size()) return;
@@ -348,7 +301,7 @@ void FindAddressesInBlock(LinksScan& scan, std::string_view block) {
     scan.first.carry.clear();
   }
   size_t tail = block.size();
-  while (tail > at && IsTokenChar(block[tail - 1])) --tail;
+  while (tail > at && IsAddressChar(block[tail - 1])) --tail;
   for (size_t colon = NextAddressColon(scan, at); colon < tail; colon = NextAddressColon(scan, colon + 1)) {
     size_t tokenEnd = 0;
     std::string_view token = TokenAt(block, colon, tokenEnd);
