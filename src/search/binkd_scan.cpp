@@ -45,18 +45,14 @@ bool NamesObject(std::string_view address, const std::string& object) {
   return EqualsIgnoringCase(address, object);
 }
 
-void NameAddress(BinkdSession& session, std::string_view address) {
-  if (std::find(session.named.begin(), session.named.end(), address) == session.named.end())
+// The first of the names that the address names, kept as the session's;
+// the address listed once, while the list has room.
+void NameAddress(BinkdSession& session, const ScanTargets& targets, std::string_view address) {
+  for (size_t k = 0; k < std::min(session.firstName, targets.names.size()); ++k)
+    if (NamesObject(address, targets.names[k])) session.firstName = k;
+  if (session.named.size() < kNamedAddressesMax &&
+      std::find(session.named.begin(), session.named.end(), address) == session.named.end())
     session.named.emplace_back(address);
-}
-
-// The first of the names that the session named; npos when none.
-size_t NameIndexOf(const BinkdSession& session, const ScanTargets& targets) {
-  size_t first = std::string::npos;
-  for (const std::string& address : session.named)
-    for (size_t k = 0; k < std::min(first, targets.names.size()); ++k)
-      if (NamesObject(address, targets.names[k])) first = k;
-  return first;
 }
 
 // Every session with the remote counts; of the trusted ones the run takes
@@ -65,7 +61,7 @@ void EndSession(BinkdScan& scan, const ScanTargets& targets,
                 std::map<std::string, BinkdSession, std::less<>>::iterator at, bool ok) {
   BinkdSession& session = at->second;
   session.endedOk = ok;
-  size_t index = NameIndexOf(session, targets);
+  size_t index = session.firstName;
   if (index != std::string::npos) {
     ++scan.sessionCount;
     bool trusted = IsTrustedSession(session);
@@ -136,7 +132,7 @@ void ReadDone(BinkdScan& scan, const ScanTargets& targets,
   if (StartsWith(text, "to ")) text.remove_prefix(3);
   else if (StartsWith(text, "from ")) text.remove_prefix(5);
   std::string_view address = AddressAt(text);
-  NameAddress(at->second, address);
+  NameAddress(at->second, targets, address);
   text.remove_prefix(address.size());
   EndSession(scan, targets, at, StartsWith(text, ", OK,") || StartsWith(text, ", OK)"));
 }
@@ -203,7 +199,7 @@ void ScanLine(BinkdScan& scan, const ScanTargets& targets, std::string_view whol
   if (!ReadBinkdLine(whole.substr(0, kBinkdLineChars), line)) return;
   std::string_view text = line.text;
   if (StartsWith(text, "call to ")) {
-    NameAddress(StartSession(scan, targets, line.process), AddressAt(text.substr(8)));
+    NameAddress(StartSession(scan, targets, line.process), targets, AddressAt(text.substr(8)));
     return;
   }
   auto at = scan.open.find(line.process);
@@ -217,7 +213,7 @@ void ScanLine(BinkdScan& scan, const ScanTargets& targets, std::string_view whol
   }
   if (!running) return;
   BinkdSession& session = at->second;
-  if (StartsWith(text, "addr: ")) NameAddress(session, AddressAt(text.substr(6)));
+  if (StartsWith(text, "addr: ")) NameAddress(session, targets, AddressAt(text.substr(6)));
   else if (StartsWith(text, "pwd protected session")) session.passwordProtected = true;
   else if (StartsWith(text, "TIME ")) ReadTime(session, line, text.substr(5), scan.lineCount);
   else if (StartsWith(text, "done (")) ReadDone(scan, targets, at, text.substr(6));

@@ -41,6 +41,10 @@ bool ReadBinkdLine(std::string_view line, BinkdLine& parsed);
 // daylight-saving change skipped, which no other year may stand in for.
 bool OursAt(const BinkdLine& line, const RemoteTime& them, int64_t* ours, std::string* reason);
 
+// A session names a few addresses, its AKAs; a log that names ever more in
+// one session has no more listed, so that it costs no more than a line each.
+constexpr size_t kNamedAddressesMax = 256;
+
 struct BinkdSession {
   bool connected = false;  // past its "outgoing session" or "incoming session" line
   bool passwordProtected = false;
@@ -50,7 +54,10 @@ struct BinkdSession {
   std::string timeRefusal;  // why its latest TIME text was not usable
   uint64_t refusalLine = 0;
   bool endedOk = false;  // its done line said OK
-  std::vector<std::string> named;  // every address its lines named, as written, each once
+  size_t firstName = std::string::npos;  // the first of the names that it named; npos: none
+  // The addresses its lines named, as written, each once: for the links
+  // report, which counts the session for each.
+  std::vector<std::string> named;
 };
 
 // Ended OK and password protected: only then is its TIME the remote's.
