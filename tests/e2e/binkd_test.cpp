@@ -343,6 +343,23 @@ TEST(BinkdReport, DosSearchSwitchesChangeNothing) {
   EXPECT_EQ(o.clock, expected.clock);
 }
 
+// However many addresses a session names before the remote's, it counts.
+TEST(BinkdReport, ManyAkasBeforeTheRemote) {
+  Session s;
+  std::string akas;
+  for (int node = 1; node <= 300; ++node) akas += Line(s.when, s.pid, "addr: 2:5021/" + std::to_string(node) + "@fidonet");
+  std::string log = Call(s);
+  log.insert(log.find("+ 23 Dec 03:05:00 [100] addr:"), akas);
+  // Only the addr: line after them names the remote.
+  for (const std::string& line : {"call to ", "done (to "}) {
+    size_t at = log.find(line + std::string("2:5020/2@")) + line.size();
+    log.replace(at, 8, "2:5021/1");
+  }
+  Outcome o = RunMerol({{kRemote, "/b"}, {{"binkd.log", log}}});
+  EXPECT_EQ(o.status, 8) << o.out;
+  EXPECT_EQ(o.clock, kClock + 75 + 1);
+}
+
 TEST(BinkdReport, NoUsableReading) {
   Invocation run{{kRemote, "/b"}};
   run.files["binkd.log"] = Call(Remote("23 Dec 03:05:00", "Wed, 23 Dec 2026 03:06:15"));
