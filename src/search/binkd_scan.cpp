@@ -57,8 +57,7 @@ void NameAddress(BinkdSession& session, const ScanTargets& targets, std::string_
 
 // Every session with the remote counts; of the trusted ones the run takes
 // the one whose TIME line came last, and tells of a later unusable one.
-void EndSession(BinkdScan& scan, const ScanTargets& targets,
-                std::map<std::string, BinkdSession, std::less<>>::iterator at, bool ok) {
+void EndSession(BinkdScan& scan, std::map<std::string, BinkdSession, std::less<>>::iterator at, bool ok) {
   BinkdSession& session = at->second;
   session.endedOk = ok;
   size_t index = session.firstName;
@@ -76,9 +75,9 @@ void EndSession(BinkdScan& scan, const ScanTargets& targets,
 }
 
 // A session start ends the process's running session, which so never ended OK.
-BinkdSession& StartSession(BinkdScan& scan, const ScanTargets& targets, std::string_view process) {
+BinkdSession& StartSession(BinkdScan& scan, std::string_view process) {
   auto running = scan.open.find(process);
-  if (running != scan.open.end()) EndSession(scan, targets, running, false);
+  if (running != scan.open.end()) EndSession(scan, running, false);
   return scan.open[std::string(process)];
 }
 
@@ -134,7 +133,7 @@ void ReadDone(BinkdScan& scan, const ScanTargets& targets,
   std::string_view address = AddressAt(text);
   NameAddress(at->second, targets, address);
   text.remove_prefix(address.size());
-  EndSession(scan, targets, at, StartsWith(text, ", OK,") || StartsWith(text, ", OK)"));
+  EndSession(scan, at, StartsWith(text, ", OK,") || StartsWith(text, ", OK)"));
 }
 
 }  // namespace
@@ -199,7 +198,7 @@ void ScanLine(BinkdScan& scan, const ScanTargets& targets, std::string_view whol
   if (!ReadBinkdLine(whole.substr(0, kBinkdLineChars), line)) return;
   std::string_view text = line.text;
   if (StartsWith(text, "call to ")) {
-    NameAddress(StartSession(scan, targets, line.process), targets, AddressAt(text.substr(8)));
+    NameAddress(StartSession(scan, line.process), targets, AddressAt(text.substr(8)));
     return;
   }
   auto at = scan.open.find(line.process);
@@ -208,7 +207,7 @@ void ScanLine(BinkdScan& scan, const ScanTargets& targets, std::string_view whol
   if (outgoing || StartsWith(text, "incoming session with ")) {
     // The outgoing session line continues the call that made it.
     if (outgoing && running && !at->second.connected) at->second.connected = true;
-    else StartSession(scan, targets, line.process).connected = true;
+    else StartSession(scan, line.process).connected = true;
     return;
   }
   if (!running) return;
@@ -240,7 +239,7 @@ void ScanBlock(BinkdScan& scan, const ScanTargets& targets, std::string_view blo
 }
 
 ScanOutcome FinishedOutcome(BinkdScan& scan, const ScanTargets& targets) {
-  while (!scan.open.empty()) EndSession(scan, targets, scan.open.begin(), false);
+  while (!scan.open.empty()) EndSession(scan, scan.open.begin(), false);
   ScanOutcome outcome;
   outcome.lineCount = scan.lineCount;
   outcome.sessionCount = scan.sessionCount;

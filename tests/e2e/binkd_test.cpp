@@ -351,7 +351,7 @@ TEST(BinkdReport, ManyAkasBeforeTheRemote) {
   std::string log = Call(s);
   log.insert(log.find("+ 23 Dec 03:05:00 [100] addr:"), akas);
   // Only the addr: line after them names the remote.
-  for (const std::string& line : {"call to ", "done (to "}) {
+  for (const std::string line : {"call to ", "done (to "}) {
     size_t at = log.find(line + std::string("2:5020/2@")) + line.size();
     log.replace(at, 8, "2:5021/1");
   }
