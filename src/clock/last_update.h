@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ending.h"
 #include "report/output.h"
 
 constexpr const char* kLastUpdateFile = "lastclok.fil";
@@ -13,9 +14,11 @@ constexpr const char* kLastUpdateFile = "lastclok.fil";
 struct LastUpdate {
   std::string firstLine;  // as read, its newline kept; empty after a read error
   int32_t value = 0;      // 0 when missing, empty or holding no number
+  RunEnd end;             // 2: it is there but could not be opened or read
 };
 
-// Reads the record and, with /L, notes in the log what it held.
+// Reads the record and, with /L, notes in the log what it held. Anything
+// but a regular file under its name, a link included, ends the run.
 LastUpdate ReadLastUpdate(const Output& out);
 
 // The record's first line (at most one line piece, its newline kept) and the

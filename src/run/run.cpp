@@ -154,6 +154,7 @@ int RunMerol(int argc, char** argv) {
   WriteOpeningRecords(run.line, run.out);
   if (RunEnd end = LockLastUpdate(run.out)) return *end;
   LastUpdate last = ReadLastUpdate(run.out);
+  if (last.end) return *last.end;
   if (RunEnd end = ReadBackCopy(copy, run.out)) return *end;
   SearchFound found = EndSessionSearch(copy, last.value, run.line, run.out);
   if (found.end) return *found.end;

@@ -540,26 +540,30 @@ TEST(ClockUpdate, TimeBefore1970IsRefused) {
 }
 
 TEST(ClockUpdate, RecordThatCannotBeReplacedIsReported) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving lastclok.fil to another user takes root";
   Invocation invocation;
   invocation.args = {"1:2/3", "/L"};
   invocation.files["binkley.log"] = MailerLog(1797996700, 1797996775);
-  invocation.prepare = [] { mkdir("lastclok.fil", 0755); };
+  invocation.files["lastclok.fil"] = "1797990000";
+  invocation.prepare = RecordOfAnotherUserInAStickyDirectory;
+  invocation.recordCannotBeReplaced = true;
   Outcome out = RunMerol(invocation);
   std::string text = "6b2b409c/6b2b40e7";
   EXPECT_EQ(out.status, 8);
   EXPECT_EQ(out.out, ConsoleHead(kNowStamp, kNow, 1797996700, 1797996775, text) +
                          "\nDifference from remote's clock = 75 seconds (more)\n"
-                         "\nSetting clock .. Can't record the update in lastclok.fil: Is a directory\n"
+                         "\nSetting clock .. Can't record the update in lastclok.fil: Operation not permitted\n"
                          "\nNewtime = 1797996828\n"
                          "Verifying 1797996829\n"
                          "Dec 23 03:33:49 2026\n");
-  EXPECT_EQ(out.Log(), LogHead(kNowStamp, text, "# lastclok from GMT \n+ Search object found 1 time\n") +
+  EXPECT_EQ(out.Log(), LogHead(kNowStamp, text, "# lastclok from GMT 1797990000\n+ Search object found 1 time\n") +
                            "+ Add 75 seconds to 1797996753\n"
-                           "! Record failed on lastclok.fil - Is a directory\n"
+                           "! Record failed on lastclok.fil - Operation not permitted\n"
                            "# Checking Clock -  1797996829\n"
                            "# ElvlXit status (8)\n"
                            "^ End Merol Dec 23 03:33:49 2026\n");
   EXPECT_EQ(out.clock, kNow + 76);
+  EXPECT_EQ(out.File("lastclok.fil"), "1797990000");
   EXPECT_EQ(out.entries, (std::vector<std::string>{"MEROL.LOG", "binkley.log", "lastclok.fil"}));
 }
 

@@ -47,6 +47,7 @@ struct Invocation {
   // left. A case where the run is meant to leave its copy behind says so.
   bool leavesWorkingCopy = false;
   std::vector<std::string> mayChange;  // further fixture files the run may change
+  bool recordCannotBeReplaced = false;  // a set leaves lastclok.fil as it was
   // Every run that reaches lastclok.fil leaves the lock file lastclok.lck
   // (checked empty, regular and private); the outcome lists it only when
   // the case asks, or when the fixture had one.
