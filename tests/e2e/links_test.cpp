@@ -167,7 +167,7 @@ TEST(Links, TheLogCannotBeRead) {
       {{"--links"}, {}, "Can't open NotFound.Log.. (2)\n"},
       {{"--links", "/b"}, {}, "Can't open binkd.log.. (2)\n"},
       {{"--links", "fido.log"}, {{"binkley.log", kDosLog}}, "Can't open fido.log.. (2)\n"},
-      {{"--links", "."}, {}, "Can't read ... (2)\n"},
+      {{"--links", "."}, {}, "Can't open ... (2)\nmerol: can't open .: Is a directory\n"},
   };
   for (const Case& c : cases) {
     Outcome o = Links(c.args, c.files);

@@ -161,11 +161,11 @@ INSTANTIATE_TEST_SUITE_P(
              kLogHeader + "! Write failed on mrolAA.AAA (2)\n" + kLogEnd, {}, FileSizeLimit(100000)},
         Case{"WriteFailsQuiet", {kRemote, "/L", "/q"}, Log(kLog + Repeat(kLog, 2000)), 2, "",
              kLogHeader + "! Write failed on mrolAA.AAA (2)\n" + kLogEnd, {}, FileSizeLimit(100000)},
-        Case{"LogIsADirectory", {kRemote, "logs", "/L"}, {}, 2, kBanner + "Can't read logs.. (2)\n",
-             kLogHeader + "! Read failed on logs (2)\n" + kLogEnd, {}, [] { mkdir("logs", 0755); }},
+        Case{"LogIsADirectory", {kRemote, "logs", "/L"}, {}, 2, kBanner + "Can't open logs.. (2)\n",
+             kLogHeader + "! Open failed on logs (2)\n" + kLogEnd, {}, [] { mkdir("logs", 0755); }},
         Case{"DosCopyOfADirectory", {kRemote, "logs", "/d", "/L"}, {}, 2,
-             kBanner + "Can't open mrolAA.AAA.. (2)\n",
-             kLogHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kLogEnd, {},
+             kBanner + "Can't open logs.. (2)\n",
+             kLogHeader + "* Dos level Copy\n! Open failed on logs (2)\n" + kLogEnd, {},
              [] { mkdir("logs", 0755); }},
         // Left behind by an earlier run: the next free name is used, and the
         // file is neither written nor removed.
