@@ -365,5 +365,6 @@ TEST(Links, ThePictureCannotBeWritten) {
   Outcome o = RunMerol(run);
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.out, kDosReport);
-  EXPECT_EQ(o.err, "Can't write none/links.svg.. (2)\n");
+  EXPECT_EQ(o.err, "Can't write none/links.svg.. (2)\n"
+                   "merol: can't write none/links.svg: No such file or directory\n");
 }
