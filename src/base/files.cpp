@@ -24,7 +24,9 @@ OpenedFile Failed(int error) {
   return file;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 bool MayFollow(const struct stat& link, LinkRule links) {
   return links == LinkRule::kFollowUnlessPlanted && (geteuid() != 0 || link.st_uid == 0);
@@ -45,7 +47,9 @@ OpenedFile Refuse(int fd, std::string reason) {
 
 }  // namespace
 
-std::string NotRegularReason(mode_t mode) { return S_ISDIR(mode) ? std::strerror(EISDIR) : "not a regular file"; }
+std::string NotRegularReason(mode_t mode) {
+  return S_ISDIR(mode) ? std::strerror(EISDIR) : "not a regular file";
+}
 
 std::string OpenFailureReason(int error) { return error == ELOOP ? kLinkNotFollowed : std::strerror(error); }
 

@@ -116,8 +116,8 @@ RunEnd OfferLinksReport(const Arguments& args) {
   }
   std::string name = MailerLogOf(request);
   if (request.svg && IsTheMailerLog(request.svgName, name)) {
-    Warn(Output{}, Format("merol --links: --svg %s is the mailer log; usage: %s (6)\n", request.svgName.c_str(),
-                          kUsage));
+    Warn(Output{}, Format("merol --links: --svg %s is the mailer log; usage: %s (6)\n",
+                          request.svgName.c_str(), kUsage));
     return 6;
   }
   LinksLogRead log = ReadLinksLog(name, request.binkd);

@@ -67,7 +67,9 @@ int FailOpenLog(const Output& out, const std::string& name, const OpenedFile& lo
 
 // The mailer log, only when it is a regular file: a FIFO would stall the
 // run, a device would fill the disk.
-OpenedFile OpenMailerLog(const std::string& name) { return OpenRegularFile(name, LinkRule::kFollowUnlessPlanted); }
+OpenedFile OpenMailerLog(const std::string& name) {
+  return OpenRegularFile(name, LinkRule::kFollowUnlessPlanted);
+}
 
 // A file planted under the chosen name is never written through: the copy
 // is created exclusively, and a name taken meanwhile gives way to the next.

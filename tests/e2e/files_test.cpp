@@ -120,12 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { LinkToASecret("lastclok.fil"); }, 2, kBanner + "Can't open lastclok.fil.. (2)\n",
                  CantOpen("lastclok.fil", kLink), kRecordRefused, {}, SecretNotShown},
         FileCase{"DanglingLink", {kRemote, "/L"}, {{"binkley.log", kSession}},
-                 [] { (void)!symlink("nowhere", "lastclok.fil"); }, 2, kBanner + "Can't open lastclok.fil.. (2)\n",
+                 [] { (void)!symlink("nowhere", "lastclok.fil"); }, 2,
+                 kBanner + "Can't open lastclok.fil.. (2)\n",
                  CantOpen("lastclok.fil", kLink), kRecordRefused, {},
                  [](const Outcome& o) { EXPECT_FALSE(o.Has("nowhere")); }},
-        FileCase{"Directory", {kRemote, "/L"}, {{"binkley.log", kSession}}, [] { mkdir("lastclok.fil", 0755); },
-                 2, kBanner + "Can't open lastclok.fil.. (2)\n", CantOpen("lastclok.fil", kDirectory),
-                 kRecordRefused},
+        FileCase{"Directory", {kRemote, "/L"}, {{"binkley.log", kSession}},
+                 [] { mkdir("lastclok.fil", 0755); }, 2, kBanner + "Can't open lastclok.fil.. (2)\n",
+                 CantOpen("lastclok.fil", kDirectory), kRecordRefused},
         // Under /q standard error still says why.
         FileCase{"FifoQuiet", {kRemote, "/L", "/q"}, {{"binkley.log", kSession}},
                  [] { mkfifo("lastclok.fil", 0600); }, 2, "", CantOpen("lastclok.fil", kNotRegular),
@@ -140,11 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
     FileCaseName);
 
 const std::string kLogRefused = kLogHeader + "! Open failed on binkley.log (2)\n" + kLogEnd;
-const std::string kDosLogRefused = kLogHeader + "* Dos level Copy\n! Open failed on binkley.log (2)\n" + kLogEnd;
+const std::string kDosLogRefused =
+    kLogHeader + "* Dos level Copy\n! Open failed on binkley.log (2)\n" + kLogEnd;
 const std::string kCantOpenLog = kBanner + "Can't open binkley.log.. (2)\n";
 
 // A run over /proc/version: one line, and no session in it.
-const std::string kProcNotFound = kBanner + "Couldn't find 2:250/1\nIn searching through 1 lines of /proc/version (4)\n";
+const std::string kProcNotFound =
+    kBanner + "Couldn't find 2:250/1\nIn searching through 1 lines of /proc/version (4)\n";
 std::string ProcNotFoundLog(bool dosCopy) {
   return kLogHeader + (dosCopy ? "* Dos level Copy\n" : "") +
          "# Look in  - /proc/version\n# Look for - 2:250/1\n! Search failed on 2:250/1\n" + kLogEnd;
@@ -158,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FileCase{"Fifo", {kRemote, "/L"}, {}, [] { mkfifo("binkley.log", 0600); }, 2, kCantOpenLog,
                  CantOpen("binkley.log", kNotRegular), kLogRefused},
-        FileCase{"FifoDosCopy", {kRemote, "/d", "/L"}, {}, [] { mkfifo("binkley.log", 0600); }, 2, kCantOpenLog,
+        FileCase{"FifoDosCopy", {kRemote, "/d", "/L"}, {}, [] { mkfifo("binkley.log", 0600); }, 2,
+                 kCantOpenLog,
                  CantOpen("binkley.log", kNotRegular), kDosLogRefused},
         // The sysop's link is followed, to something that is no file.
         FileCase{"LinkToDevZero", {kRemote, "/L"}, {}, LinkToDevZero, 2, kCantOpenLog,
@@ -177,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                  kCantOpenLog, CantOpen("binkley.log", kLink), kDosLogRefused, {}, nullptr, true},
         FileCase{"LinkOfRoot", {kRemote, "/n"}, {{"real.log", kSession}},
                  [] { (void)!symlink("real.log", "binkley.log"); }, 0, "~", "", "", {},
-                 [](const Outcome& o) { EXPECT_EQ(o.out.compare(0, kRead.size(), kRead), 0) << o.out; }, true},
+                 [](const Outcome& o) { EXPECT_EQ(o.out.compare(0, kRead.size(), kRead), 0) << o.out; },
+                 true},
         // A /proc file is a regular file, read as any log.
         FileCase{"ProcFile", {kRemote, "/proc/version", "/L"}, {}, nullptr, 4, kProcNotFound, "",
                  ProcNotFoundLog(false)},
@@ -193,9 +198,13 @@ const std::string kSvgIsTheLog =
     " is the mailer log; usage: merol --links [mailer-log] [/b] [--svg FILE] (6)\n";
 const std::string kOldPicture = "<svg>the old picture</svg>\n";
 
+// A file of its own, with the permissions a file opened with 0666 gets.
 void IsANewPicture(const Outcome& o) {
   ASSERT_TRUE(o.Has("links.svg"));
   EXPECT_NE(o.File("links.svg").find("<title>2:250/1</title>"), std::string::npos);
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(o.modes.at("links.svg"), 0666u & ~mask);
 }
 
 void OldPictureWhole(const Outcome& o) {
@@ -208,17 +217,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Refused before the log is read: the log is the harness's fixture,
         // checked unchanged.
-        FileCase{"IsTheMailerLog", {"--links", "binkley.log", "--svg", "binkley.log"}, {{"binkley.log", kCall}},
+        FileCase{"IsTheMailerLog", {"--links", "binkley.log", "--svg", "binkley.log"},
+                 {{"binkley.log", kCall}},
                  nullptr, 6, "", "merol --links: --svg binkley.log" + kSvgIsTheLog, ""},
-        FileCase{"IsTheFoundMailerLog", {"--links", "--svg", "./BINKLEY.LOG"}, {{"BINKLEY.LOG", kCall}}, nullptr,
-                 6, "", "merol --links: --svg ./BINKLEY.LOG" + kSvgIsTheLog, ""},
+        FileCase{"IsTheFoundMailerLog", {"--links", "--svg", "./BINKLEY.LOG"}, {{"BINKLEY.LOG", kCall}},
+                 nullptr, 6, "", "merol --links: --svg ./BINKLEY.LOG" + kSvgIsTheLog, ""},
         FileCase{"LinksToTheMailerLog", {"--links", "--svg", "links.svg"}, {{"binkley.log", kCall}},
                  [] { (void)!symlink("binkley.log", "links.svg"); }, 6, "",
                  "merol --links: --svg links.svg" + kSvgIsTheLog, ""},
         // Replaced by the picture; the file it pointed to is a fixture, kept.
-        FileCase{"OverAPlantedLink", {"--links", "--svg", "links.svg"}, {{"binkley.log", kCall}, {"secret", kSecret}},
+        FileCase{"OverAPlantedLink", {"--links", "--svg", "links.svg"},
+                 {{"binkley.log", kCall}, {"secret", kSecret}},
                  [] { (void)!symlink("secret", "links.svg"); }, 0, "~", "", "", {"links.svg"}, IsANewPicture},
-        FileCase{"OnAFullDisk", {"--links", "--svg", "links.svg"}, {{"binkley.log", kCall}, {"links.svg", kOldPicture}},
+        FileCase{"OnAFullDisk", {"--links", "--svg", "links.svg"},
+                 {{"binkley.log", kCall}, {"links.svg", kOldPicture}},
                  FileSizeLimit(1500), 2, "~",
                  "Can't write links.svg.. (2)\nmerol: can't write links.svg: File too large\n", "", {},
                  OldPictureWhole}),
