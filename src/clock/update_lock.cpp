@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/files.h"
 #include "base/format.h"
 #include "platform/platform.h"
 #include "report/activity_log.h"
@@ -21,11 +22,20 @@ constexpr long kRetryNanoseconds = 10 * 1000 * 1000;
 // through a link planted under its name; O_NONBLOCK so that a FIFO there
 // cannot stall the open. Only the owner may open it: whoever can open it
 // can hold it.
-int OpenLockFile() {
+int OpenLockFile(std::string& reason) {
   int fd = open(kUpdateLockFile, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    reason = OpenFailureReason(errno);
+    return -1;
+  }
   struct stat info;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return fd;
+  if (fstat(fd, &info) != 0) {
+    reason = std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    reason = NotRegularReason(info.st_mode);
+  } else {
+    return fd;
+  }
   close(fd);
   return -1;
 }
@@ -52,8 +62,10 @@ int WaitForLock(int fd, int waitSeconds) {
 }  // namespace
 
 RunEnd LockLastUpdate(const Output& out) {
-  int fd = OpenLockFile();
+  std::string reason;
+  int fd = OpenLockFile(reason);
   if (fd < 0) {
+    Tell(Format("merol: can't open %s: %s\n", kUpdateLockFile, reason.c_str()));
     return FailOnFile(out, FileStep::kOpen, kUpdateLockFile);
   }
   int waitSeconds = PlatformLockWaitSeconds();
