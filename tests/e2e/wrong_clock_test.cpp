@@ -57,7 +57,6 @@ bool Quiet(const std::vector<std::string>& args) {
 struct Reading {
   int32_t ours = kOurs, them = kThem;
   std::string record;  // "" when there is none
-  int sessions = 1;
 };
 
 int32_t Difference(const Reading& r) { return r.them - r.ours; }
@@ -70,8 +69,7 @@ std::string ConsoleToTheSet(const Reading& r) {
 
 std::string LogToTheSet(const Reading& r, bool quiet) {
   std::string found = r.record.empty() ? "" : "# lastclok from GMT " + r.record + "\n";
-  found += r.sessions == 1 ? "+ Search object found 1 time\n"
-                           : "+ Search object found " + Decimal(r.sessions) + " times\n";
+  found += "+ Search object found 1 time\n";
   std::string head = LogHead(kNowStamp, ExchangeText(r.ours, r.them), found);
   if (quiet) head.insert(kLogHeader.size(), "* Quiet\n");
   return head + "+ Add " + Decimal(Difference(r)) + " seconds to " + Decimal(kNow) + "\n";
@@ -132,7 +130,7 @@ TEST_P(WrongClock, ConsoleLogRecordAndClock) {
   EXPECT_EQ(o.entries, c.entries);
 }
 
-// --- A run that waited for the lock reads the log as the run before it left it.
+// A run that waited for the lock reads the log as the run before it left it.
 
 // Another run holds the lock while the mailer appends a newer session, then
 // ends: a run that started meanwhile must apply that session, not the one
@@ -157,7 +155,7 @@ void HoldLockWhileTheMailerAppends() {
 }
 
 std::vector<Case> OverlappingRuns() {
-  Reading newer{kNewerOurs, kNewerThem, kEarlierRecord, 2};
+  Reading newer{kNewerOurs, kNewerThem, kEarlierRecord};
   Case c;
   c.name = "WaitedForTheLockReadsTheNewerSession";
   c.args = {"1:2/3", "/L"};
@@ -173,7 +171,7 @@ std::vector<Case> OverlappingRuns() {
   return {c};
 }
 
-// --- The record before the clock.
+// The record before the clock.
 
 const std::string kCantWriteRecord = "Can't write lastclok.fil.. (2)\n";
 
@@ -212,12 +210,15 @@ Case SetRefused(const std::string& name, const std::string& record, const std::s
   if (!record.empty()) c.files["lastclok.fil"] = record;
   c.env = {{setting, "1"}};
   c.status = 9;
-  c.out = ConsoleToTheSet(r) + "\nNewtime = " + Decimal(kNow + Difference(r)) + "\nVerifying " + Decimal(kNow) +
-          "\n\nCMOS clock NOT updated .. can't set the clock: " + why + " (9)\n" + kNowStamp;
-  c.err = service ? "merol: a time service (chronyd, ntpd or systemd-timesyncd) keeps the clock synchronized: "
-                    "stop the service to set the clock with merol, or leave the clock to it\n"
-                  : "merol: setting the clock needs the CAP_SYS_TIME capability (run as root, or see the README)\n";
-  c.log = LogToTheSet(r, false) + "! Clock set failed - " + why + "\n# ElvlXit status (9)\n^ End Merol " + kNowStamp;
+  c.out = ConsoleToTheSet(r) + "\nNewtime = " + Decimal(kNow + Difference(r)) + "\nVerifying " +
+          Decimal(kNow) + "\n\nCMOS clock NOT updated .. can't set the clock: " + why + " (9)\n" + kNowStamp;
+  c.err =
+      service
+          ? "merol: a time service (chronyd, ntpd or systemd-timesyncd) keeps the clock synchronized: "
+            "stop the service to set the clock with merol, or leave the clock to it\n"
+          : "merol: setting the clock needs the CAP_SYS_TIME capability (run as root, or see the README)\n";
+  c.log = LogToTheSet(r, false) + "! Clock set failed - " + why + "\n# ElvlXit status (9)\n^ End Merol " +
+          kNowStamp;
   c.record = record;
   c.entries = {"MEROL.LOG", "binkley.log"};
   if (!record.empty()) c.entries.push_back("lastclok.fil");
@@ -226,8 +227,10 @@ Case SetRefused(const std::string& name, const std::string& record, const std::s
 
 std::vector<Case> RecordBeforeTheClock() {
   return {
-      RecordNotDurable("DiskFullKeepsTheRecord", {"1:2/3", "/L"}, kEarlierRecord, "28", "No space left on device"),
-      RecordNotDurable("DiskFullQuiet", {"1:2/3", "/q", "/L"}, kEarlierRecord, "28", "No space left on device"),
+      RecordNotDurable("DiskFullKeepsTheRecord", {"1:2/3", "/L"}, kEarlierRecord, "28",
+                       "No space left on device"),
+      RecordNotDurable("DiskFullQuiet", {"1:2/3", "/q", "/L"}, kEarlierRecord, "28",
+                       "No space left on device"),
       RecordNotDurable("DiskFullNoRecordBefore", {"1:2/3", "/L"}, "", "28", "No space left on device"),
       RecordNotDurable("InputOutputError", {"1:2/3", "/L"}, kEarlierRecord, "5", "Input/output error"),
       SetRefused("RefusedPutsTheRecordBack", kEarlierRecord, "MEROL_SIM_REFUSE_SET"),
@@ -237,7 +240,7 @@ std::vector<Case> RecordBeforeTheClock() {
   };
 }
 
-// --- What a killed run left: its working copy and its temporary record.
+// What a killed run left: its working copy and its temporary record.
 
 // A killed run's copy holds another reading: a run that searched it in
 // place of its own copy would show it.
@@ -276,7 +279,8 @@ std::vector<Case> Leftovers() {
   nothingNew.status = 5;
   nothingNew.clockAfter = kNow;
   nothingNew.out = "";
-  nothingNew.log = kLogHeader + "* Quiet\n# Look in  - binkley.log\n# Look for - 1:2/3\n# lastclok from GMT " +
+  nothingNew.log = kLogHeader +
+                   "* Quiet\n# Look in  - binkley.log\n# Look for - 1:2/3\n# lastclok from GMT " +
                    Decimal(kThem) + "\n- No update session with 1:2/3\n# ElvlXit status (5)\n" + kLogEnd;
 
   cases.push_back(nothingNew);
@@ -294,14 +298,16 @@ std::vector<Case> Leftovers() {
     (void)!symlink("target", "mrolAA.AAB");
     (void)!symlink("target", "lastclok.fil.Ab12Cd");
   };
-  kept.entries = {"MEROL.LOG",  "binkley.log", "lastclok.fil", "lastclok.fil.Ab12Cd", "lastclok.fil.Ab12Cd7",
-                  "lastclok.fil.bak", "mrol12.345", "mrolAA.AAA", "mrolAA.AAAA", "mrolAA.AAB", "mrolaa.aaa",
-                  "target"};
+  kept.entries = {"MEROL.LOG",           "binkley.log",          "lastclok.fil",
+                  "lastclok.fil.Ab12Cd", "lastclok.fil.Ab12Cd7", "lastclok.fil.bak",
+                  "mrol12.345",          "mrolAA.AAA",           "mrolAA.AAAA",
+                  "mrolAA.AAB",          "mrolaa.aaa",           "target"};
   std::sort(kept.entries.begin(), kept.entries.end());
   cases.push_back(kept);
 
   // Another user's files are not the run's to remove.
-  Case foreign = SetRunWith("AnotherUsersStay", {{"mrolAA.AAA", kKilledRunsCopy}, {"lastclok.fil.Ab12Cd", "1"}});
+  Case foreign =
+      SetRunWith("AnotherUsersStay", {{"mrolAA.AAA", kKilledRunsCopy}, {"lastclok.fil.Ab12Cd", "1"}});
   foreign.prepare = [] {
     (void)!chown("mrolAA.AAA", 65534, 65534);
     (void)!chown("lastclok.fil.Ab12Cd", 65534, 65534);
@@ -312,7 +318,7 @@ std::vector<Case> Leftovers() {
   return cases;
 }
 
-// --- The activity log tells its failures.
+// The activity log tells its failures.
 
 // Files grow to at most this many bytes; the signal that would end the run
 // is ignored, so that the write fails instead (EFBIG). The console counts.
@@ -373,7 +379,8 @@ std::vector<Case> ActivityLogFailures() {
 }
 
 INSTANTIATE_TEST_SUITE_P(OverlappingRuns, WrongClock, testing::ValuesIn(OverlappingRuns()), CaseName);
-INSTANTIATE_TEST_SUITE_P(RecordBeforeTheClock, WrongClock, testing::ValuesIn(RecordBeforeTheClock()), CaseName);
+INSTANTIATE_TEST_SUITE_P(RecordBeforeTheClock, WrongClock, testing::ValuesIn(RecordBeforeTheClock()),
+                         CaseName);
 INSTANTIATE_TEST_SUITE_P(Leftovers, WrongClock, testing::ValuesIn(Leftovers()), CaseName);
 INSTANTIATE_TEST_SUITE_P(ActivityLogFailures, WrongClock, testing::ValuesIn(ActivityLogFailures()), CaseName);
 

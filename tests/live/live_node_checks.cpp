@@ -43,14 +43,15 @@ constexpr uint32_t kAhead = 75;              // them is ours + 75: the clock mov
 constexpr int64_t kRotatedFrom = 10000000;   // sessions written after a truncation
 constexpr size_t kBigLogSessions = 750000;   // 107 MB
 constexpr size_t kSharedLogSessions = 400000;  // 57 MB, as the log of the report
-constexpr size_t kSmallLogSessions = 30000;    // 4.6 MB: a run takes tens of ms
 constexpr int kRunsAtOnce = 20;
-constexpr int kRounds = 5;                      // of kRunsAtOnce runs, with a mailer appending
-constexpr int kAppendEveryMilliseconds = 15;
-constexpr int kKillStepMicroseconds = 250;
-constexpr int kMostKills = 400;
-constexpr int64_t kCorrection = kAhead + 1;  // what applying one session moves the clock
 constexpr int kRunSeconds = 180;  // a run that takes longer has hung
+
+constexpr size_t kSmallLogSessions = 30000;  // 4.6 MB: a run takes tens of ms
+constexpr int kRounds = 5;                   // of kRunsAtOnce runs, with a mailer appending
+constexpr int kAppendEveryMilliseconds = 15;
+constexpr int kKillsAcrossARun = 100;        // steps across the time a normal run takes
+constexpr int kLeastKillStepMicroseconds = 200;
+constexpr int64_t kCorrection = kAhead + 1;  // what applying one session moves the clock
 
 // Lines of equal length in every session: a prefix's length tells how many
 // whole sessions it holds, and the values grow with k, so the reading tells
@@ -301,7 +302,8 @@ bool HasOpen(pid_t pid, const std::string& name) {
     char target[4096];
     ssize_t size = readlink((fds + "/" + fd).c_str(), target, sizeof target);
     std::string path = size > 0 ? std::string(target, static_cast<size_t>(size)) : "";
-    if (path.size() > name.size() && path.compare(path.size() - name.size() - 1, std::string::npos, "/" + name) == 0)
+    if (path.size() > name.size() &&
+        path.compare(path.size() - name.size() - 1, std::string::npos, "/" + name) == 0)
       return true;
   }
   return false;
@@ -799,7 +801,8 @@ TEST_P(LiveNode, RunsAtOnceWhileTheMailerAppendsNeverGoBack) {
       set += known && ending.status == 8;
       nothingNew += known && ending.status == 5;
       other += !known;
-      EXPECT_TRUE(known) << runs[i].name << ": " << ending.Describe() << "\n" << ReadWhole(OutPath(runs[i])) << err;
+      EXPECT_TRUE(known) << runs[i].name << ": " << ending.Describe() << "\n"
+                         << ReadWhole(OutPath(runs[i])) << err;
       EXPECT_EQ(err, "") << runs[i].name;
     }
     done = true;
@@ -822,7 +825,8 @@ TEST_P(LiveNode, RunsAtOnceWhileTheMailerAppendsNeverGoBack) {
     auto before = applied.begin() + static_cast<std::ptrdiff_t>(i);
     (std::find(applied.begin(), before, applied[i]) != before ? again : back)++;
     if (firstWrong.empty())
-      firstWrong = "session " + std::to_string(applied[i]) + " applied after session " + std::to_string(applied[i - 1]);
+      firstWrong = "session " + std::to_string(applied[i]) + " applied after session " +
+                   std::to_string(applied[i - 1]);
   }
   int64_t moved = ClockOf(base) - kNow;
   EXPECT_EQ(static_cast<int>(applied.size()), set) << "entries of runs that set the clock";
@@ -835,9 +839,9 @@ TEST_P(LiveNode, RunsAtOnceWhileTheMailerAppendsNeverGoBack) {
   int64_t appended = next - static_cast<int64_t>(kSmallLogSessions);
   Figure(std::string(WayName(dosCopy)) + ": " + std::to_string(kRounds) + " rounds of " +
          std::to_string(kRunsAtOnce) + " runs at once on " + std::to_string(SizeOf(SmallLog())) +
-         " bytes while the mailer appended " + std::to_string(appended) + " sessions: " + std::to_string(set) +
-         " ended 8, " + std::to_string(nothingNew) + " ended 5; " + std::to_string(back) +
-         " applied an older session than the run before, " + std::to_string(again) +
+         " bytes while the mailer appended " + std::to_string(appended) +
+         " sessions: " + std::to_string(set) + " ended 8, " + std::to_string(nothingNew) + " ended 5; " +
+         std::to_string(back) + " applied an older session than the run before, " + std::to_string(again) +
          " a session applied before; the clock moved " + std::to_string(moved) + " s for " +
          std::to_string(applied.size()) + " sessions (" + std::to_string(kCorrection) +
          " s each); lastclok.fil went back " + std::to_string(watch.wentBack) + " times");
@@ -853,10 +857,10 @@ struct KillTally {
   }
 };
 
-// A kill -9 swept across a run, from before the copy to its end in steps of
-// kKillStepMicroseconds, on a node that goes on: each kill is followed by a
-// normal run, and before each a newer session is appended, so that each
-// kill has one session to apply. Per session the clock moves once, or not
+// A kill -9 swept across a run, from before the copy to its end in steps
+// of a hundredth of a normal run, on a node that goes on: each kill is
+// followed by a normal run, and before each a newer session is appended, so
+// that each kill has one session to apply. Per session the clock moves once, or not
 // at all when the kill fell between the record and the set; never twice.
 // The next run leaves no working copy and no temporary record, whatever
 // the killed one left; no entry of the activity log is cut.
@@ -869,18 +873,27 @@ TEST_P(LiveNode, KillNineAtEveryStepOfARun) {
   SimRun following = killed;
   following.name = killed.name + "-next";
   int64_t next = static_cast<int64_t>(kSmallLogSessions);
+  // A normal run first, to learn how long one takes here.
+  ASSERT_TRUE(AppendSession(fd, next++));
+  auto probeStart = Clock::now();
+  Ending probe = Finish(Start(following));
+  ASSERT_TRUE(probe.exited && probe.status == 8) << probe.Describe();
+  long long probeMicroseconds =
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - probeStart).count();
+  long long stepMicroseconds =
+      std::max<long long>(kLeastKillStepMicroseconds, probeMicroseconds / kKillsAcrossARun);
   KillTally tally;
   bool endedByItself = false;
-  for (int step = 0; step < kMostKills && !endedByItself; ++step) {
+  for (int step = 0; step < 3 * kKillsAcrossARun && !endedByItself; ++step) {
     ASSERT_TRUE(AppendSession(fd, next));
     int64_t session = next++;
-    std::string at = "kill at " + std::to_string(step * kKillStepMicroseconds) + " us";
+    std::string at = "kill at " + std::to_string(step * stepMicroseconds) + " us";
     int64_t clockBefore = ClockOf(killed);
     std::string record = std::to_string(Them(session));
 
     auto start = Clock::now();
     pid_t child = Start(killed);
-    std::this_thread::sleep_until(start + std::chrono::microseconds(step * kKillStepMicroseconds));
+    std::this_thread::sleep_until(start + std::chrono::microseconds(step * stepMicroseconds));
     kill(-child, SIGKILL);
     Ending ending = Finish(child);
     endedByItself = ending.exited;
@@ -899,7 +912,8 @@ TEST_P(LiveNode, KillNineAtEveryStepOfARun) {
       ++tally.nextFailed;
       tally.Fault(at + ": the next run " + after.Describe() + "\n" + ReadWhole(OutPath(following)));
     }
-    if (!ReadWhole(ErrPath(following)).empty()) tally.Fault(at + ": the next run said " + ReadWhole(ErrPath(following)));
+    if (!ReadWhole(ErrPath(following)).empty())
+      tally.Fault(at + ": the next run said " + ReadWhole(ErrPath(following)));
     int64_t moved = ClockOf(killed) - clockBefore;
     if (moved == 0) ++tally.lost;
     if (moved != 0 && moved != kCorrection) {
@@ -915,9 +929,11 @@ TEST_P(LiveNode, KillNineAtEveryStepOfARun) {
     }
   }
   close(fd);
-  for (const std::string& entry : Entries(ReadWhole(killed.dir + "/MEROL.LOG"))) tally.halfEntries += !WholeEntry(entry);
+  for (const std::string& entry : Entries(ReadWhole(killed.dir + "/MEROL.LOG")))
+    tally.halfEntries += !WholeEntry(entry);
 
-  EXPECT_TRUE(endedByItself) << "no run ended by itself within " << kMostKills * kKillStepMicroseconds << " us";
+  EXPECT_TRUE(endedByItself) << "no run ended by itself within " << tally.kills * stepMicroseconds
+                             << " us; a normal run took " << probeMicroseconds << " us";
   EXPECT_EQ(tally.firstFault, "");
   EXPECT_EQ(tally.doubled, 0);
   EXPECT_EQ(tally.leftAfterNext, 0);
@@ -927,15 +943,17 @@ TEST_P(LiveNode, KillNineAtEveryStepOfARun) {
   int64_t sessions = next - static_cast<int64_t>(kSmallLogSessions);
   EXPECT_LE(moved, kCorrection * sessions);
   Figure(std::string(WayName(dosCopy)) + ": " + std::to_string(tally.kills) + " kill -9 from 0 to " +
-         std::to_string((tally.kills - 1) * kKillStepMicroseconds) + " us after the start, in steps of " +
-         std::to_string(kKillStepMicroseconds) + " us, the last run ending by itself: " +
-         std::to_string(tally.noTrace) + " left no trace, " + std::to_string(tally.leftCopy) +
-         " left a working copy, " + std::to_string(tally.leftTemporaryRecord) + " a temporary record, " +
+         std::to_string((tally.kills - 1) * stepMicroseconds) + " us after the start, in steps of " +
+         std::to_string(stepMicroseconds) + " us (a normal run took " + std::to_string(probeMicroseconds) +
+         " us), the last run ending by itself: " + std::to_string(tally.noTrace) + " left no trace, " +
+         std::to_string(tally.leftCopy) + " left a working copy, " +
+         std::to_string(tally.leftTemporaryRecord) + " a temporary record, " +
          std::to_string(tally.recordedNotSet) + " recorded the session but had not set the clock, " +
          std::to_string(tally.setByKilled) + " had set it; with the next runs the clock moved " +
-         std::to_string(moved) + " s for " + std::to_string(sessions) + " sessions (" + std::to_string(tally.lost) +
-         " lost, " + std::to_string(tally.doubled) + " doubled), " + std::to_string(tally.leftAfterNext) +
-         " next runs left files behind, " + std::to_string(tally.halfEntries) + " cut entries in MEROL.LOG");
+         std::to_string(moved) + " s for " + std::to_string(sessions) + " sessions (" +
+         std::to_string(tally.lost) + " lost, " + std::to_string(tally.doubled) + " doubled), " +
+         std::to_string(tally.leftAfterNext) + " next runs left files behind, " +
+         std::to_string(tally.halfEntries) + " cut entries in MEROL.LOG");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, LiveNode, testing::Bool(), WayOf);
