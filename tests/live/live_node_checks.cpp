@@ -22,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -818,19 +819,21 @@ TEST_P(LiveNode, RunsAtOnceWhileTheMailerAppendsNeverGoBack) {
   watch.Stop();
 
   std::vector<int64_t> applied = AppliedSessions(ReadWhole(base.dir + "/MEROL.LOG"));
-  int again = 0, back = 0;
+  int64_t distinct = static_cast<int64_t>(std::set<int64_t>(applied.begin(), applied.end()).size());
+  int64_t again = static_cast<int64_t>(applied.size()) - distinct;
+  int notNewer = 0;
   std::string firstWrong;
   for (size_t i = 1; i < applied.size(); ++i) {
     if (applied[i] > applied[i - 1]) continue;
-    auto before = applied.begin() + static_cast<std::ptrdiff_t>(i);
-    (std::find(applied.begin(), before, applied[i]) != before ? again : back)++;
+    ++notNewer;
     if (firstWrong.empty())
       firstWrong = "session " + std::to_string(applied[i]) + " applied after session " +
                    std::to_string(applied[i - 1]);
   }
   int64_t moved = ClockOf(base) - kNow;
   EXPECT_EQ(static_cast<int>(applied.size()), set) << "entries of runs that set the clock";
-  EXPECT_EQ(firstWrong, "") << back << " applied after a newer one, " << again << " applied again";
+  EXPECT_EQ(firstWrong, "") << notNewer << " runs applied a session no newer than the run before, " << again
+                            << " a session applied before";
   EXPECT_EQ(moved, kCorrection * static_cast<int64_t>(applied.size()));
   EXPECT_EQ(watch.wentBack, 0) << "lastclok.fil went back from " << watch.firstBack;
   EXPECT_EQ(ReadWhole(base.dir + "/lastclok.fil"), std::to_string(Them(next - 1)));
@@ -841,10 +844,11 @@ TEST_P(LiveNode, RunsAtOnceWhileTheMailerAppendsNeverGoBack) {
          std::to_string(kRunsAtOnce) + " runs at once on " + std::to_string(SizeOf(SmallLog())) +
          " bytes while the mailer appended " + std::to_string(appended) +
          " sessions: " + std::to_string(set) + " ended 8, " + std::to_string(nothingNew) + " ended 5; " +
-         std::to_string(back) + " applied an older session than the run before, " + std::to_string(again) +
-         " a session applied before; the clock moved " + std::to_string(moved) + " s for " +
-         std::to_string(applied.size()) + " sessions (" + std::to_string(kCorrection) +
-         " s each); lastclok.fil went back " + std::to_string(watch.wentBack) + " times");
+         std::to_string(notNewer) + " applied a session no newer than the run before, " +
+         std::to_string(again) + " a session applied before; the clock moved " + std::to_string(moved) +
+         " s for " + std::to_string(distinct) +
+         " distinct sessions (right: " + std::to_string(kCorrection * distinct) +
+         " s); lastclok.fil went back " + std::to_string(watch.wentBack) + " times");
 }
 
 // What a kill -9 at one instant left, and what the next run made of it.
