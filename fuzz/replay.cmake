@@ -12,6 +12,7 @@ foreach(harness ${replay_harnesses})
   target_link_libraries(${harness}_replay PRIVATE merol_core merol_replay_platform)
   set_target_properties(${harness}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz-replay)
   add_test(NAME FuzzCorpus.${harness} COMMAND ${harness}_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus/${harness})
+  list(APPEND replay_programs ${harness}_replay)
 endforeach()
 
 # The harness's reading of the DOS rules against the scan, on generated logs.
@@ -21,3 +22,11 @@ target_include_directories(session_scan_generated PRIVATE ${PROJECT_SOURCE_DIR}/
 target_link_libraries(session_scan_generated PRIVATE merol_core merol_replay_platform)
 set_target_properties(session_scan_generated PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz-replay)
 add_test(NAME FuzzReference.SessionScanOnGeneratedLogs COMMAND session_scan_generated)
+list(APPEND replay_programs session_scan_generated)
+
+# As for every test program: none links a call that sets the clock.
+foreach(target ${replay_programs})
+  add_test(NAME NoRealSetClock.${target}
+           COMMAND sh -c "symbols=$(nm -D --undefined-only \"$1\") || exit 1; case \"$symbols\" in *clock_settime*|*settimeofday*|*adjtime*) echo \"$1 links a call that sets the clock\"; exit 1;; esac"
+                   sh $<TARGET_FILE:${target}>)
+endforeach()
