@@ -58,8 +58,7 @@ ssize_t ReadSome(int fd, char* buffer, size_t size);
 ssize_t ReadSomeAt(int fd, char* buffer, size_t size, off_t offset);
 
 // On some processors the kernel copies into a buffer that does not start
-// on a page much more slowly: reading back 1 GB into one 16 bytes past a
-// page took 1.24 s of system time against 0.71 s (bench/README.md).
+// on a page much more slowly.
 struct PageAlignedBuffer {
   std::vector<char> storage;
   char* data = nullptr;  // the first page start in the storage

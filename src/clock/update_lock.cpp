@@ -48,8 +48,8 @@ double MonotonicSeconds() {
 }
 
 // Returns 0, or the errno value: EWOULDBLOCK when the wait ran out.
-int WaitForLock(int fd, int waitSeconds) {
-  double deadline = MonotonicSeconds() + waitSeconds;
+int WaitForLock(int fd, int waitMilliseconds) {
+  double deadline = MonotonicSeconds() + waitMilliseconds / 1000.0;
   for (;;) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
     if (errno != EWOULDBLOCK && errno != EINTR) return errno;
@@ -68,10 +68,11 @@ RunEnd LockLastUpdate(const Output& out) {
     Tell(Format("merol: can't open %s: %s\n", kUpdateLockFile, reason.c_str()));
     return FailOnFile(out, FileStep::kOpen, kUpdateLockFile);
   }
-  int waitSeconds = PlatformLockWaitSeconds();
-  int error = WaitForLock(fd, waitSeconds);
+  int waitMilliseconds = PlatformLockWaitMilliseconds();
+  int error = WaitForLock(fd, waitMilliseconds);
   if (error == 0) return std::nullopt;  // fd stays open: the lock lasts to the end
   FailOnFile(out, FileStep::kLock, kUpdateLockFile);
+  int32_t waitSeconds = static_cast<int32_t>((int64_t{waitMilliseconds} + 500) / 1000);  // whole, rounded
   if (error == EWOULDBLOCK)
     Warn(out, Format("merol: another run in this directory held %s for %d %s\n", kUpdateLockFile,
                      waitSeconds, Seconds(waitSeconds)));
