@@ -188,17 +188,26 @@ TEST(DropCarriageReturns, AgreesOnEdgeBlocks) {
       block.resize(DropCarriageReturns(&block[0], block.size()));
       ASSERT_EQ(block, expected);
     }
-    // One carriage return at each place of the first vectors, and two.
-    for (size_t at = 0; at < 70; ++at) {
-      std::string block(70, 'x');
-      block[at] = '\r';
-      std::string one = block;
-      one.resize(DropCarriageReturns(&one[0], one.size()));
-      ASSERT_EQ(one, PlainDropped(block));
-      if (at + 1 < block.size()) block[at + 1] = '\r';
+    // One, two or three carriage returns at every places of the first
+    // vectors, one of the last pair also in the next vector.
+    auto expectDropped = [](std::string block) {
+      std::string expected = PlainDropped(block);
       block.resize(DropCarriageReturns(&block[0], block.size()));
-      ASSERT_EQ(block, std::string(at + 1 < 70 ? 68 : 69, 'x'));
-    }
+      ASSERT_EQ(block, expected);
+    };
+    for (size_t first = 0; first < 70; ++first)
+      for (size_t second = first; second < 70; ++second) {
+        std::string block(70, 'x');
+        block[first] = block[second] = '\r';
+        expectDropped(block);
+      }
+    for (size_t first = 0; first < 40; ++first)
+      for (size_t second = first + 1; second < 40; ++second)
+        for (size_t third = second + 1; third < 40; ++third) {
+          std::string block = std::string(40, 'x') + "\r\ntail\r\n";
+          block[first] = block[second] = block[third] = '\r';
+          expectDropped(block);
+        }
   });
 }
 
