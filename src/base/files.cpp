@@ -20,11 +20,13 @@ OpenedFile Refused(std::string reason) {
   return file;
 }
 
-OpenedFile Failed(int error) {
-  OpenedFile file = Refused(OpenFailureReason(error));
+OpenedFile Failed(int error, std::string reason) {
+  OpenedFile file = Refused(std::move(reason));
   file.missing = error == ENOENT;
   return file;
 }
+
+OpenedFile Failed(int error) { return Failed(error, std::strerror(error)); }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -66,7 +68,7 @@ OpenedFile OpenRegularFile(const std::string& name, LinkRule links) {
   if (stat(name.c_str(), &target) != 0) return Failed(errno);
   if (!S_ISREG(target.st_mode)) return Refused(NotRegularReason(target.st_mode));
   int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followed ? 0 : O_NOFOLLOW));
-  if (fd < 0) return Failed(errno);
+  if (fd < 0) return followed ? Failed(errno) : Failed(errno, OpenFailureReason(errno));
   struct stat opened;
   if (fstat(fd, &opened) != 0) {
     int error = errno;
