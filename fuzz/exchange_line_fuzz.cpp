@@ -44,6 +44,15 @@ int32_t ReferenceHextime(std::string_view text) {
   return static_cast<int32_t>(negative ? 0u - low : low);
 }
 
+// Whether a hex digit follows the white space, the sign and the "0x".
+bool ReferenceHasDigit(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && std::strchr(" \t\n\v\f\r", text[i]) && text[i] != '\0') ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) i += 2;
+  return i < text.size() && Digit(text[i]) >= 0;
+}
+
 uint32_t Word(const uint8_t* bytes) {
   uint32_t value;
   std::memcpy(&value, bytes, sizeof value);
@@ -63,6 +72,7 @@ static int FuzzOne(const uint8_t* data, size_t size) {
   std::string_view line = cut == std::string_view::npos ? rest : rest.substr(cut + 1);
 
   FUZZ_CHECK(ReadHextime(line) == ReferenceHextime(line));
+  FUZZ_CHECK(ReadHextimeOf(line).hasDigits == ReferenceHasDigit(line));
 
   // Only a line that holds the keyword is an exchange line.
   if (line.find(keyword) == std::string_view::npos) return 0;
@@ -72,9 +82,25 @@ static int FuzzOne(const uint8_t* data, size_t size) {
   FUZZ_CHECK(text.empty() || text[0] != ' ');
   FUZZ_CHECK(line.find(text) != std::string_view::npos);
 
+  // Ours and them texts as the rules cut them.
+  size_t token = delimiter.empty() ? std::string::npos : text.find_first_not_of(delimiter);
+  size_t oursEnd = token == std::string::npos ? std::string::npos : text.find(delimiter, token);
+  size_t first = text.find(delimiter);
+  std::string_view oursText = std::string_view(text).substr(0, oursEnd);
+  std::string_view themText =
+      first == std::string::npos ? std::string_view() : std::string_view(text).substr(std::min(first + 1, text.size()));
+
   ExchangeReading reading;
   reading.difference = 12345;
-  ReadExchangeText(text, delimiter, add, subtract, reading);
+  reading.text = "earlier";
+  bool read = ReadExchangeText(text, delimiter, add, subtract, reading);
+  // No hex digit, no reading: what an earlier line left stays.
+  FUZZ_CHECK(read == (ReferenceHasDigit(oursText) && ReferenceHasDigit(themText)));
+  if (!read) {
+    FUZZ_CHECK(reading.text == "earlier" && reading.difference == 12345 && reading.ours == 0 && reading.them == 0);
+    FUZZ_CHECK(reading.direction == Direction::kLess);
+    return 0;
+  }
   FUZZ_CHECK(reading.text == text);
   int32_t apart = Sub32(reading.them, reading.ours);
   switch (reading.direction) {
@@ -93,9 +119,7 @@ static int FuzzOne(const uint8_t* data, size_t size) {
       FUZZ_CHECK(!"a direction outside -1, 0, 1");
   }
   // Them is the second hextime moved by the offsets, in 32-bit arithmetic.
-  size_t first = delimiter.empty() ? 0 : text.find(delimiter);
-  std::string_view themText =
-      first == std::string::npos ? std::string_view() : std::string_view(text).substr(std::min(first + 1, text.size()));
+  FUZZ_CHECK(reading.ours == ReferenceHextime(oursText));
   FUZZ_CHECK(reading.them == Sub32(Add32(ReferenceHextime(themText), add), subtract));
   return 0;
 }

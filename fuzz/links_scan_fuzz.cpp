@@ -30,8 +30,8 @@ LinksScan ScanLinks(std::string_view log, bool binkd, uint64_t split) {
       size_t length = split == 0 ? log.size() : std::min<size_t>(pick % 8 == 0 ? pick % 3000 : pick % 300, log.size() - at);
       ScanLinksBlock(scan, log.substr(at, length));
       at += length;
-      FUZZ_CHECK(scan.pending.size() < kLinePieceChars);
-      FUZZ_CHECK(scan.carry.size() <= 2 * kTokenCharsMax + 2);
+      FUZZ_CHECK(scan.second.pieces.pending.size() < kLinePieceChars);
+      FUZZ_CHECK(scan.first.carry.size() <= 2 * kTokenCharsMax + 2);
     }
   } while (EndLinksPass(scan));
   return scan;
@@ -56,10 +56,10 @@ static int FuzzOne(const uint8_t* data, size_t size) {
     FUZZ_CHECK(ParseFidoAddress(history.remote.text).has_value());
     FUZZ_CHECK(history.remote.text.find('@') == std::string::npos || !binkd);
     FUZZ_CHECK(history.readingCount <= history.sessionCount);
-    SessionScan run = RunScan(log, history.remote.text, binkd);
+    ScanOutcome run = RunScan(log, history.remote.text, binkd);
     FUZZ_CHECK(history.sessionCount == run.sessionCount);
-    FUZZ_CHECK((history.readingCount > 0) == run.exchangeFound);
-    if (!run.exchangeFound) continue;
+    FUZZ_CHECK((history.readingCount > 0) == run.readingFound);
+    if (!run.readingFound) continue;
     LinkReading taken = LinkReadingOf(run.reading);
     FUZZ_CHECK(history.last.ours == taken.ours && history.last.offset == taken.offset);
   }

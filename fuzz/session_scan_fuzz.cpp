@@ -41,7 +41,24 @@ bool operator==(const Result& a, const Result& b) {
 }
 
 Result Of(const SessionScan& scan) {
-  return {scan.lineCount, scan.sessionCount, scan.inSession, scan.exchangeFound, scan.matchedObject, scan.reading};
+  const ScanOutcome& o = scan.outcome;
+  const DosScan* dos = std::get_if<DosScan>(&scan.scan);
+  return {o.lineCount, o.sessionCount, dos && dos->inSession, o.readingFound, o.matchedObject, o.reading};
+}
+
+// How far a scan has come between blocks, and what it carries over.
+struct Progress {
+  uint64_t lines = 0, sessions = 0;
+  bool pendingFits = true;
+};
+Progress ProgressOf(const DosScan& scan) {
+  return {scan.found.lineCount, scan.found.sessionCount, scan.pieces.pending.size() < kLinePieceChars};
+}
+Progress ProgressOf(const BinkdScan& scan) {
+  return {scan.lineCount, scan.sessionCount, scan.pending.size() <= kBinkdLineChars};
+}
+Progress ProgressOf(const SessionScan& scan) {
+  return std::visit([](const auto& kind) { return ProgressOf(kind); }, scan.scan);
 }
 
 // The rules read one line piece at a time, with no fast path.
@@ -63,10 +80,10 @@ Result Reference(std::string_view text, const SearchObjects& o, const SwitchTabl
                   (Contains(line, "  RING\n") && line.size() < 18) || Contains(line, "  Calling ");
       if (ends) {
         r.inSession = false;
-      } else if (Contains(line, o.keywordSpaced)) {
+      } else if (Contains(line, o.keywordSpaced) &&
+                 ReadExchangeText(ExchangeText(line, o.keywordSpaced), o.exchangeDelimiter, s.addSeconds,
+                                  s.subtractSeconds, r.reading)) {
         r.exchangeFound = true;
-        ReadExchangeText(ExchangeText(line, o.keywordSpaced), o.exchangeDelimiter, s.addSeconds,
-                         s.subtractSeconds, r.reading);
       }
     } else if (Contains(line, o.primarySpaced) || Contains(line, o.primaryRaw) ||
                (s.secondaryObject && (Contains(line, o.secondarySpaced) || Contains(line, o.secondaryRaw)))) {
@@ -161,14 +178,14 @@ static int FuzzOne(const uint8_t* data, size_t size) {
     length = std::min(length, copy.size() - at);
     ScanBlock(blocks, copy.substr(at, length));
     at += length;
-    FUZZ_CHECK(blocks.lineCount >= lines && blocks.sessionCount >= sessions);
-    FUZZ_CHECK(blocks.pending.size() < kLinePieceChars);
-    FUZZ_CHECK(blocks.binkd.pending.size() <= kBinkdLineChars);
-    lines = blocks.lineCount;
-    sessions = blocks.sessionCount;
+    Progress progress = ProgressOf(blocks);
+    FUZZ_CHECK(progress.lines >= lines && progress.sessions >= sessions);
+    FUZZ_CHECK(progress.pendingFits);
+    lines = progress.lines;
+    sessions = progress.sessions;
   }
   FinishScan(blocks);
-  FUZZ_CHECK(blocks.lineCount >= lines && blocks.sessionCount >= sessions);
+  FUZZ_CHECK(blocks.outcome.lineCount >= lines && blocks.outcome.sessionCount >= sessions);
   Result pieces = Of(blocks);
   if (switches.binkdMode) pieces.inSession = false;
   FUZZ_CHECK(pieces == expected);

@@ -31,8 +31,8 @@ bool NetAndNodeAt(std::string_view piece, size_t colon, size_t& nodeStart, size_
 }
 
 void FindAddressesIn(LinksScan& scan, std::string_view piece) {
-  FindFidoAddresses(piece, scan.addresses);
-  for (FidoAddress& address : scan.addresses) scan.found.insert(std::move(address.text));
+  FindFidoAddresses(piece, scan.first.addresses);
+  for (FidoAddress& address : scan.first.addresses) scan.first.found.insert(std::move(address.text));
 }
 
 struct TokenChars {
@@ -57,24 +57,18 @@ std::string_view TokenAt(std::string_view piece, size_t colon, size_t& tokenEnd)
   return piece.substr(from, std::min(tokenEnd + 1, piece.size()) - from);
 }
 
-void ForgetTokens(LinksScan& scan) {
-  scan.tokens.clear();
-  scan.tokenRemotes.clear();
-  scan.tokenIndex = TextIndex{};
-}
-
 size_t TokenEntry(const LinksScan& scan, std::string_view token, uint64_t& hash) {
   hash = WholeTextHash(token);
-  return FindInIndex(scan.tokenIndex, hash, [&](size_t entry) { return SameText(scan.tokens[entry], token); });
+  return FindInIndex(scan.tokens.index, hash, [&](size_t entry) { return SameText(scan.tokens.texts[entry], token); });
 }
 
 // Kept while there is room: a log of endless distinct tokens is still read,
 // only without the memory of them.
 bool RememberToken(LinksScan& scan, uint64_t hash, std::string_view token, std::vector<size_t> remotes) {
-  if (scan.tokens.size() == kTokensRemembered) return false;
-  AddToIndex(scan.tokenIndex, hash, scan.tokens.size());
-  scan.tokens.emplace_back(token);
-  scan.tokenRemotes.push_back(std::move(remotes));
+  if (scan.tokens.texts.size() == kTokensRemembered) return false;
+  AddToIndex(scan.tokens.index, hash, scan.tokens.texts.size());
+  scan.tokens.texts.emplace_back(token);
+  scan.tokens.remotes.push_back(std::move(remotes));
   return true;
 }
 
@@ -99,7 +93,7 @@ void AddHit(std::vector<size_t>& hits, size_t remote) {
 
 void LookUp(LinksScan& scan, std::string_view piece, const Candidate& c, std::vector<size_t>& hits) {
   std::string_view text = piece.substr(c.from, c.end - c.from);
-  size_t remote = FindInIndex(scan.remoteIndex, c.hash,
+  size_t remote = FindInIndex(scan.second.remoteIndex, c.hash,
                               [&](size_t entry) { return SameText(scan.histories[entry].remote.text, text); });
   if (remote != std::string_view::npos) AddHit(hits, remote);
 }
@@ -109,7 +103,7 @@ void LookUp(LinksScan& scan, std::string_view piece, const Candidate& c, std::ve
 // a remote's text is a whole address, at most the longest remote's length.
 void LookUpFrom(LinksScan& scan, std::string_view piece, size_t from, size_t nodeStart, size_t nodeEnd,
                 std::vector<size_t>& hits) {
-  const size_t reach = std::min(piece.size(), from + scan.longestText);
+  const size_t reach = std::min(piece.size(), from + scan.second.longestText);
   Candidate c{from, from, kTextHashStart};
   auto step = [&] {
     c.hash = TextHashStep(c.hash, piece[c.end]);
@@ -144,7 +138,7 @@ void FindRemotesInToken(LinksScan& scan, std::string_view token, std::vector<siz
     RememberToken(scan, hash, token, std::move(remotes));
     return;
   }
-  for (size_t remote : scan.tokenRemotes[entry]) AddHit(hits, remote);
+  for (size_t remote : scan.tokens.remotes[entry]) AddHit(hits, remote);
 }
 
 // The remotes whose texts hold the colon of the piece as their zone's end.
@@ -164,12 +158,12 @@ void AddLinkReading(LinksScan& scan, size_t index, const LinkReading& reading, u
 // An end marker ends every running session at once; each takes the latest
 // exchange line when it came after its start.
 void EndSessions(LinksScan& scan) {
-  for (size_t index : scan.inSession) {
-    DosRemote& remote = scan.remotes[index];
+  for (size_t index : scan.second.inSession) {
+    DosRemote& remote = scan.second.remotes[index];
     remote.inSession = false;
-    if (scan.exchangeAt > remote.startAt) AddLinkReading(scan, index, scan.exchange, scan.exchangeAt);
+    if (scan.second.exchangeAt > remote.startAt) AddLinkReading(scan, index, scan.second.exchange, scan.second.exchangeAt);
   }
-  scan.inSession.clear();
+  scan.second.inSession.clear();
 }
 
 InsideRead ReadInside(const ScanTargets& targets, std::string_view piece, ExchangeReading& reading) {
@@ -181,12 +175,12 @@ InsideRead ReadInside(const ScanTargets& targets, std::string_view piece, Exchan
 
 // `known`: the piece as the marking read it, or null.
 void ReadInsideSessions(LinksScan& scan, std::string_view piece, uint64_t pieceAt, const InsideRead* known) {
-  InsideRead read = known ? *known : ReadInside(scan.targets, piece, scan.reading);
+  InsideRead read = known ? *known : ReadInside(scan.second.targets, piece, scan.second.reading);
   if (read.kind == InsidePiece::kEndsSession) {
     EndSessions(scan);
   } else if (read.kind == InsidePiece::kExchangeLine) {
-    scan.exchangeAt = pieceAt;
-    scan.exchange = read.reading;
+    scan.second.exchangeAt = pieceAt;
+    scan.second.exchange = read.reading;
   }
 }
 
@@ -195,23 +189,23 @@ void ReadInsideSessions(LinksScan& scan, std::string_view piece, uint64_t pieceA
 // `starting` holds the remotes whose texts the piece contains.
 void StepSessions(LinksScan& scan, std::string_view piece, uint64_t pieceAt, bool mayEndOrExchange,
                   const InsideRead* known = nullptr) {
-  scan.starting.erase(std::remove_if(scan.starting.begin(), scan.starting.end(),
-                                     [&](size_t index) { return scan.remotes[index].inSession; }),
-                      scan.starting.end());
-  if (!scan.inSession.empty() && mayEndOrExchange) ReadInsideSessions(scan, piece, pieceAt, known);
-  for (size_t index : scan.starting) {
-    DosRemote& remote = scan.remotes[index];
+  scan.second.starting.erase(std::remove_if(scan.second.starting.begin(), scan.second.starting.end(),
+                                     [&](size_t index) { return scan.second.remotes[index].inSession; }),
+                      scan.second.starting.end());
+  if (!scan.second.inSession.empty() && mayEndOrExchange) ReadInsideSessions(scan, piece, pieceAt, known);
+  for (size_t index : scan.second.starting) {
+    DosRemote& remote = scan.second.remotes[index];
     remote.inSession = true;
     remote.startAt = pieceAt;
     CountSession(scan.histories[index]);
-    scan.inSession.push_back(index);
+    scan.second.inSession.push_back(index);
   }
 }
 
 // A piece that two blocks hold between them: looked at whole.
 void ScanDosPiece(LinksScan& scan, std::string_view piece, uint64_t pieceAt) {
-  scan.starting.clear();
-  FindRemotesIn(scan, piece, scan.starting);
+  scan.second.starting.clear();
+  FindRemotesIn(scan, piece, scan.second.starting);
   StepSessions(scan, piece, pieceAt, true);
 }
 
@@ -255,13 +249,13 @@ void MarkAddressColons(std::string_view block, std::vector<uint64_t>& colons) {
 }
 
 TextHit NextInsideText(const LinksScan& scan, size_t from) {
-  return NextMarkedText(scan.insideTexts, scan.marks->inside, from);
+  return NextMarkedText(scan.second.insideTexts, scan.marks->inside, from);
 }
 
 // The first piece at or after `from` that the marking read, if any.
 const InsideRead* NextInsideRead(LinksScan& scan, size_t from) {
   const std::vector<InsideRead>& reads = scan.marks->insideReads;
-  size_t& next = scan.nextInsideRead;
+  size_t& next = scan.second.nextInsideRead;
   while (next < reads.size() && reads[next].start < from) ++next;
   return next < reads.size() ? &reads[next] : nullptr;
 }
@@ -286,7 +280,7 @@ size_t NextInsidePlace(LinksScan& scan, size_t from) {
 
 size_t NextPlaceThatMatters(LinksScan& scan, size_t from) {
   size_t next = NextAddressColon(scan, from);
-  if (scan.inSession.empty()) return next;
+  if (scan.second.inSession.empty()) return next;
   return std::min(next, NextInsidePlace(scan, from));
 }
 
@@ -325,23 +319,18 @@ void ReadInsidePieces(const LinksMarking& marking, std::string_view block, Links
 }
 
 // A piece of the block, where the block's search found its colons and texts.
-void ScanPieceOfBlock(LinksScan& scan, std::string_view block, size_t start, size_t length) {
+void ScanPieceOfBlock(LinksScan& scan, std::string_view block, size_t start, size_t length, uint64_t at) {
   std::string_view piece = block.substr(start, length);
   size_t end = start + length;
-  scan.starting.clear();
+  scan.second.starting.clear();
   size_t tokenEnd = 0;
   for (size_t colon = NextAddressColon(scan, start); colon < end; colon = NextAddressColon(scan, colon + 1)) {
     if (colon - start < tokenEnd) continue;  // in the token just read
-    FindRemotesInToken(scan, TokenAt(piece, colon - start, tokenEnd), scan.starting);
+    FindRemotesInToken(scan, TokenAt(piece, colon - start, tokenEnd), scan.second.starting);
   }
   const InsideRead* known = nullptr;
-  bool mayEndOrExchange = !scan.inSession.empty() && HoldsInsideText(scan, start, end, known);
-  StepSessions(scan, piece, scan.blockAt + start, mayEndOrExchange, known);
-}
-
-void ScanPendingPiece(LinksScan& scan) {
-  ScanDosPiece(scan, scan.pending, scan.pendingAt);
-  scan.pending.clear();
+  bool mayEndOrExchange = !scan.second.inSession.empty() && HoldsInsideText(scan, start, end, known);
+  StepSessions(scan, piece, at, mayEndOrExchange, known);
 }
 
 // The first pass: the addresses on the log's lines, whole lines and not the
@@ -350,13 +339,13 @@ void ScanPendingPiece(LinksScan& scan) {
 // of address characters that a block's edge cuts waits for the next block.
 void FindAddressesInBlock(LinksScan& scan, std::string_view block) {
   size_t at = 0;
-  if (!scan.carry.empty()) {
+  if (!scan.first.carry.empty()) {
     while (at < block.size() && IsTokenChar(block[at])) ++at;
     size_t take = std::min(at + 1, block.size());
-    if (scan.carry.size() <= kTokenCharsMax) scan.carry.append(block.data(), std::min(take, kTokenCharsMax + 2));
+    if (scan.first.carry.size() <= kTokenCharsMax) scan.first.carry.append(block.data(), std::min(take, kTokenCharsMax + 2));
     if (at == block.size()) return;
-    FindAddressesInToken(scan, scan.carry);
-    scan.carry.clear();
+    FindAddressesInToken(scan, scan.first.carry);
+    scan.first.carry.clear();
   }
   size_t tail = block.size();
   while (tail > at && IsTokenChar(block[tail - 1])) --tail;
@@ -366,57 +355,54 @@ void FindAddressesInBlock(LinksScan& scan, std::string_view block) {
     FindAddressesInToken(scan, token);
     colon = tokenEnd - 1;
   }
-  scan.carry.assign(block.data() + tail, std::min(block.size() - tail, kTokenCharsMax + 2));
+  scan.first.carry.assign(block.data() + tail, std::min(block.size() - tail, kTokenCharsMax + 2));
 }
 
+// The second pass as the piece driver's reader: only pieces that hold an
+// address's colon or, while a session runs, a text of the tests inside it
+// can change what a run finds.
+struct SessionsReader {
+  LinksScan& scan;
+};
+
+size_t NextPlace(SessionsReader& r, std::string_view, size_t from) { return NextPlaceThatMatters(r.scan, from); }
+
+void ReadPiece(SessionsReader& r, std::string_view block, size_t start, size_t length, uint64_t at) {
+  ScanPieceOfBlock(r.scan, block, start, length, at);
+}
+
+void ReadCarriedPiece(SessionsReader& r, std::string_view piece, uint64_t at) { ScanDosPiece(r.scan, piece, at); }
+
+void PassOver(SessionsReader&, std::string_view) {}
+
 void ScanDosBlock(LinksScan& scan, std::string_view block) {
-  size_t at = 0;
-  if (!scan.pending.empty()) {
-    at = ExtendPendingPiece(scan.pending, block);
-    if (!PieceIsComplete(scan.pending)) {
-      scan.blockAt += block.size();
-      return;
-    }
-    ScanPendingPiece(scan);
-  }
-  scan.nextInsideRead = 0;
-  for (;;) {
-    size_t place = NextPlaceThatMatters(scan, at);
-    size_t pieceStart = PieceStartOf(block, at, std::min(place, block.size()));
-    size_t length = place == std::string_view::npos ? 0 : CompletePieceLength(block.substr(pieceStart));
-    if (length == 0) {
-      scan.pending.assign(block.data() + pieceStart, block.size() - pieceStart);
-      scan.pendingAt = scan.blockAt + pieceStart;
-      break;
-    }
-    ScanPieceOfBlock(scan, block, pieceStart, length);
-    at = pieceStart + length;
-  }
-  scan.blockAt += block.size();
+  scan.second.nextInsideRead = 0;
+  SessionsReader reader{scan};
+  CutPieces(scan.second.pieces, block, reader);
 }
 
 // In a stable order: the histories' order does not depend on the hashing.
 void PrepareRemotes(LinksScan& scan) {
-  std::vector<std::string> texts(scan.found.begin(), scan.found.end());
-  scan.found = {};
+  std::vector<std::string> texts(scan.first.found.begin(), scan.first.found.end());
+  scan.first.found = {};
   std::sort(texts.begin(), texts.end());
   for (const std::string& text : texts) {
     LinkHistory history;
     history.remote = *ParseFidoAddress(text);
     scan.histories.push_back(std::move(history));
-    scan.longestText = std::max(scan.longestText, text.size());
+    scan.second.longestText = std::max(scan.second.longestText, text.size());
   }
-  scan.remotes.assign(scan.histories.size(), DosRemote{});
+  scan.second.remotes.assign(scan.histories.size(), DosRemote{});
   for (size_t i = 0; i < scan.histories.size(); ++i)
-    AddToIndex(scan.remoteIndex, TextHash(scan.histories[i].remote.text), i);
-  ForgetTokens(scan);
+    AddToIndex(scan.second.remoteIndex, TextHash(scan.histories[i].remote.text), i);
+  scan.tokens = TokenMemory{};
 }
 
 // A run names a binkd remote by its bare address, which matches it in every
 // domain.
 bool BinkdRemote(LinksScan& scan, const std::string& address, size_t& index) {
-  auto at = scan.binkdIndex.find(address);
-  if (at != scan.binkdIndex.end()) {
+  auto at = scan.binkdLog.index.find(address);
+  if (at != scan.binkdLog.index.end()) {
     index = at->second;
     return true;
   }
@@ -426,25 +412,30 @@ bool BinkdRemote(LinksScan& scan, const std::string& address, size_t& index) {
   LinkHistory history;
   history.remote = *parsed;
   scan.histories.push_back(std::move(history));
-  scan.binkdIndex.emplace(address, index);
+  scan.binkdLog.index.emplace(address, index);
   return true;
 }
 
 // A session gives its reading to every remote it named; the run takes the
 // reading of the latest TIME line, so that line ranks it.
 void TakeEndedSessions(LinksScan& scan) {
-  for (const BinkdSession& session : scan.binkdScan.ended) {
+  std::vector<std::string> bare;
+  for (const BinkdSession& session : TakeSessionsEnded(scan.binkdLog.run)) {
     bool givesReading = GivesReading(session);
     LinkReading reading;
     if (givesReading) reading = LinkReadingOf(ReadingOfSession(session, 0, 0));
+    bare.clear();
     for (const std::string& address : session.named) {
+      std::string remote = address.substr(0, address.find('@'));
+      if (std::find(bare.begin(), bare.end(), remote) == bare.end()) bare.push_back(std::move(remote));
+    }
+    for (const std::string& address : bare) {
       size_t index = 0;
       if (!BinkdRemote(scan, address, index)) continue;
       CountSession(scan.histories[index]);
       if (givesReading) AddLinkReading(scan, index, reading, session.timeLine);
     }
   }
-  scan.binkdScan.ended.clear();
 }
 
 }  // namespace
@@ -465,12 +456,13 @@ LinksScan StartLinksScan(bool binkd) {
   LinksScan scan;
   scan.binkd = binkd;
   // What a run with no switch but the remote looks for.
-  scan.targets = ScanTargetsOf(SwitchTable{}, SearchObjects{});
+  scan.second.targets = ScanTargetsOf(SwitchTable{}, SearchObjects{});
   if (binkd) {
-    scan.binkdScan = StartBinkdScan(ScanTargets{});
-    scan.binkdScan.keepEnded = true;
+    ScanTargets everyRemote;  // names none: the report takes every session
+    everyRemote.binkd = true;
+    scan.binkdLog.run = StartScan(everyRemote);
   }
-  scan.pending.reserve(kLinePieceChars);
+  scan.second.pieces.pending.reserve(kLinePieceChars);
   return scan;
 }
 
@@ -485,8 +477,8 @@ LinksMarking MarkingOf(const LinksScan& scan) {
   marking.binkd = scan.binkd;
   marking.pass = scan.pass;
   if (scan.pass == 2) {
-    marking.insideTexts = scan.insideTexts;
-    marking.targets = scan.targets;
+    marking.insideTexts = scan.second.insideTexts;
+    marking.targets = scan.second.targets;
   }
   return marking;
 }
@@ -501,7 +493,7 @@ void MarkLinksBlock(const LinksMarking& marking, std::string_view block, LinksBl
 
 void ScanMarkedLinksBlock(LinksScan& scan, std::string_view block, const LinksBlockMarks& marks) {
   if (scan.binkd) {
-    ScanBinkdBlock(scan.binkdScan, block);
+    ScanBlock(scan.binkdLog.run, block);
     TakeEndedSessions(scan);
     return;
   }
@@ -509,7 +501,7 @@ void ScanMarkedLinksBlock(LinksScan& scan, std::string_view block, const LinksBl
   if (scan.pass == 1) {
     // Texts are tested by the characters rarest in the log: chosen once,
     // before the marking of the second pass needs them.
-    if (scan.insideTexts.texts.empty()) scan.insideTexts = MakeTextSet(TextsOfInsideTests(scan.targets), block);
+    if (scan.second.insideTexts.texts.empty()) scan.second.insideTexts = MakeTextSet(TextsOfInsideTests(scan.second.targets), block);
     FindAddressesInBlock(scan, block);
   } else {
     ScanDosBlock(scan, block);
@@ -519,20 +511,19 @@ void ScanMarkedLinksBlock(LinksScan& scan, std::string_view block, const LinksBl
 
 bool EndLinksPass(LinksScan& scan) {
   if (scan.binkd) {
-    FinishBinkdScan(scan.binkdScan, false);
+    FinishScan(scan.binkdLog.run);
     TakeEndedSessions(scan);
     return false;
   }
-  scan.blockAt = 0;
   if (scan.pass == 1) {
-    FindAddressesInToken(scan, scan.carry);
-    scan.carry.clear();
+    FindAddressesInToken(scan, scan.first.carry);
+    scan.first.carry.clear();
     PrepareRemotes(scan);
     scan.pass = 2;
-    return !scan.remotes.empty();
+    return !scan.second.remotes.empty();
   }
   // A last piece without its newline is read like any other.
-  if (!scan.pending.empty()) ScanPendingPiece(scan);
+  if (!scan.second.pieces.pending.empty()) ScanDosPiece(scan, scan.second.pieces.pending, scan.second.pieces.pendingAt);
   EndSessions(scan);
   return false;
 }

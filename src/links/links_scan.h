@@ -19,6 +19,7 @@
 #include "links/text_index.h"
 #include "links/text_search.h"
 #include "search/binkd_scan.h"
+#include "search/line_pieces.h"
 #include "search/scan_targets.h"
 #include "search/session_scan.h"
 
@@ -68,37 +69,33 @@ struct LinksMarking {
   ScanTargets targets;
 };
 
-struct LinksScan {
-  bool binkd = false;
-  int pass = 1;
-  std::vector<LinkHistory> histories;
-  int64_t newestOurs = 0;  // of the readings added so far
-  bool anyReading = false;
+// The first pass over a DOS log: the addresses on its lines.
+struct AddressesPass {
+  std::unordered_set<std::string> found;
+  std::string carry;  // a run of address characters a block's edge cut, and what follows
+  std::vector<FidoAddress> addresses;  // of one run
+};
 
-  // DOS logs: a run's defaults (keyword, delimiter, no end objects), the
-  // addresses found by the first pass, then each one's state.
-  ScanTargets targets;
+// The runs of address characters met, read once each: in the first pass
+// for the addresses, in the second for the remotes whose texts they hold.
+struct TokenMemory {
+  std::vector<std::string> texts;
+  std::vector<std::vector<size_t>> remotes;
+  TextIndex index;
+};
+
+// The second pass: the addresses the first found, each a remote followed by
+// the rules of a run that names it.
+struct SessionsPass {
+  ScanTargets targets;  // a run's defaults: keyword, delimiter, no end objects
   // Only pieces that hold an address's colon or, while a session runs, one
   // of the texts of the tests inside it can change what a run finds: the
   // scan goes from one such place to the next, as a run's scan goes from
   // one start to the next.
   TextSet insideTexts;  // chosen by the log's first block
-  const LinksBlockMarks* marks = nullptr;  // of the block being scanned
-  LinksMarking ownMarking{false, 0, {}, {}};  // where the scan marks its blocks itself
-  LinksBlockMarks ownMarks;
   size_t nextInsideRead = 0;  // in the block's marks
-  uint64_t blockAt = 0;  // where the block begins in the log, as translated
-  std::string pending;   // a piece begun in one block and ended in the next
-  uint64_t pendingAt = 0;
-  std::unordered_set<std::string> found;
-  std::string carry;  // a run of address characters a block's edge cut, and what follows
-  std::vector<FidoAddress> addresses;  // of one piece
+  LinePieces pieces;
   TextIndex remoteIndex;  // text to history and remote
-  // The runs of address characters met, read once each: in the first pass
-  // for the addresses, in the second for the remotes whose texts they hold.
-  std::vector<std::string> tokens;
-  std::vector<std::vector<size_t>> tokenRemotes;
-  TextIndex tokenIndex;
   std::vector<DosRemote> remotes;
   size_t longestText = 0;
   std::vector<size_t> inSession;  // the remotes inside a session
@@ -109,10 +106,30 @@ struct LinksScan {
   LinkReading exchange;
   ExchangeReading reading;  // kept, to spare an allocation an exchange line
   std::vector<size_t> starting;  // the remotes a piece starts sessions with
+};
 
-  // binkd logs: the run's scan itself, handing over every ended session.
-  BinkdScan binkdScan;
-  std::unordered_map<std::string, size_t> binkdIndex;  // bare address to history
+// A binkd log, read once: the run's scan itself, handing over every ended
+// session with the addresses it named.
+struct BinkdPass {
+  SessionScan run;
+  std::unordered_map<std::string, size_t> index;  // bare address to history
+};
+
+struct LinksScan {
+  bool binkd = false;
+  int pass = 1;
+  std::vector<LinkHistory> histories;
+  int64_t newestOurs = 0;  // of the readings added so far
+  bool anyReading = false;
+
+  const LinksBlockMarks* marks = nullptr;  // of the block being scanned
+  LinksMarking ownMarking{false, 0, {}, {}};  // where the scan marks its blocks itself
+  LinksBlockMarks ownMarks;
+
+  TokenMemory tokens;
+  AddressesPass first;
+  SessionsPass second;
+  BinkdPass binkdLog;
 };
 
 LinksScan StartLinksScan(bool binkd);

@@ -48,10 +48,10 @@ const LinkHistory* HistoryOf(const LinksScan& scan, const std::string& remote) {
 // Every remote of the links scan against a run's own scan of the log.
 void ExpectFaithful(const std::string& log, bool binkd, const LinksScan& links, const std::string& context) {
   for (const LinkHistory& history : links.histories) {
-    SessionScan run = RunScan(log, history.remote.text, binkd);
+    ScanOutcome run = RunScan(log, history.remote.text, binkd);
     ASSERT_EQ(history.sessionCount, run.sessionCount) << history.remote.text << "\n" << context;
-    ASSERT_EQ(history.readingCount > 0, run.exchangeFound) << history.remote.text << "\n" << context;
-    if (!run.exchangeFound) continue;
+    ASSERT_EQ(history.readingCount > 0, run.readingFound) << history.remote.text << "\n" << context;
+    if (!run.readingFound) continue;
     LinkReading expected = LinkReadingOf(run.reading);
     EXPECT_EQ(history.last.ours, expected.ours) << history.remote.text << "\n" << context;
     EXPECT_EQ(history.last.offset, expected.offset) << history.remote.text << "\n" << context;
@@ -121,7 +121,7 @@ TEST(FindRemotesIn, FindsWhatAPlainSearchFinds) {
     std::sort(hits.begin(), hits.end());
     std::vector<size_t> expected;
     for (size_t i = 0; i < scan.histories.size(); ++i)
-      if (ContainsText(piece, scan.histories[i].remote.text)) expected.push_back(i);
+      if (piece.find(scan.histories[i].remote.text) != std::string::npos) expected.push_back(i);
     ASSERT_EQ(hits, expected) << piece;
   }
 }

@@ -9,7 +9,7 @@
 #include "search/session_scan.h"
 
 // What a run `merol <remote>` (with /b under binkd) finds.
-inline SessionScan RunScan(std::string_view log, const std::string& remote, bool binkd) {
+inline ScanOutcome RunScan(std::string_view log, const std::string& remote, bool binkd) {
   SwitchTable switches;
   switches.binkdMode = binkd ? 1 : 0;
   SearchObjects objects;
@@ -17,7 +17,7 @@ inline SessionScan RunScan(std::string_view log, const std::string& remote, bool
   SessionScan scan = StartScan(ScanTargetsOf(switches, objects));
   ScanBlock(scan, log);
   FinishScan(scan);
-  return scan;
+  return scan.outcome;
 }
 
 // "remote sessions readings last-offset", a line each, in the histories' order.

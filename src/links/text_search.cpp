@@ -5,7 +5,6 @@
 
 #include "base/vector_kernels.h"
 #include "links/text_index.h"
-#include "search/session_scan.h"
 
 namespace {
 
@@ -48,14 +47,14 @@ TextSet MakeTextSet(std::vector<std::string> texts, std::string_view sample) {
   return set;
 }
 
-// Text by text, by the scan's own search: the one pass over the block is
+// Text by text, by the scans' own search: the one pass over the block is
 // the marking's.
 TextHit FindFirstOf(const TextSet& set, std::string_view block, size_t from) {
   TextHit first;
   if (from > block.size()) return first;
   for (const std::string& text : set.texts) {
-    size_t at = FindTextFrom(block, from, text);
-    if (at < first.at) first = {at, text.size()};
+    size_t at = FindText(block.data() + from, block.size() - from, text);
+    if (at != std::string_view::npos && from + at < first.at) first = {from + at, text.size()};
   }
   return first;
 }

@@ -45,46 +45,68 @@ bool NamesObject(std::string_view address, const std::string& object) {
   return EqualsIgnoringCase(address, object);
 }
 
-void NoteAddress(BinkdSession& session, std::string_view address) {
-  std::string_view bare = address.substr(0, address.find('@'));
-  if (std::find(session.named.begin(), session.named.end(), bare) == session.named.end())
-    session.named.emplace_back(bare);
+void NameAddress(BinkdSession& session, std::string_view address) {
+  if (std::find(session.named.begin(), session.named.end(), address) == session.named.end())
+    session.named.emplace_back(address);
 }
 
-void NameAddress(BinkdScan& scan, BinkdSession& session, std::string_view address) {
-  if (scan.keepEnded) NoteAddress(session, address);
-  for (size_t k = 0; k < scan.objects.size(); ++k) {
-    if (!NamesObject(address, scan.objects[k])) continue;
-    if (!session.withRemote) {
-      session.withRemote = true;
-      session.matchedObject = k;
-      ++scan.sessionCount;
-    } else if (k < session.matchedObject) {
-      session.matchedObject = k;
-    }
-    return;
-  }
+// The first of the names that the session named; npos when none.
+size_t NameIndexOf(const BinkdSession& session, const ScanTargets& targets) {
+  size_t first = std::string::npos;
+  for (const std::string& address : session.named)
+    for (size_t k = 0; k < std::min(first, targets.names.size()); ++k)
+      if (NamesObject(address, targets.names[k])) first = k;
+  return first;
 }
 
-void EndSession(BinkdScan& scan, std::map<std::string, BinkdSession, std::less<>>::iterator at, bool ok) {
+// Every session with the remote counts; of the trusted ones the run takes
+// the one whose TIME line came last, and tells of a later unusable one.
+void EndSession(BinkdScan& scan, const ScanTargets& targets,
+                std::map<std::string, BinkdSession, std::less<>>::iterator at, bool ok) {
   BinkdSession& session = at->second;
   session.endedOk = ok;
-  bool counts = session.withRemote && IsTrustedSession(session);
-  if (counts && session.timeRead && (!scan.readingFound || session.timeLine > scan.last.timeLine)) {
-    scan.readingFound = true;
-    scan.last = session;
+  size_t index = NameIndexOf(session, targets);
+  if (index != std::string::npos) {
+    ++scan.sessionCount;
+    bool trusted = IsTrustedSession(session);
+    if (trusted && session.timeRead && (!scan.last || session.timeLine > scan.last->session.timeLine))
+      scan.last = BinkdChoice{index, session};
+    if (trusted && !session.timeRefusal.empty() &&
+        (!scan.refused || session.refusalLine > scan.refused->session.refusalLine))
+      scan.refused = BinkdChoice{index, session};
   }
-  if (counts && !session.timeRefusal.empty() && session.refusalLine > scan.lastRefused.refusalLine)
-    scan.lastRefused = session;
-  if (scan.keepEnded) scan.ended.push_back(std::move(session));
+  scan.ended.push_back(std::move(session));
   scan.open.erase(at);
 }
 
 // A session start ends the process's running session, which so never ended OK.
-BinkdSession& StartSession(BinkdScan& scan, std::string_view process) {
+BinkdSession& StartSession(BinkdScan& scan, const ScanTargets& targets, std::string_view process) {
   auto running = scan.open.find(process);
-  if (running != scan.open.end()) EndSession(scan, running, false);
+  if (running != scan.open.end()) EndSession(scan, targets, running, false);
   return scan.open[std::string(process)];
+}
+
+bool Refuse(std::string* reason, const char* why) {
+  *reason = why;
+  return false;
+}
+
+// binkd writes no year: the one that puts the prefix, read as if it were
+// UTC, nearest the remote's time. A zone's offset is hours, and moves the
+// choice only for a remote half a year off.
+int YearOfLine(const BinkdLine& line, const RemoteTime& them) {
+  int nearest = them.year;
+  int64_t nearestApart = INT64_MAX;
+  for (int year = them.year - 1; year <= them.year + 1; ++year) {
+    int64_t seconds = (DaysSince1970(year, line.month, 1) + line.day - 1) * kSecondsPerDay + line.hour * 3600 +
+                      line.minute * 60 + line.second;
+    int64_t apart = std::llabs(seconds - them.seconds);
+    if (apart < nearestApart) {
+      nearest = year;
+      nearestApart = apart;
+    }
+  }
+  return nearest;
 }
 
 void ReadTime(BinkdSession& session, const BinkdLine& line, std::string_view text, uint64_t lineNumber) {
@@ -96,7 +118,11 @@ void ReadTime(BinkdSession& session, const BinkdLine& line, std::string_view tex
     session.refusalLine = lineNumber;
     return;
   }
-  if (!OursAt(line, them, &ours)) return;
+  if (!OursAt(line, them, &ours, &reason)) {
+    session.timeRefusal = reason;
+    session.refusalLine = lineNumber;
+    return;
+  }
   session.timeRefusal.clear();
   session.timeRead = true;
   session.ours = ours;
@@ -105,40 +131,14 @@ void ReadTime(BinkdSession& session, const BinkdLine& line, std::string_view tex
 }
 
 // "done (to 2:5020/2@fidonet, OK, S/R: 0/0 (0/0 bytes))"
-void ReadDone(BinkdScan& scan, std::map<std::string, BinkdSession, std::less<>>::iterator at,
-              std::string_view text) {
+void ReadDone(BinkdScan& scan, const ScanTargets& targets,
+              std::map<std::string, BinkdSession, std::less<>>::iterator at, std::string_view text) {
   if (StartsWith(text, "to ")) text.remove_prefix(3);
   else if (StartsWith(text, "from ")) text.remove_prefix(5);
   std::string_view address = AddressAt(text);
-  NameAddress(scan, at->second, address);
+  NameAddress(at->second, address);
   text.remove_prefix(address.size());
-  EndSession(scan, at, StartsWith(text, ", OK,") || StartsWith(text, ", OK)"));
-}
-
-void ScanLine(BinkdScan& scan, std::string_view whole) {
-  ++scan.lineCount;
-  BinkdLine line;
-  if (!ReadBinkdLine(whole.substr(0, kBinkdLineChars), line)) return;
-  std::string_view text = line.text;
-  if (StartsWith(text, "call to ")) {
-    NameAddress(scan, StartSession(scan, line.process), AddressAt(text.substr(8)));
-    return;
-  }
-  auto at = scan.open.find(line.process);
-  bool running = at != scan.open.end();
-  bool outgoing = StartsWith(text, "outgoing session with ");
-  if (outgoing || StartsWith(text, "incoming session with ")) {
-    // The outgoing session line continues the call that made it.
-    if (outgoing && running && !at->second.connected) at->second.connected = true;
-    else StartSession(scan, line.process).connected = true;
-    return;
-  }
-  if (!running) return;
-  BinkdSession& session = at->second;
-  if (StartsWith(text, "addr: ")) NameAddress(scan, session, AddressAt(text.substr(6)));
-  else if (StartsWith(text, "pwd protected session")) session.passwordProtected = true;
-  else if (StartsWith(text, "TIME ")) ReadTime(session, line, text.substr(5), scan.lineCount);
-  else if (StartsWith(text, "done (")) ReadDone(scan, at, text.substr(6));
+  EndSession(scan, targets, at, StartsWith(text, ", OK,") || StartsWith(text, ", OK)"));
 }
 
 }  // namespace
@@ -164,23 +164,24 @@ bool ReadBinkdLine(std::string_view line, BinkdLine& parsed) {
   return true;
 }
 
-bool OursAt(const BinkdLine& line, const RemoteTime& them, int64_t* ours) {
-  bool found = false;
-  for (int year = them.year - 1; year <= them.year + 1; ++year) {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = line.month;
-    local.tm_mday = line.day;
-    local.tm_hour = line.hour;
-    local.tm_min = line.minute;
-    local.tm_sec = line.second;
-    for (int64_t t : PlatformTimesOfLocal(local))
-      if (!found || std::llabs(t - them.seconds) < std::llabs(*ours - them.seconds)) {
-        *ours = t;
-        found = true;
-      }
-  }
-  return found;
+bool OursAt(const BinkdLine& line, const RemoteTime& them, int64_t* ours, std::string* reason) {
+  int year = YearOfLine(line, them);
+  if (!DateExists(year, line.month, line.day)) return Refuse(reason, "the line's date does not exist");
+  if (line.hour > 23 || line.minute > 59 || line.second > 59)
+    return Refuse(reason, "the line's time of day does not exist");
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = line.month;
+  local.tm_mday = line.day;
+  local.tm_hour = line.hour;
+  local.tm_min = line.minute;
+  local.tm_sec = line.second;
+  std::vector<int64_t> times = PlatformTimesOfLocal(local);
+  if (times.empty()) return Refuse(reason, "our time of the line does not exist here (a daylight-saving gap)");
+  *ours = times.front();
+  for (int64_t t : times)
+    if (std::llabs(t - them.seconds) < std::llabs(*ours - them.seconds)) *ours = t;
+  return true;
 }
 
 bool IsTrustedSession(const BinkdSession& session) { return session.endedOk && session.passwordProtected; }
@@ -196,15 +197,36 @@ ExchangeReading ReadingOfSession(const BinkdSession& session, int32_t addSeconds
   return reading;
 }
 
-BinkdScan StartBinkdScan(const ScanTargets& targets) {
-  BinkdScan scan;
-  scan.objects = targets.names;
-  scan.addSeconds = targets.addSeconds;
-  scan.subtractSeconds = targets.subtractSeconds;
-  return scan;
+void ScanLine(BinkdScan& scan, const ScanTargets& targets, std::string_view whole) {
+  CountLine(scan);
+  BinkdLine line;
+  if (!ReadBinkdLine(whole.substr(0, kBinkdLineChars), line)) return;
+  std::string_view text = line.text;
+  if (StartsWith(text, "call to ")) {
+    NameAddress(StartSession(scan, targets, line.process), AddressAt(text.substr(8)));
+    return;
+  }
+  auto at = scan.open.find(line.process);
+  bool running = at != scan.open.end();
+  bool outgoing = StartsWith(text, "outgoing session with ");
+  if (outgoing || StartsWith(text, "incoming session with ")) {
+    // The outgoing session line continues the call that made it.
+    if (outgoing && running && !at->second.connected) at->second.connected = true;
+    else StartSession(scan, targets, line.process).connected = true;
+    return;
+  }
+  if (!running) return;
+  BinkdSession& session = at->second;
+  if (StartsWith(text, "addr: ")) NameAddress(session, AddressAt(text.substr(6)));
+  else if (StartsWith(text, "pwd protected session")) session.passwordProtected = true;
+  else if (StartsWith(text, "TIME ")) ReadTime(session, line, text.substr(5), scan.lineCount);
+  else if (StartsWith(text, "done (")) ReadDone(scan, targets, at, text.substr(6));
 }
 
-void ScanBinkdBlock(BinkdScan& scan, std::string_view block) {
+void CountLine(BinkdScan& scan) { ++scan.lineCount; }
+
+void ScanBlock(BinkdScan& scan, const ScanTargets& targets, std::string_view block) {
+  scan.ended.clear();
   while (!block.empty()) {
     size_t newline = block.find('\n');
     std::string_view piece = block.substr(0, newline);
@@ -212,29 +234,27 @@ void ScanBinkdBlock(BinkdScan& scan, std::string_view block) {
       size_t room = kBinkdLineChars - std::min(kBinkdLineChars, scan.pending.size());
       scan.pending.append(piece.substr(0, room));
       if (newline == std::string_view::npos) return;
-      ScanLine(scan, scan.pending);
+      ScanLine(scan, targets, scan.pending);
       scan.pending.clear();
     } else {
-      ScanLine(scan, piece);
+      ScanLine(scan, targets, piece);
     }
     block.remove_prefix(newline + 1);
   }
 }
 
-// The read that meets the end counts as a line, as in the DOS logs' scan; a
-// last line without its newline is read like any other, unless unfinished.
-void FinishBinkdScan(BinkdScan& scan, bool lastLineUnfinished) {
-  if (lastLineUnfinished) scan.pending.clear();
-  if (scan.pending.empty()) ++scan.lineCount;
-  else ScanLine(scan, scan.pending);
-  scan.pending.clear();
-  while (!scan.open.empty()) EndSession(scan, scan.open.begin(), false);
-  const BinkdSession& refused = scan.lastRefused;
-  if (!refused.timeRefusal.empty() && (!scan.readingFound || refused.refusalLine > scan.last.timeLine)) {
-    scan.refusedFrom = scan.objects[refused.matchedObject];
-    scan.refusedBecause = refused.timeRefusal;
+ScanOutcome FinishedOutcome(BinkdScan& scan, const ScanTargets& targets) {
+  while (!scan.open.empty()) EndSession(scan, targets, scan.open.begin(), false);
+  ScanOutcome outcome;
+  outcome.lineCount = scan.lineCount;
+  outcome.sessionCount = scan.sessionCount;
+  if (scan.refused && (!scan.last || scan.refused->session.refusalLine > scan.last->session.timeLine)) {
+    outcome.unusedTimeFrom = targets.names[scan.refused->index];
+    outcome.unusedTimeBecause = scan.refused->session.timeRefusal;
   }
-  if (!scan.readingFound) return;
-  scan.reading = ReadingOfSession(scan.last, scan.addSeconds, scan.subtractSeconds);
-  scan.matchedObject = scan.objects[scan.last.matchedObject];
+  if (!scan.last) return outcome;
+  outcome.readingFound = true;
+  outcome.reading = ReadingOfSession(scan.last->session, targets.addSeconds, targets.subtractSeconds);
+  outcome.matchedObject = targets.names[scan.last->index];
+  return outcome;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,25 +33,24 @@ struct BinkdLine {
 };
 bool ReadBinkdLine(std::string_view line, BinkdLine& parsed);
 
-// Our clock at a line: its prefix read as local time, in the year (the
-// remote's, or one either side across New Year) and, in the hour repeated
-// when daylight saving ends, with the offset that puts it nearest the remote's
-// time. False when the prefix names no local time at all.
-bool OursAt(const BinkdLine& line, const RemoteTime& them, int64_t* ours);
+// Our clock at a line: its prefix read as local time, in the year that puts
+// it nearest the remote's time (the remote's, or one either side across New
+// Year) and, in the hour repeated when daylight saving ends, with the offset
+// that puts it nearest. False, with the reason, when the prefix names no
+// local time: a date or a time of day that does not exist, or a time that a
+// daylight-saving change skipped, which no other year may stand in for.
+bool OursAt(const BinkdLine& line, const RemoteTime& them, int64_t* ours, std::string* reason);
 
 struct BinkdSession {
   bool connected = false;  // past its "outgoing session" or "incoming session" line
-  bool withRemote = false;
   bool passwordProtected = false;
-  size_t matchedObject = 0;  // the first object that named the remote
   bool timeRead = false;
   int64_t ours = 0, them = 0;
   uint64_t timeLine = 0;  // the line number of its TIME line
   std::string timeRefusal;  // why its latest TIME text was not usable
   uint64_t refusalLine = 0;
   bool endedOk = false;  // its done line said OK
-  // With keepEnded: every address it named, without its domain, each once.
-  std::vector<std::string> named;
+  std::vector<std::string> named;  // every address its lines named, as written, each once
 };
 
 // Ended OK and password protected: only then is its TIME the remote's.
@@ -61,34 +61,27 @@ bool GivesReading(const BinkdSession& session);
 // line, with the offsets.
 ExchangeReading ReadingOfSession(const BinkdSession& session, int32_t addSeconds, int32_t subtractSeconds);
 
-struct BinkdScan {
-  // The remote's addresses, in the order a session's matched object is chosen.
-  std::vector<std::string> objects;
-  int32_t addSeconds = 0, subtractSeconds = 0;
-  std::map<std::string, BinkdSession, std::less<>> open;  // by process id
-
-  uint64_t lineCount = 0;
-  uint64_t sessionCount = 0;  // sessions with the remote
-  bool readingFound = false;
-  BinkdSession last;  // the counting session whose TIME line came last
-  ExchangeReading reading;
-  std::string matchedObject;
-  // A counting session whose TIME text came after every usable one but could
-  // not be read: the remote's name, and why.
-  BinkdSession lastRefused;
-  std::string refusedFrom, refusedBecause;
-
-  std::string pending;  // a line begun in one block and ended in the next
-
-  // For the links report: every session that ended, in the order they ended,
-  // with the addresses it named; the caller takes them away.
-  bool keepEnded = false;
-  std::vector<BinkdSession> ended;
+// A session with the remote, kept as the one a run takes (or tells of),
+// and the first of the names it named.
+struct BinkdChoice {
+  size_t index = 0;
+  BinkdSession session;
 };
 
-BinkdScan StartBinkdScan(const ScanTargets& targets);
-void ScanBinkdBlock(BinkdScan& scan, std::string_view block);
-// Sessions still open at the end did not end OK. Fills the reading.
-// `lastLineUnfinished`: a last line without its newline is one the mailer
-// is still writing, and is not read.
-void FinishBinkdScan(BinkdScan& scan, bool lastLineUnfinished);
+struct BinkdScan {
+  std::map<std::string, BinkdSession, std::less<>> open;  // by process id
+  // The sessions that ended, in the order they ended: those of the block
+  // last scanned, and those of the finish, unless the caller took them.
+  std::vector<BinkdSession> ended;
+  uint64_t lineCount = 0;
+  uint64_t sessionCount = 0;  // sessions with the remote
+  std::optional<BinkdChoice> last;     // trusted, with a usable TIME line
+  std::optional<BinkdChoice> refused;  // trusted, its latest TIME text not usable
+  std::string pending;  // a line begun in one block and ended in the next
+};
+
+void ScanBlock(BinkdScan& scan, const ScanTargets& targets, std::string_view block);
+void ScanLine(BinkdScan& scan, const ScanTargets& targets, std::string_view line);
+void CountLine(BinkdScan& scan);
+// Sessions still open at the end did not end OK.
+ScanOutcome FinishedOutcome(BinkdScan& scan, const ScanTargets& targets);

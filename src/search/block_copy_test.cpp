@@ -123,25 +123,16 @@ Copied CopyFromFile(const ScanTargets& targets, int log, const BlockCopyPlan& pl
   return result;
 }
 
-std::string Describe(const BinkdSession& s) {
-  return "ours " + std::to_string(s.ours) + " them " + std::to_string(s.them) + " object " +
-         std::to_string(s.matchedObject) + " time line " + std::to_string(s.timeLine) + " refusal [" +
-         s.timeRefusal + "] at " + std::to_string(s.refusalLine);
-}
-
-// Every field a finished scan leaves, the binkd scan's included.
+// Every field of a finished scan's outcome, the binkd scan's included.
 std::string Describe(const SessionScan& s) {
-  const BinkdScan& b = s.binkd;
-  return "lines " + std::to_string(s.lineCount) + " sessions " + std::to_string(s.sessionCount) + " inside " +
-         std::to_string(s.inSession) + " exchange " + std::to_string(s.exchangeFound) + " matched [" +
-         s.matchedObject + "] ours " + std::to_string(s.reading.ours) + " them " +
-         std::to_string(s.reading.them) + " difference " + std::to_string(s.reading.difference) +
-         " direction " + std::to_string(static_cast<int>(s.reading.direction)) + " text [" + s.reading.text +
-         "] pending [" + s.pending + "]\nbinkd lines " + std::to_string(b.lineCount) + " sessions " +
-         std::to_string(b.sessionCount) + " found " + std::to_string(b.readingFound) + " open " +
-         std::to_string(b.open.size()) + " last {" + Describe(b.last) + "} refused {" +
-         Describe(b.lastRefused) + "} from [" + b.refusedFrom + "] because [" + b.refusedBecause +
-         "] matched [" + b.matchedObject + "] pending [" + b.pending + "]";
+  const ScanOutcome& o = s.outcome;
+  const DosScan* dos = std::get_if<DosScan>(&s.scan);
+  return "lines " + std::to_string(o.lineCount) + " sessions " + std::to_string(o.sessionCount) + " inside " +
+         std::to_string(dos && dos->inSession) + " exchange " + std::to_string(o.readingFound) + " matched [" +
+         o.matchedObject + "] ours " + std::to_string(o.reading.ours) + " them " +
+         std::to_string(o.reading.them) + " difference " + std::to_string(o.reading.difference) +
+         " direction " + std::to_string(static_cast<int>(o.reading.direction)) + " text [" + o.reading.text +
+         "] unused time from [" + o.unusedTimeFrom + "] because [" + o.unusedTimeBecause + "]";
 }
 
 struct Mode {

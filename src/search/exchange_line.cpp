@@ -22,20 +22,26 @@ int HexValue(char c) { return kHexValues.of[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
-int32_t ReadHextime(std::string_view text) {
+int32_t ReadHextime(std::string_view text) { return ReadHextimeOf(text).value; }
+
+Hextime ReadHextimeOf(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && IsCSpace(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) i += 2;
+  const size_t digitsFrom = i;
   uint32_t value = 0;
   bool overflow = false;
   for (int digit; i < text.size() && (digit = HexValue(text[i])) >= 0; ++i) {
     overflow = overflow || value > 0x0FFFFFFFu;
     value = (value << 4) | static_cast<uint32_t>(digit);
   }
-  if (overflow) return negative ? INT32_MIN : INT32_MAX;
-  return negative ? Neg32(Wrap(value)) : Wrap(value);
+  Hextime read;
+  read.hasDigits = i > digitsFrom;
+  if (overflow) read.value = negative ? INT32_MIN : INT32_MAX;
+  else read.value = negative ? Neg32(Wrap(value)) : Wrap(value);
+  return read;
 }
 
 std::string ExchangeText(std::string_view line, std::string_view keyword) {
@@ -50,7 +56,7 @@ std::string_view ExchangeTextFrom(std::string_view fromKeyword, size_t keywordSi
   return text;
 }
 
-void ReadExchangeText(std::string_view text, std::string_view delimiter, int32_t addSeconds,
+bool ReadExchangeText(std::string_view text, std::string_view delimiter, int32_t addSeconds,
                       int32_t subtractSeconds, ExchangeReading& reading) {
   std::string_view exchange = text;
   // Ours ends at the first delimiter behind a character that is none: any
@@ -61,8 +67,10 @@ void ReadExchangeText(std::string_view text, std::string_view delimiter, int32_t
   std::string_view oursText = exchange.substr(0, cut);
   std::string_view themText = first == std::string::npos ? std::string_view()
                                                          : exchange.substr(std::min(first + 1, exchange.size()));
-  reading.ours = ReadHextime(oursText);
-  reading.them = Sub32(Add32(ReadHextime(themText), addSeconds), subtractSeconds);
+  Hextime ours = ReadHextimeOf(oursText), them = ReadHextimeOf(themText);
+  if (!ours.hasDigits || !them.hasDigits) return false;
+  reading.ours = ours.value;
+  reading.them = Sub32(Add32(them.value, addSeconds), subtractSeconds);
   reading.text.assign(text.data(), text.size());
   int32_t apart = Sub32(reading.them, reading.ours);
   if (apart == 0) {
@@ -74,4 +82,5 @@ void ReadExchangeText(std::string_view text, std::string_view delimiter, int32_t
     reading.direction = Direction::kLess;
     reading.difference = Neg32(apart);
   }
+  return true;
 }

@@ -61,33 +61,68 @@ TEST(ReadExchangeText, DelimiterRules) {
       {"2b4f1a30/2b4f1a34", "/", {0x2B4F1A30, 0x2B4F1A34, Direction::kMore, 4}},
       {"2b4f1a34/2b4f1a30", "/", {0x2B4F1A34, 0x2B4F1A30, Direction::kLess, 4}},
       {"10/10", "/", {16, 16, Direction::kSynchronized, 77}},
-      // At the start: passed over, it stays in front of ours, which reads 0.
-      {"/2b4f1a34", "/", {0, 0x2B4F1A34, Direction::kMore, 0x2B4F1A34}},
-      {"/10/20", "/", {0, 0x10, Direction::kMore, 16}},
       // Only a delimiter after some other character cuts ours.
       {"11A1B", "1", {0x11A, 0x1A1B, Direction::kMore, 0x1A1B - 0x11A}},
       {"\t\t5\t6", "\t", {5, 5, Direction::kSynchronized, 77}},
-      // Missing: ours from the whole text, them 0.
-      {"2b4f1a30 2b4f1a34", "/", {0x2B4F1A30, 0, Direction::kLess, 0x2B4F1A30}},
-      {"", "/", {0, 0, Direction::kSynchronized, 77}},
       // Empty: nothing is cut; them is the text without its first character.
       {"10 20", "", {0x10, 0, Direction::kLess, 16}},
       {"2b4f1a30", "", {0x2B4F1A30, 0xB4F1A30, Direction::kLess, 0x20000000}},
       // "-@/" makes the delimiter "-".
       {"6b2aa3d0-6b2aa3d4", "-", {0x6B2AA3D0, 0x6B2AA3D4, Direction::kMore, 4}},
       {"-10-20", "-", {-16, 16, Direction::kMore, 32}},
-      {"6b2aa3d0 / 6b2aa3d4", "-", {0x6B2AA3D0, 0, Direction::kLess, 0x6B2AA3D0}},
       // Junk after the digits is ignored.
       {"10zz/20 (ok)", "/", {16, 32, Direction::kMore, 16}}};
   for (const Case& c : cases) {
-    ExchangeReading r = Read(c.text, c.delimiter);
+    ExchangeReading r;
+    r.difference = 77;  // what an earlier line left
     SCOPED_TRACE(c.text + " with delimiter \"" + c.delimiter + "\"");
+    ASSERT_TRUE(ReadExchangeText(c.text, c.delimiter, 0, 0, r));
     EXPECT_EQ(r.ours, c.expected.ours);
     EXPECT_EQ(r.them, c.expected.them);
     EXPECT_EQ(r.direction, c.expected.direction);
     EXPECT_EQ(r.difference, c.expected.difference);
     EXPECT_EQ(r.text, c.text);
   }
+}
+
+// Ours or them without a hex digit (after the blanks, the sign and "0x"):
+// no reading, and what an earlier line left stays, offsets not applied.
+TEST(ReadExchangeText, NoDigitIsNoReading) {
+  struct Case { std::string text, delimiter; } cases[] = {
+      {"6b2b3c11 / ", "/"},          // them cut off by the mailer
+      {"6b2b3c11 /", "/"},
+      {" / 6b2b3c5c", "/"},          // ours missing
+      {": 6b2b3c11 / 6b2b3c5c", "/"},  // a keyword typed without its colon
+      {"/2b4f1a34", "/"},            // a delimiter in front stays in ours
+      {"/10/20", "/"},
+      {"2b4f1a30 2b4f1a34", "/"},    // no delimiter: them empty
+      {"6b2aa3d0 / 6b2aa3d4", "-"},
+      {"", "/"},
+      {"0x / 0x10", "/"},            // "0x" alone, a sign alone
+      {"10 / -", "/"},
+      {"10 / +0x", "/"},
+      {"zz / 10", "/"},
+      {"5", ""}};                    // empty delimiter: them is the text less its first character
+  for (const Case& c : cases) {
+    ExchangeReading r;
+    r.ours = 1;
+    r.them = 2;
+    r.direction = Direction::kMore;
+    r.difference = 1;
+    r.text = "1/2";
+    SCOPED_TRACE(c.text + " with delimiter \"" + c.delimiter + "\"");
+    EXPECT_FALSE(ReadExchangeText(c.text, c.delimiter, 3600, 0, r));
+    EXPECT_EQ(r.ours, 1);
+    EXPECT_EQ(r.them, 2);
+    EXPECT_EQ(r.direction, Direction::kMore);
+    EXPECT_EQ(r.difference, 1);
+    EXPECT_EQ(r.text, "1/2");
+  }
+  // One digit either side is enough, whatever follows it.
+  ExchangeReading r;
+  EXPECT_TRUE(ReadExchangeText("0 / 0x0zz", "/", 0, 0, r));
+  EXPECT_TRUE(ReadExchangeText("-0/ +f", "/", 0, 0, r));
+  EXPECT_EQ(r.them, 15);
 }
 
 TEST(ReadExchangeText, OffsetsAndTheWrappedDifference) {

@@ -185,13 +185,17 @@ bool ReadFields(Reader& r, DateTimeFields& f) {
   bool date = javaScript ? ReadMonth(r, f) && ReadDay(r, f) && ReadYear(r, f)
                          : ReadDay(r, f) && ReadMonth(r, f) && ReadYear(r, f);
   if (!date) return false;
-  if (f.day < 1 || f.day > DaysInMonth(f.year, f.month)) return Fail(r, "date does not exist");
+  if (!DateExists(f.year, f.month, f.day)) return Fail(r, "date does not exist");
   if (!ReadTimeOfDay(r, f) || !(javaScript ? ReadGmtOffset(r, f) : ReadZone(r, f))) return false;
   if (!SkipBlanksAndComments(r)) return false;
   return AtEnd(r) || Fail(r, "text follows the zone");
 }
 
 }  // namespace
+
+bool DateExists(int64_t year, int month, int day) {
+  return month >= 0 && month < 12 && day >= 1 && day <= DaysInMonth(year, month);
+}
 
 bool ReadDateTime(std::string_view text, DateTimeFields& fields, std::string* reason) {
   Reader r{text};

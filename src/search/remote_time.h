@@ -35,6 +35,9 @@ int64_t SecondsSince1970(const DateTimeFields& fields);
 // given, the zone as its offset. ReadDateTime reads it back to the same fields.
 std::string FormatDateTime(const DateTimeFields& fields);
 
+// Whether the day stands in the month (0 for January) of that year.
+bool DateExists(int64_t year, int month, int day);
+
 struct RemoteTime {
   int64_t seconds = 0;  // since 1970
   int year = 0;         // as the remote wrote it

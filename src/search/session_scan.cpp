@@ -4,9 +4,11 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "base/vector_kernels.h"
 #include "search/exchange_line.h"
+#include "search/line_pieces.h"
 
 namespace {
 
@@ -16,91 +18,92 @@ constexpr size_t kNotFound = std::string_view::npos;
 constexpr std::string_view kBinkRing = " BINK Ring\n", kBinkDialing = " BINK Dialing ", kRing = "  RING\n",
                            kCalling = "  Calling ";
 
+bool ContainsText(std::string_view piece, std::string_view text) {
+  return FindText(piece.data(), piece.size(), text) != kNotFound;
+}
+
+size_t FindTextFrom(std::string_view block, size_t from, std::string_view text) {
+  if (from > block.size()) return kNotFound;
+  size_t hit = FindText(block.data() + from, block.size() - from, text);
+  return hit == kNotFound ? hit : from + hit;
+}
+
 // A line holds a newline only as its last character, so a text that ends
 // with one is contained only at the line's end.
 bool EndsWith(std::string_view line, std::string_view text) {
   return line.size() >= text.size() && line.substr(line.size() - text.size()) == text;
 }
 
-bool StartsSession(const SessionScan& scan, std::string_view line) {
+bool StartsSession(const DosScan& scan, std::string_view line) {
   for (const std::string& text : scan.startTexts)
     if (ContainsText(line, text)) return true;
   return false;
 }
 
-void EnterSession(SessionScan& scan, std::string_view line) {
-  ++scan.sessionCount;
+void EnterSession(DosScan& scan, const ScanTargets& targets, std::string_view line) {
+  ++scan.found.sessionCount;
   scan.inSession = true;
-  if (!scan.targets.nameMatched) return;
-  for (const std::string& name : scan.targets.names)
+  if (!targets.nameMatched) return;
+  for (const std::string& name : targets.names)
     if (ContainsText(line, name)) {
-      scan.matchedObject = name;
+      scan.found.matchedObject = name;
       return;
     }
 }
 
-void ReadInsideSession(SessionScan& scan, std::string_view line) {
-  InsidePiece piece = ReadInsidePiece(scan.targets, line, scan.reading);
+void ReadInsideSession(DosScan& scan, const ScanTargets& targets, std::string_view line) {
+  InsidePiece piece = ReadInsidePiece(targets, line, scan.found.reading);
   if (piece == InsidePiece::kEndsSession) scan.inSession = false;
-  if (piece == InsidePiece::kExchangeLine) scan.exchangeFound = true;
+  if (piece == InsidePiece::kExchangeLine) scan.found.readingFound = true;
 }
 
-// Lines are counted only until the first session: the count is reported
-// only when there is none, and counting is what the fast path would pay for.
-void CountLine(SessionScan& scan) {
-  if (scan.sessionCount == 0) ++scan.lineCount;
+void CountPieces(DosScan& scan, std::string_view text) {
+  if (scan.found.sessionCount == 0) scan.found.lineCount += CountLinePieces(text);
 }
 
-void ScanLine(SessionScan& scan, std::string_view line) {
-  CountLine(scan);
-  if (scan.inSession)
-    ReadInsideSession(scan, line);
-  else if (StartsSession(scan, line))
-    EnterSession(scan, line);
-}
+// The DOS scan as the piece driver's reader.
+struct DosReader {
+  DosScan& scan;
+  const ScanTargets& targets;
+};
 
-void CountPieces(SessionScan& scan, std::string_view text) {
-  if (scan.sessionCount == 0) scan.lineCount += CountLinePieces(text);
-}
-
-// Outside a session most lines name other remotes: search the whole block
-// for the start texts and look at a line only where one occurs. Returns the
-// position after the starting piece, or where the block's last incomplete
-// piece begins when no start lies within it.
-size_t SkipToSessionStart(SessionScan& scan, std::string_view block, size_t from) {
+// Inside a session every piece matters. Outside, most lines name other
+// remotes: the whole block is searched for the start texts, and a piece
+// matters only where one stands whole in it (or where the block's last
+// piece, not yet complete, begins).
+size_t NextPlace(DosReader& r, std::string_view block, size_t from) {
+  if (r.scan.inSession) return from;
   // At most four start texts: both forms of the primary and secondary object.
   std::array<size_t, 4> next;
-  const size_t count = scan.startTexts.size();
-  for (size_t k = 0; k < count; ++k) next[k] = FindTextFrom(block, from, scan.startTexts[k]);
+  const size_t count = r.scan.startTexts.size();
+  if (count == 0) return kNotFound;
+  for (size_t k = 0; k < count; ++k) next[k] = FindTextFrom(block, from, r.scan.startTexts[k]);
   for (;;) {
     size_t k = static_cast<size_t>(std::min_element(next.begin(), next.begin() + count) - next.begin());
-    size_t hit = count == 0 ? std::string_view::npos : next[k];
-    size_t pieceStart = PieceStartOf(block, from, hit == std::string_view::npos ? block.size() : hit);
+    size_t hit = next[k];
+    if (hit == kNotFound) return kNotFound;
+    size_t pieceStart = PieceStartOf(block, from, hit);
     size_t length = CompletePieceLength(block.substr(pieceStart));
-    if (hit == std::string_view::npos || length == 0) {
-      CountPieces(scan, block.substr(from, pieceStart - from));
-      return pieceStart;
-    }
-    if (hit + scan.startTexts[k].size() <= pieceStart + length) {  // the piece holds it whole: a start
-      CountPieces(scan, block.substr(from, pieceStart - from));
-      CountLine(scan);
-      EnterSession(scan, block.substr(pieceStart, length));
-      return pieceStart + length;
-    }
-    next[k] = FindTextFrom(block, hit + 1, scan.startTexts[k]);
+    if (length == 0 || hit + r.scan.startTexts[k].size() <= pieceStart + length) return hit;
+    next[k] = FindTextFrom(block, hit + 1, r.scan.startTexts[k]);
   }
 }
 
-// Completes a line carried over from the previous block; returns how much of
-// the block it took.
-size_t CompletePending(SessionScan& scan, std::string_view block) {
-  size_t take = ExtendPendingPiece(scan.pending, block);
-  if (PieceIsComplete(scan.pending)) {
-    ScanLine(scan, scan.pending);
-    scan.pending.clear();
-  }
-  return take;
+// Outside a session the piece holds a start text whole, as its place was
+// found: it starts a session without the start texts searched for again.
+void ReadPiece(DosReader& r, std::string_view block, size_t start, size_t length, uint64_t) {
+  std::string_view piece = block.substr(start, length);
+  if (r.scan.inSession) return ScanLine(r.scan, r.targets, piece);
+  CountLine(r.scan);
+  EnterSession(r.scan, r.targets, piece);
 }
+
+void ReadCarriedPiece(DosReader& r, std::string_view piece, uint64_t) { ScanLine(r.scan, r.targets, piece); }
+
+void PassOver(DosReader& r, std::string_view pieces) { CountPieces(r.scan, pieces); }
+
+std::string& Pending(DosScan& scan) { return scan.pieces.pending; }
+std::string& Pending(BinkdScan& scan) { return scan.pending; }
 
 void AddUnique(std::vector<std::string>& texts, const std::string& text) {
   if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(text);
@@ -116,25 +119,6 @@ bool EndsSession(const ScanTargets& targets, std::string_view piece) {
 
 }  // namespace
 
-bool ContainsText(std::string_view piece, std::string_view text) {
-  return FindText(piece.data(), piece.size(), text) != kNotFound;
-}
-
-size_t PieceStartOf(std::string_view block, size_t from, size_t at) {
-  size_t lineStart = from;
-  if (at > from) {
-    const void* newline = memrchr(block.data() + from, '\n', at - from);
-    if (newline) lineStart = static_cast<size_t>(static_cast<const char*>(newline) - block.data()) + 1;
-  }
-  return lineStart + (at - lineStart) / kLinePieceChars * kLinePieceChars;
-}
-
-size_t FindTextFrom(std::string_view block, size_t from, std::string_view text) {
-  if (from > block.size()) return std::string_view::npos;
-  size_t hit = FindText(block.data() + from, block.size() - from, text);
-  return hit == kNotFound ? hit : from + hit;
-}
-
 std::vector<std::string> TextsOfInsideTests(const ScanTargets& targets) {
   std::vector<std::string> texts = targets.endTexts;
   texts.insert(texts.end(), {std::string(kBinkRing), std::string(kBinkDialing), std::string(kRing),
@@ -146,76 +130,68 @@ InsidePiece ReadInsidePiece(const ScanTargets& targets, std::string_view piece, 
   if (EndsSession(targets, piece)) return InsidePiece::kEndsSession;
   size_t keyword = FindText(piece.data(), piece.size(), targets.keyword);
   if (keyword == kNotFound) return InsidePiece::kOther;
-  ReadExchangeText(ExchangeTextFrom(piece.substr(keyword), targets.keyword.size()), targets.delimiter,
-                   targets.addSeconds, targets.subtractSeconds, reading);
-  return InsidePiece::kExchangeLine;
+  bool read = ReadExchangeText(ExchangeTextFrom(piece.substr(keyword), targets.keyword.size()),
+                               targets.delimiter, targets.addSeconds, targets.subtractSeconds, reading);
+  return read ? InsidePiece::kExchangeLine : InsidePiece::kOther;
 }
 
-size_t CompletePieceLength(std::string_view text) {
-  size_t limit = std::min(text.size(), kLinePieceChars);
-  const void* newline = std::memchr(text.data(), '\n', limit);
-  if (newline) return static_cast<size_t>(static_cast<const char*>(newline) - text.data()) + 1;
-  return text.size() >= kLinePieceChars ? kLinePieceChars : 0;
+// Lines are counted only until the first session: the count is reported
+// only when there is none, and counting is what the fast path would pay for.
+void CountLine(DosScan& scan) {
+  if (scan.found.sessionCount == 0) ++scan.found.lineCount;
 }
 
-size_t ExtendPendingPiece(std::string& pending, std::string_view block) {
-  size_t room = kLinePieceChars - pending.size();
-  size_t limit = std::min(room, block.size());
-  const void* newline = std::memchr(block.data(), '\n', limit);
-  size_t take = newline ? static_cast<size_t>(static_cast<const char*>(newline) - block.data()) + 1 : limit;
-  pending.append(block.data(), take);
-  return take;
+void ScanLine(DosScan& scan, const ScanTargets& targets, std::string_view line) {
+  CountLine(scan);
+  if (scan.inSession)
+    ReadInsideSession(scan, targets, line);
+  else if (StartsSession(scan, line))
+    EnterSession(scan, targets, line);
 }
 
-bool PieceIsComplete(std::string_view piece) {
-  return !piece.empty() && (piece.back() == '\n' || piece.size() == kLinePieceChars);
+DosScan StartDosScan(const ScanTargets& targets) {
+  DosScan scan;
+  for (const std::string& name : targets.names) AddUnique(scan.startTexts, name);
+  scan.pieces.pending.reserve(kLinePieceChars);
+  return scan;
 }
+
+void ScanBlock(DosScan& scan, const ScanTargets& targets, std::string_view block) {
+  DosReader reader{scan, targets};
+  CutPieces(scan.pieces, block, reader);
+}
+
+ScanOutcome FinishedOutcome(DosScan& scan, const ScanTargets&) { return std::move(scan.found); }
 
 SessionScan StartScan(const ScanTargets& targets) {
   SessionScan scan;
   scan.targets = targets;
-  for (const std::string& name : targets.names) AddUnique(scan.startTexts, name);
-  scan.pending.reserve(kLinePieceChars);
-  if (targets.binkd) scan.binkd = StartBinkdScan(targets);
+  if (targets.binkd) scan.scan = BinkdScan{};
+  else scan.scan = StartDosScan(targets);
   return scan;
 }
 
 void ScanBlock(SessionScan& scan, std::string_view block) {
-  if (scan.targets.binkd) return ScanBinkdBlock(scan.binkd, block);
-  size_t at = scan.pending.empty() ? 0 : CompletePending(scan, block);
-  if (!scan.pending.empty()) return;
-  while (at < block.size()) {
-    if (!scan.inSession) {
-      at = SkipToSessionStart(scan, block, at);
-      if (!scan.inSession) break;
-      continue;
-    }
-    size_t length = CompletePieceLength(block.substr(at));
-    if (length == 0) break;
-    ScanLine(scan, block.substr(at, length));
-    at += length;
-  }
-  scan.pending.assign(block.data() + at, block.size() - at);
+  std::visit([&](auto& kind) { ScanBlock(kind, scan.targets, block); }, scan.scan);
 }
 
 // The read that meets the end counts as a line too; a last line without its
 // newline is read and tested like any other, unless the mailer was still
 // writing it: passed over, it leaves the count as a log ending before it.
 void FinishScan(SessionScan& scan) {
-  if (scan.targets.binkd) {
-    FinishBinkdScan(scan.binkd, scan.lastLineUnfinished);
-    scan.lineCount = scan.binkd.lineCount;
-    scan.sessionCount = scan.binkd.sessionCount;
-    scan.exchangeFound = scan.binkd.readingFound;
-    scan.reading = scan.binkd.reading;
-    scan.matchedObject = scan.binkd.matchedObject;
-    return;
-  }
-  if (scan.lastLineUnfinished) scan.pending.clear();
-  if (scan.pending.empty()) {
-    CountLine(scan);
-    return;
-  }
-  ScanLine(scan, scan.pending);
-  scan.pending.clear();
+  std::visit(
+      [&](auto& kind) {
+        std::string& last = Pending(kind);
+        if (scan.lastLineUnfinished) last.clear();
+        if (last.empty()) CountLine(kind);
+        else ScanLine(kind, scan.targets, last);
+        last.clear();
+        scan.outcome = FinishedOutcome(kind, scan.targets);
+      },
+      scan.scan);
+}
+
+std::vector<BinkdSession> TakeSessionsEnded(SessionScan& scan) {
+  BinkdScan* binkd = std::get_if<BinkdScan>(&scan.scan);
+  return binkd ? std::exchange(binkd->ended, {}) : std::vector<BinkdSession>();
 }

@@ -30,8 +30,23 @@ void Secondary(Looking& setup, const std::string& typed) {
   setup.objects.secondarySpaced = Spaced(typed);
 }
 
+// What a finished scan shows, and whether a DOS log's last session was
+// still running at the end.
+struct Scanned {
+  uint64_t lineCount = 0, sessionCount = 0;
+  bool inSession = false, exchangeFound = false;
+  std::string matchedObject;
+  ExchangeReading reading;
+};
+
+Scanned Of(const SessionScan& scan) {
+  const ScanOutcome& o = scan.outcome;
+  const DosScan* dos = std::get_if<DosScan>(&scan.scan);
+  return {o.lineCount, o.sessionCount, dos && dos->inSession, o.readingFound, o.matchedObject, o.reading};
+}
+
 // Feeds the text in blocks of the given sizes, the last size repeating.
-SessionScan ScanIn(const Looking& setup, const std::string& text, const std::vector<size_t>& sizes) {
+Scanned ScanIn(const Looking& setup, const std::string& text, const std::vector<size_t>& sizes) {
   SessionScan scan = StartScan(ScanTargetsOf(setup.switches, setup.objects));
   size_t at = 0;
   for (size_t k = 0; at < text.size(); ++k) {
@@ -40,14 +55,14 @@ SessionScan ScanIn(const Looking& setup, const std::string& text, const std::vec
     at += size;
   }
   FinishScan(scan);
-  return scan;
+  return Of(scan);
 }
 
-SessionScan Scan(const Looking& setup, const std::string& text) {
+Scanned Scan(const Looking& setup, const std::string& text) {
   return ScanIn(setup, text, {text.size() + 1});
 }
 
-std::string Describe(const SessionScan& s) {
+std::string Describe(const Scanned& s) {
   return "lines " + std::to_string(s.lineCount) + " sessions " + std::to_string(s.sessionCount) +
          " inside " + std::to_string(s.inSession) + " exchange " + std::to_string(s.exchangeFound) +
          " matched [" + s.matchedObject + "] ours " + std::to_string(s.reading.ours) + " them " +
@@ -64,7 +79,7 @@ const std::string kExchange = ": 23 Dec 03:30:05 BINK Merol: 6b2aa3d0 / 6b2aa3d4
 TEST(SessionScan, StartLineIsNotExamined) {
   Looking setup = Remote("2:250/1");
   // It holds "  Calling " and the keyword, and neither counts.
-  SessionScan scan = Scan(setup, "+ 03:30  Calling 2:250/1 Merol: 1/2\n");
+  Scanned scan = Scan(setup, "+ 03:30  Calling 2:250/1 Merol: 1/2\n");
   EXPECT_EQ(Describe(scan), Describe(Scan(setup, kStart)));
   EXPECT_EQ(scan.sessionCount, 1u);
   EXPECT_TRUE(scan.inSession);
@@ -91,7 +106,7 @@ TEST(SessionScan, EndMarkers) {
   };
   Looking setup = Remote("2:250/1");
   for (const Case& c : cases) {
-    SessionScan scan = Scan(setup, kStart + c.line + " Merol: 1/2\n");
+    Scanned scan = Scan(setup, kStart + c.line + " Merol: 1/2\n");
     SCOPED_TRACE(c.line);
     EXPECT_EQ(scan.sessionCount, 1u);
     EXPECT_EQ(scan.inSession, !c.ends);
@@ -114,7 +129,7 @@ TEST(SessionScan, EndAndStopObjectsOnlyWithTheirSwitches) {
   for (const Case& c : cases) {
     setup.switches.endObject = c.endSwitch;
     setup.switches.stopObject = c.stopSwitch;
-    SessionScan scan = Scan(setup, kStart + c.line + kExchange);
+    Scanned scan = Scan(setup, kStart + c.line + kExchange);
     SCOPED_TRACE(c.line + " /e " + std::to_string(c.endSwitch) + " /x " + std::to_string(c.stopSwitch));
     EXPECT_EQ(scan.exchangeFound, !c.ends);
   }
@@ -122,7 +137,7 @@ TEST(SessionScan, EndAndStopObjectsOnlyWithTheirSwitches) {
   setup.switches.endObject = 3;
   setup.switches.stopObject = 0;
   setup.objects.endRaw = setup.objects.endSpaced = "";
-  SessionScan scan = Scan(setup, kStart + kExchange + kStart + kExchange);
+  Scanned scan = Scan(setup, kStart + kExchange + kStart + kExchange);
   EXPECT_EQ(scan.sessionCount, 2u);
   EXPECT_FALSE(scan.exchangeFound);
 }
@@ -138,13 +153,13 @@ TEST(SessionScan, RawAndSpacedFormsAndTheMatchedObject) {
       {"a 2:250/1_x 2:250/1 x\n", "2:250/1 x"},             // secondary, spaced form first
       {"a 2:250/1_x\n", "2:250/1_x"}};
   for (const Case& c : cases) {
-    SessionScan scan = Scan(setup, c.line);
+    Scanned scan = Scan(setup, c.line);
     SCOPED_TRACE(c.line);
     EXPECT_EQ(scan.sessionCount, 1u);
     EXPECT_EQ(scan.matchedObject, c.matched);
   }
   // The last session start names the matched object.
-  SessionScan scan = Scan(setup, "a Joe_Sysop\n+ 03:31  Calling 2:250/3\na 2:250/1 x\n");
+  Scanned scan = Scan(setup, "a Joe_Sysop\n+ 03:31  Calling 2:250/3\na 2:250/1 x\n");
   EXPECT_EQ(scan.sessionCount, 2u);
   EXPECT_EQ(scan.matchedObject, "2:250/1 x");
   // Without /o the secondary object neither starts a session nor is matched.
@@ -160,7 +175,7 @@ TEST(SessionScan, EmptySecondaryObjectAndKeyword) {
   Looking setup = Remote("2:250/1");
   Secondary(setup, "");
   // Every line outside a session starts one; only end markers end it.
-  SessionScan scan = Scan(setup, "a\nb\n+  Calling 9:9/9\nc Merol: 5/6\n+  Calling 9:9/9\nd\n");
+  Scanned scan = Scan(setup, "a\nb\n+  Calling 9:9/9\nc Merol: 5/6\n+  Calling 9:9/9\nd\n");
   EXPECT_EQ(scan.sessionCount, 3u);
   EXPECT_FALSE(scan.exchangeFound);
   EXPECT_EQ(scan.matchedObject, "");
@@ -176,7 +191,7 @@ TEST(SessionScan, EmptySecondaryObjectAndKeyword) {
 
 TEST(SessionScan, LastExchangeWins) {
   Looking setup = Remote("2:250/1");
-  SessionScan scan = Scan(setup, kStart + " Merol: 10/20\n" + " BINK Ring\n" + "other 2:250/2\n" +
+  Scanned scan = Scan(setup, kStart + " Merol: 10/20\n" + " BINK Ring\n" + "other 2:250/2\n" +
                                      kStart + " Merol: 30/31\n" + " Merol: 40/38\n");
   EXPECT_EQ(scan.sessionCount, 2u);
   EXPECT_EQ(scan.reading.ours, 0x40);
@@ -193,10 +208,40 @@ TEST(SessionScan, LastExchangeWins) {
   EXPECT_EQ(scan.reading.them, 0x20);
 }
 
+// An exchange line whose ours or them has no hex digit is no exchange line:
+// the scan goes on as if it were any other line, so an earlier exchange line
+// of the session, or of an earlier session, counts.
+TEST(SessionScan, AnExchangeLineWithoutDigitsIsNone) {
+  Looking setup = Remote("2:250/1");
+  const std::string noReadings[] = {
+      ": 23 Dec 03:30:09 BINK Merol: 6b2b3c11 / \n",   // them cut off
+      ": 23 Dec 03:30:09 BINK Merol:  / 6b2b3c5c\n",   // ours missing
+      ": 23 Dec 03:30:09 BINK Merol: 6b2b3c11\n",      // no delimiter
+      ": 23 Dec 03:30:09 BINK Merol: 0x / -\n",
+      kStart.substr(0, kStart.size() - 1) + std::string(254 - kStart.size(), 'x') + " Merol: 1/2\n"};
+  for (const std::string& line : noReadings) {
+    SCOPED_TRACE(line);
+    Scanned alone = Scan(setup, kStart + line);
+    EXPECT_EQ(alone.sessionCount, 1u);
+    EXPECT_TRUE(alone.inSession);
+    EXPECT_FALSE(alone.exchangeFound);
+    EXPECT_EQ(Describe(alone), Describe(Scan(setup, kStart + "other\n")));
+    Scanned earlier = Scan(setup, kStart + kExchange + line);
+    EXPECT_TRUE(earlier.exchangeFound);
+    EXPECT_EQ(earlier.reading.text, "6b2aa3d0 / 6b2aa3d4");
+    EXPECT_EQ(Describe(Scan(setup, kStart + kExchange + "  RING\n" + kStart + line)),
+              Describe(Scan(setup, kStart + kExchange + "  RING\n" + kStart)));
+  }
+  // A keyword given without its colon ("/*Merol"): the text left begins
+  // with ": ", and ours has no digit.
+  setup.objects.keywordSpaced = " Merol";
+  EXPECT_FALSE(Scan(setup, kStart + kExchange).exchangeFound);
+}
+
 TEST(SessionScan, ALineThatEndsASessionStartsNone) {
   Looking setup = Remote("2:250/1");
   std::string dialing = "+ 03:40 BINK Dialing 2:250/1\n";
-  SessionScan scan = Scan(setup, kStart + dialing + " Merol: 1/2\n");
+  Scanned scan = Scan(setup, kStart + dialing + " Merol: 1/2\n");
   EXPECT_EQ(scan.sessionCount, 1u);
   EXPECT_FALSE(scan.inSession);
   EXPECT_FALSE(scan.exchangeFound);
@@ -226,7 +271,7 @@ TEST(SessionScan, LinesAreReadIn254CharacterPieces) {
   // "  RING\n" as the second piece of a long line is a short line.
   EXPECT_FALSE(Scan(setup, kStart + std::string(254, 'x') + "  RING\n").inSession);
   // The rest of a line is a line of its own for the exchange keyword too.
-  SessionScan scan = Scan(setup, kStart + std::string(250, 'x') + " Merol: 1/2\n");
+  Scanned scan = Scan(setup, kStart + std::string(250, 'x') + " Merol: 1/2\n");
   EXPECT_FALSE(scan.exchangeFound);
   scan = Scan(setup, kStart + std::string(254, 'x') + " Merol: 1/2\n");
   EXPECT_TRUE(scan.exchangeFound);
@@ -239,7 +284,7 @@ TEST(SessionScan, LinesAreReadIn254CharacterPieces) {
 TEST(SessionScan, NulIsAnOrdinaryCharacter) {
   Looking setup = Remote("2:250/1");
   using namespace std::string_literals;
-  SessionScan scan = Scan(setup, "a\0b 2:250/1\n\0 Merol: 1\0/2\n"s);
+  Scanned scan = Scan(setup, "a\0b 2:250/1\n\0 Merol: 1\0/2\n"s);
   EXPECT_EQ(scan.sessionCount, 1u);
   EXPECT_TRUE(scan.exchangeFound);
   EXPECT_EQ(scan.reading.text, "1\0/2"s);
@@ -275,11 +320,11 @@ TEST(SessionScan, UnfinishedLastLineOfALogStillBeingWritten) {
       scan.lastLineUnfinished = unfinished;
       ScanBlock(scan, log + tail);
       FinishScan(scan);
-      EXPECT_EQ(Describe(scan), Describe(Scan(setup, unfinished ? log : log + tail))) << binkd << unfinished;
+      EXPECT_EQ(Describe(Of(scan)), Describe(Scan(setup, unfinished ? log : log + tail))) << binkd << unfinished;
     }
   }
   setup.switches.binkdMode = 0;
-  SessionScan read = Scan(setup, kStart + kExchange + cut);
+  Scanned read = Scan(setup, kStart + kExchange + cut);
   EXPECT_EQ(read.reading.text, "6b2aa3d8 / 6b2a");
 }
 
@@ -391,7 +436,7 @@ TEST(ReadInsidePiece, OnlyPiecesWithTheTextsOfItsTests) {
     ExchangeReading reading;
     InsidePiece kind = ReadInsidePiece(targets, piece, reading);
     bool holdsOne = false;
-    for (const std::string& text : texts) holdsOne = holdsOne || ContainsText(piece, text);
+    for (const std::string& text : texts) holdsOne = holdsOne || piece.find(text) != std::string::npos;
     if (kind != InsidePiece::kOther) {
       ++tested;
       EXPECT_TRUE(holdsOne) << piece;

@@ -7,7 +7,7 @@
 
 namespace {
 
-int EndNoSession(const CommandLine& line, const Output& out, const SessionScan& scan) {
+int EndNoSession(const CommandLine& line, const Output& out, const ScanOutcome& outcome) {
   const SearchObjects& o = line.objects;
   bool secondary = line.switches.secondaryObject != 0;
   Record(out, Format("! Search failed on %s\n", o.primarySpaced.c_str()));
@@ -15,7 +15,7 @@ int EndNoSession(const CommandLine& line, const Output& out, const SessionScan& 
   CloseRecord(out, "^ End Merol ");
   Say(out, Format("Couldn't find %s\n", o.primarySpaced.c_str()));
   if (secondary) Say(out, Format("Couldn't find %s\n", o.secondarySpaced.c_str()));
-  Say(out, Format("In searching through %" PRIu64 " lines of %s (4)\n", scan.lineCount - 1,
+  Say(out, Format("In searching through %" PRIu64 " lines of %s (4)\n", outcome.lineCount - 1,
                   line.mailerLogName.c_str()));
   return 4;
 }
@@ -45,10 +45,9 @@ void WriteSummaryRecords(const SearchFound& found, const CommandLine& line, cons
 namespace {
 
 // The sysop learns why the latest session with the remote set nothing.
-void WarnOfUnusedTime(const SessionScan& scan, const Output& out) {
-  const BinkdScan& binkd = scan.binkd;
-  if (binkd.refusedFrom.empty()) return;
-  Warn(out, Format("merol: TIME from %s not used: %s\n", binkd.refusedFrom.c_str(), binkd.refusedBecause.c_str()));
+void WarnOfUnusedTime(const ScanOutcome& outcome, const Output& out) {
+  if (outcome.unusedTimeFrom.empty()) return;
+  Warn(out, Format("merol: TIME from %s not used: %s\n", outcome.unusedTimeFrom.c_str(), outcome.unusedTimeBecause.c_str()));
 }
 
 }  // namespace
@@ -66,14 +65,15 @@ void WriteOpeningRecords(const CommandLine& line, const Output& out) {
 
 SearchFound EndSessionSearch(SessionScan& scan, const CommandLine& line, const Output& out) {
   FinishScan(scan);
-  WarnOfUnusedTime(scan, out);
+  const ScanOutcome& outcome = scan.outcome;
+  WarnOfUnusedTime(outcome, out);
   SearchFound found;
-  if (scan.sessionCount == 0)
-    found.end = EndNoSession(line, out, scan);
-  else if (!scan.exchangeFound)
+  if (outcome.sessionCount == 0)
+    found.end = EndNoSession(line, out, outcome);
+  else if (!outcome.readingFound)
     found.end = EndNoExchangeLine(line, out);
-  found.reading = scan.reading;
-  found.sessionCount = scan.sessionCount;
-  found.matchedObject = scan.matchedObject;
+  found.reading = outcome.reading;
+  found.sessionCount = outcome.sessionCount;
+  found.matchedObject = outcome.matchedObject;
   return found;
 }

@@ -407,6 +407,7 @@ struct TimeTextCase {
   std::string when = "23 Dec 09:27:18";    // ours, in the line prefix
   std::string exchange = "6b2b93f6 / 6b2b9441";
   int64_t clock = 1798018038;              // 2026-12-23 09:27:18 UTC
+  std::string tz = "UTC0";
 };
 
 void PrintTo(const TimeTextCase& c, std::ostream* os) { *os << c.name; }
@@ -423,6 +424,7 @@ TEST_P(BinkdTimeText, Reading) {
   Invocation run{{kRemote, "/b"}};
   run.files["binkd.log"] = Call(s);
   run.clock = c.clock;
+  run.tz = c.tz;
   Outcome o = RunMerol(run);
   if (!c.refusal.empty()) {
     EXPECT_EQ(o.status, 3) << o.out;
@@ -469,6 +471,39 @@ INSTANTIATE_TEST_SUITE_P(
         TimeTextCase{"TrailingText", "Wed, 23 Dec 2026 09:28:33 +0000 extra", "text follows the zone"},
         TimeTextCase{"UnclosedComment", "Wed, 23 Dec 2026 09:28:33 +0000 (UTC", "comment is not closed"},
         TimeTextCase{"WeekdayWithoutComma", "Wed 23 Dec 2026 09:28:33 +0000", ""}),
+    TimeTextName);
+
+const std::string kGap = "our time of the line does not exist here (a daylight-saving gap)";
+const std::string kNoDate = "the line's date does not exist";
+
+// Our own time in the prefix: one that does not exist is no reading (no
+// other year stands in for it); one that exists twice is the one nearer the
+// remote's time.
+INSTANTIATE_TEST_SUITE_P(
+    Prefixes, BinkdTimeText,
+    testing::Values(
+        // 02:00 to 03:00 is skipped in Berlin on 29 Mar 2026.
+        TimeTextCase{"SpringForwardGap", "Sun, 29 Mar 2026 00:31:15 +0000", kGap, "29 Mar 02:30:00", "",
+                     1774744275, "Europe/Berlin"},
+        TimeTextCase{"SpringForwardGapPosixZone", "Sun, 29 Mar 2026 00:31:15 +0000", kGap, "29 Mar 02:30:00", "",
+                     1774744275, "CET-1CEST,M3.5.0,M10.5.0/3"},
+        TimeTextCase{"BeforeTheGap", "Sun, 29 Mar 2026 00:59:59 +0000", "", "29 Mar 01:58:44", "69c87944 / 69c8798f",
+                     1774745924, "Europe/Berlin"},
+        TimeTextCase{"AfterTheGap", "Sun, 29 Mar 2026 01:01:15 +0000", "", "29 Mar 03:00:00", "69c87990 / 69c879db",
+                     1774746000, "Europe/Berlin"},
+        // 02:30 comes twice on 25 Oct 2026, at 00:30 and at 01:30 UTC.
+        TimeTextCase{"AutumnFirst", "Sun, 25 Oct 2026 00:31:15 +0000", "", "25 Oct 02:30:00", "6add4d88 / 6add4dd3",
+                     1792888200, "Europe/Berlin"},
+        TimeTextCase{"AutumnSecond", "Sun, 25 Oct 2026 01:31:15 +0000", "", "25 Oct 02:30:00", "6add5b98 / 6add5be3",
+                     1792891800, "Europe/Berlin"},
+        TimeTextCase{"ThirtySecondOfDecember", "Thu, 31 Dec 2026 23:59:50 +0000", kNoDate, "32 Dec 00:00:30"},
+        TimeTextCase{"ThirtiethOfFebruary", "Mon, 02 Mar 2026 00:00:05 +0000", kNoDate, "30 Feb 23:58:50"},
+        TimeTextCase{"TwentyNinthOfFebruaryNotLeap", "Sun, 01 Mar 2026 00:00:05 +0000", kNoDate, "29 Feb 23:58:50"},
+        TimeTextCase{"TwentyNinthOfFebruaryLeap", "Wed, 01 Mar 2028 00:00:05 +0000", "", "29 Feb 23:58:50",
+                     "6d6739ba / 6d673a05", 1835481530},
+        TimeTextCase{"ZerothDay", "Wed, 23 Dec 2026 09:28:33 +0000", kNoDate, "00 Dec 09:27:18"},
+        TimeTextCase{"Hour25", "Wed, 23 Dec 2026 09:28:33 +0000", "the line's time of day does not exist",
+                     "23 Dec 25:27:18"}),
     TimeTextName);
 
 // The sysop learns once a run why the latest session set nothing, and not

@@ -277,11 +277,17 @@ INSTANTIATE_TEST_SUITE_P(
         HextimeCase{"SignsAndPrefixes", "-0x10/+0XfF", -16, 255,
                     "\nDifference from remote's clock = 271 seconds (more)\n"},
         HextimeCase{"SmallestNegated", "-80000000/80000000", INT32_MIN, INT32_MIN, kSynchronized},
-        HextimeCase{"PrefixWithoutDigits", "0x/0xg", 0, 0, kSynchronized},
-        HextimeCase{"TwoSigns", "--1/+-1", 0, 0, kSynchronized},
-        HextimeCase{"SignBeforeBlank", "- 1/+ 1", 0, 0, kSynchronized},
         HextimeCase{"PrefixTwice", "0x0x1/0X0X2", 0, 0, kSynchronized}),
     [](const testing::TestParamInfo<HextimeCase>& param) { return param.param.name; });
+
+// No digit after the prefix or the sign: no exchange line at all.
+TEST(Hextimes, WithoutDigitsAreNoExchangeLine) {
+  for (const std::string text : {"0x/0xg", "--1/+-1", "- 1/+ 1"}) {
+    Outcome o = RunMerol({{kRemote, "/n"}, {{"binkley.log", kStart + ": BINK Merol: " + text + "\n"}}});
+    EXPECT_EQ(o.status, 3) << text;
+    EXPECT_EQ(o.out, kBanner + "No Merol: <hextime> / <hextime> for 2:250/1 in binkley.log (3)\n") << text;
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Offsets and limits at the 32-bit extremes. Runs that set the clock are

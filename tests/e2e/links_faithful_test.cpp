@@ -43,7 +43,8 @@ int64_t OffsetOf(Dice& dice) {
 }
 
 // BinkleyTerm-style lines: calls, rings of both kinds, the modem's short
-// "  RING", "  Calling", exchange lines in and out of sessions, an exchange
+// "  RING", "  Calling", exchange lines in and out of sessions (some cut
+// short, without them), an exchange
 // text on a session's start line, and lines longer than a piece.
 std::string DosLog(uint64_t seed) {
   Dice dice(seed);
@@ -59,7 +60,9 @@ std::string DosLog(uint64_t seed) {
   };
   auto exchange = [&](const std::string& before) {
     uint32_t ours = static_cast<uint32_t>(t);
-    line('*', before + " Merol: " + Hex(ours) + " / " + Hex(static_cast<uint32_t>(t + OffsetOf(dice))));
+    // Now and then cut after the delimiter, as a mailer cuts a line: no reading.
+    std::string them = dice.Roll(8) == 0 ? "" : Hex(static_cast<uint32_t>(t + OffsetOf(dice)));
+    line('*', before + " Merol: " + Hex(ours) + " / " + them);
   };
   for (int event = 0; event < 400; ++event) {
     const std::string& remote = dice.Pick(pool);

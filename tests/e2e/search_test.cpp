@@ -344,6 +344,19 @@ std::string TenLines() {
   return ten;
 }
 
+// A session whose one exchange line has the text given.
+std::string SessionWithExchange(const std::string& text) {
+  return "+ 23 Dec 03:30:01 BINK Remote 2:250/1\n: 23 Dec 03:30:09 BINK Merol: " + text + "\n";
+}
+
+// An exchange line that a read of 254 characters cuts after the delimiter:
+// its first piece has no them, its second no keyword.
+const std::string kCutAtThePiece = [] {
+  std::string piece = ": 23 Dec 03:30:09 BINK ";
+  piece += std::string(254 - piece.size() - 19, 'x') + " Merol: 6b2b3c11 / ";
+  return piece + "6b2b3c5c\n";
+}();
+
 const std::string kTwoSessions =
     kLog + "+ 23 Dec 03:34:59 BINK Ring\n" + "+ 23 Dec 03:35:00 BINK Remote 2:250/1 again\n: 23 Dec 03:35:01 BINK Merol: 6b2aa3d0/6b2aa3d5\n";
 
@@ -386,6 +399,26 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ExchangeOnlyOnTheEndingLine", {kRemote, "/L", "/q"},
              Log("+ Remote 2:250/1\n+ BINK Dialing 2:250/2 Merol: 1/2\n"), 3, "",
              kLogHeader + "* Quiet\n" + kLookIn + "! No exchange line for 2:250/1 (3)\n" + kLogEnd},
+        // An exchange line whose ours or them holds no hex digit is none: the
+        // run ends as the log without it would, with 3 or by an earlier one.
+        Case{"ThemMissingIsNoExchangeLine", {kRemote, "/L"}, Log(SessionWithExchange("6b2b3c11 / ")), 3,
+             kBanner + "No Merol: <hextime> / <hextime> for 2:250/1 in binkley.log (3)\n",
+             kLogHeader + kLookIn + "! No exchange line for 2:250/1 (3)\n" + kLogEnd},
+        Case{"OursMissingIsNoExchangeLine", {kRemote, "/q"}, Log(SessionWithExchange(" / 6b2b3c5c")), 3, "", ""},
+        Case{"CutAtThePieceIsNoExchangeLine", {kRemote, "/q"},
+             Log("+ 23 Dec 03:30:01 BINK Remote 2:250/1\n" + kCutAtThePiece), 3, "", ""},
+        Case{"KeywordWithoutItsColon", {kRemote, "/*Merol", "/L"}, Log(kLog), 3,
+             kBanner + "No Merol <hextime> / <hextime> for 2:250/1 in binkley.log (3)\n",
+             kLogHeader + kLookIn + "! No exchange line for 2:250/1 (3)\n" + kLogEnd},
+        Case{"EarlierExchangeLineCounts", {kRemote},
+             {{"binkley.log", kLog.substr(0, kLog.rfind('+')) + ": 23 Dec 03:30:09 BINK Merol: 6b2b3c11 / \n" +
+                                  ": 23 Dec 03:30:10 BINK Merol:  / 6b2b3c5c\n"},
+              {"lastclok.fil", kThemDecimal}},
+             5, kBanner + "No updateable session with 2:250/1\nLast Merol: (6b2aa3d4) update.. (5)\n", ""},
+        Case{"EarlierSessionCounts", {kRemote},
+             {{"binkley.log", kLog + "+ 23 Dec 03:35:00 BINK Remote 2:250/1\n" + kCutAtThePiece},
+              {"lastclok.fil", kThemDecimal}},
+             5, kBanner + "No updateable session with 2:250/1\nLast Merol: (6b2aa3d4) update.. (5)\n", ""},
         // Nothing new: them equals the last-update record.
         Case{"NothingNew", {kRemote, "/L"}, {{"binkley.log", kLog}, {"lastclok.fil", kThemDecimal}}, 5,
              kBanner + "No updateable session with 2:250/1\nLast Merol: (6b2aa3d4) update.. (5)\n",
