@@ -126,7 +126,7 @@ for work in "${works[@]}"; do
   echo "directory: $work on $(df -PT "$work" | awk 'NR == 2 { print $2 " (" $1 ")" }')"
 done
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "merol-sim: $sim"
+echo "merol-sim: $(basename "$(dirname "$sim")")/$(basename "$sim")"
 echo "rounds per log: $pairs, remote: $remote"
 echo "merol-sim --version peak RSS: $(/usr/bin/time -f %M "$sim" --version 2>&1 >/dev/null | tail -1) KiB"
 echo "A: merol-sim $remote log /n /q   B: cp log copy && grep -F -c $remote copy >count && rm copy"
