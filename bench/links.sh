@@ -63,7 +63,7 @@ run_single() { "$sim" "$remote" log /n /q; }
 echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores, kernel $(uname -r)"
 echo "directory: $work on $(df -PT "$work" | awk 'NR == 2 { print $2 " (" $1 ")" }')"
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "merol-sim: $sim"
+echo "merol-sim: $(basename "$(dirname "$sim")")/$(basename "$sim")"
 echo "pairs per size: $pairs, line ends: $ends, single run: $remote /n /q"
 echo
 printf '%-8s %11s %5s %9s %9s %7s %10s %10s\n' size bytes rows links_s single_s ratio links_KiB single_KiB

@@ -9,7 +9,9 @@
 #          or only in its last one),
 #        BENCH_DIRS (directories to measure in, one per file system, default
 #          /tmp; give a second one, e.g. on a tmpfs, to measure there too),
-#        STAGES=1 (also where the time goes, by perf, one run of each)
+#        STAGES=1 (also where the time goes, by perf, one run of each),
+#        BEFORE (another merol-sim, e.g. a build of an earlier commit, timed
+#          as A0 in the same rounds, so that both meet the same load)
 #
 # Per log: it is generated once, copied into each directory, read once into
 # the page cache, each command runs once untimed, then the three alternate
@@ -31,6 +33,11 @@ remote=2:250/1
 
 sim=$(cd "$(dirname "$sim")" && pwd)/$(basename "$sim")
 [ -x "$sim" ] || { echo "no merol-sim at $sim" >&2; exit 2; }
+before=${BEFORE:-}
+if [ -n "$before" ]; then
+  before=$(cd "$(dirname "$before")" && pwd)/$(basename "$before")
+  [ -x "$before" ] || { echo "no merol-sim at $before" >&2; exit 2; }
+fi
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install -y time)" >&2; exit 2; }
 if [ "${STAGES:-0}" = 1 ] && ! command -v perf >/dev/null; then
   echo "STAGES=1 needs perf (apt-get install -y linux-perf)" >&2
@@ -65,6 +72,7 @@ children_cpu() {
 }
 
 run_merol() { "$sim" "$remote" log /n /q; }
+run_before() { "$before" "$remote" log /n /q; }
 # The count goes to a file: with its output on /dev/null GNU grep stops at
 # the first match instead of reading the whole copy.
 run_tools() { cp log copy && grep -F -c "$remote" copy >count && rm copy; }
@@ -118,14 +126,16 @@ for work in "${works[@]}"; do
   echo "directory: $work on $(df -PT "$work" | awk 'NR == 2 { print $2 " (" $1 ")" }')"
 done
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "merol-sim: $sim"
+echo "merol-sim: $(basename "$(dirname "$sim")")/$(basename "$sim")"
 echo "rounds per log: $pairs, remote: $remote"
 echo "merol-sim --version peak RSS: $(/usr/bin/time -f %M "$sim" --version 2>&1 >/dev/null | tail -1) KiB"
 echo "A: merol-sim $remote log /n /q   B: cp log copy && grep -F -c $remote copy >count && rm copy"
 echo "C: cp log copy && rm copy        seconds are medians; user and sys of A and C"
+[ -z "$before" ] || echo "A0: $before $remote log /n /q"
 echo
-printf '%-6s %-7s %-4s %-8s %10s %8s %8s %8s %6s %6s %6s %6s %6s %6s %7s %3s\n' \
+printf '%-6s %-7s %-4s %-8s %10s %8s %8s %8s %6s %6s %6s %6s %6s %6s %7s %3s' \
   fs shape ends size bytes A_s B_s C_s A/B A/C A_usr A_sys C_usr C_sys rss_KiB st
+if [ -n "$before" ]; then printf ' %8s %6s\n' A0_s A0/C; else echo; fi
 results=()
 breakdown=()
 for shape in $shapes; do
@@ -145,6 +155,7 @@ for shape in $shapes; do
         cat log >/dev/null
         status=0
         run_merol || status=$?
+        [ -z "$before" ] || run_before || true
         run_tools
         run_cp
         rss=0
@@ -155,10 +166,12 @@ for shape in $shapes; do
         : >a.times
         : >b.times
         : >c.times
+        : >a0.times
         for _ in $(seq "$pairs"); do
           s=0
           timed a.times run_merol || s=$?
           [ "$s" = "$status" ] || { echo "merol-sim gave status $s, first $status" >&2; exit 1; }
+          [ -z "$before" ] || timed a0.times run_before || true
           timed b.times run_tools
           timed c.times run_cp
         done
@@ -166,11 +179,17 @@ for shape in $shapes; do
         a=$(column_median a.times 1)
         b=$(column_median b.times 1)
         c=$(column_median c.times 1)
-        printf '%-6s %-7s %-4s %-8s %10s %8.4f %8.4f %8.4f %6.3f %6.3f %6.3f %6.3f %6.3f %6.3f %7s %3s\n' \
+        printf '%-6s %-7s %-4s %-8s %10s %8.4f %8.4f %8.4f %6.3f %6.3f %6.3f %6.3f %6.3f %6.3f %7s %3s' \
           "$fs" "$shape" "$ends" "${mb}MB" "$bytes" "$a" "$b" "$c" \
           "$(awk -v a="$a" -v b="$b" 'BEGIN { print a / b }')" "$(awk -v a="$a" -v c="$c" 'BEGIN { print a / c }')" \
           "$(column_median a.times 2)" "$(column_median a.times 3)" \
           "$(column_median c.times 2)" "$(column_median c.times 3)" "$rss" "$status"
+        if [ -n "$before" ]; then
+          a0=$(column_median a0.times 1)
+          printf ' %8.4f %6.3f\n' "$a0" "$(awk -v a="$a0" -v c="$c" 'BEGIN { print a / c }')"
+        else
+          echo
+        fi
         results+=("$work $fs $shape $ends $mb $a")
         if [ "${STAGES:-0}" = 1 ] && [ "${mb%.*}" = "$largest" ]; then
           breakdown+=("$fs $shape $ends ${mb}MB:")

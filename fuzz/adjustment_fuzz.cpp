@@ -11,6 +11,7 @@
 
 #include "base/numbers.h"
 #include "clock/adjustment.h"
+#include "base/calendar.h"
 #include "fuzz_support.h"
 #include "search/exchange_line.h"
 

@@ -17,7 +17,8 @@ constexpr size_t kNotFound = std::string_view::npos;
 KernelPath BestPath() {
 #ifdef MEROL_X86_KERNELS
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return KernelPath::kAvx2;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi"))
+    return KernelPath::kAvx2;
   if (__builtin_cpu_supports("sse2")) return KernelPath::kSse2;
 #endif
   return KernelPath::kScalar;
@@ -195,7 +196,10 @@ __attribute__((target("avx2,popcnt"))) uint64_t CountLinePiecesAvx2(std::string_
 // carriage return is closed up in a register and stored in place, within
 // bytes already loaded; chunks with more (lines under 16 characters) are rare
 // and go byte by byte. Returns where it stopped.
-__attribute__((target("sse2"))) const char* DropCarriageReturnsSse2(const char* in, const char* end, char*& out) {
+__attribute__((target("sse2"))) const char* DropCarriageReturnsSse2(const char* in, const char* end, char*& to) {
+  // Through the reference, each store through a char pointer would make the
+  // compiler load it again.
+  char* out = to;
   // Loaded from 16 - p, it keeps the p bytes before the carriage return.
   alignas(16) static const unsigned char kKeep[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -217,6 +221,45 @@ __attribute__((target("sse2"))) const char* DropCarriageReturnsSse2(const char* 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), closed);
     out += 16 - (mask != 0);
   }
+  to = out;
+  return in;
+}
+
+// 32 bytes a step, with up to two carriage returns closed up in registers:
+// the bytes before the first come from the chunk, those between the two
+// from one byte on, the rest from two bytes on. Lines under 32 characters
+// are common enough in a mailer log (rings, short status lines) that a
+// second carriage return in a chunk may not take the slow way.
+__attribute__((target("avx2,popcnt,bmi"))) const char* DropCarriageReturnsAvx2(const char* in, const char* end,
+                                                                              char*& to) {
+  char* out = to;
+  // Loaded from 32 - p, it selects the first p bytes.
+  alignas(32) static const unsigned char kFirst[64] = {
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  const __m256i carriageReturn = _mm256_set1_epi8('\r');
+  for (; end - in >= 34; in += 32) {
+    __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, carriageReturn)));
+    uint32_t rest = mask & (mask - 1);
+    if (rest & (rest - 1)) {
+      for (int k = 0; k < 32; ++k) {
+        *out = in[k];
+        out += in[k] != '\r';
+      }
+      continue;
+    }
+    size_t first = static_cast<size_t>(__builtin_ctzll(uint64_t{mask} | uint64_t{1} << 32));
+    size_t beforeSecond = static_cast<size_t>(__builtin_ctzll(uint64_t{rest} | uint64_t{1} << 33)) - 1;
+    __m256i keepChunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kFirst + 32 - first));
+    __m256i keepOneOn = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kFirst + 32 - beforeSecond));
+    __m256i oneOn = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 1));
+    __m256i twoOn = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 2));
+    __m256i closed = _mm256_blendv_epi8(_mm256_blendv_epi8(twoOn, oneOn, keepOneOn), chunk, keepChunk);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), closed);
+    out += 32 - __builtin_popcount(mask);
+  }
+  to = out;
   return in;
 }
 #endif
@@ -393,6 +436,7 @@ size_t DropCarriageReturns(char* data, size_t size) {
   const char* in = out;
   const char* end = data + size;
 #ifdef MEROL_X86_KERNELS
+  if (chosenPath == KernelPath::kAvx2) in = DropCarriageReturnsAvx2(in, end, out);
   if (chosenPath != KernelPath::kScalar) in = DropCarriageReturnsSse2(in, end, out);
 #endif
   for (; in < end; ++in) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,6 +77,41 @@ std::vector<uint64_t> PlainSlashes(const std::string& block) {
   return bits;
 }
 
+// Each kernel works on its own copy of the block, in a heap block of
+// exactly its size, so that the address sanitizer sees a read past its end.
+struct ExactCopy {
+  explicit ExactCopy(const std::string& text) : data(new char[text.size()]), size(text.size()) {
+    std::memcpy(data.get(), text.data(), size);
+  }
+  std::string_view View() const { return {data.get(), size}; }
+  std::unique_ptr<char[]> data;
+  size_t size;
+};
+
+size_t Found(const std::string& block, const std::string& text) {
+  ExactCopy copy(block);
+  return FindText(copy.data.get(), copy.size, text);
+}
+
+uint64_t Pieces(const std::string& block) { return CountLinePieces(ExactCopy(block).View()); }
+
+std::string Dropped(const std::string& block) {
+  ExactCopy copy(block);
+  return std::string(copy.data.get(), DropCarriageReturns(copy.data.get(), copy.size));
+}
+
+std::vector<uint64_t> Candidates(const TestedTexts& tested, const std::string& block) {
+  std::vector<uint64_t> bits(block.size() / 64 + 1, 0);
+  MarkTextCandidates(tested, ExactCopy(block).View(), bits);
+  return bits;
+}
+
+std::vector<uint64_t> Slashes(const std::string& block) {
+  std::vector<uint64_t> bits(block.size() / 64 + 1, 0);
+  MarkAddressSlashes(ExactCopy(block).View(), bits);
+  return bits;
+}
+
 // Sizes around the vector widths, the 64 bytes of a newline mask and the
 // longest line piece.
 std::vector<size_t> EdgeSizes() {
@@ -139,11 +176,11 @@ TEST(FindText, FindsTheFirstOccurrenceAtEveryOffset) {
           std::string block(size, '.');
           block.replace(at, text.size(), text);
           if (at >= nearMiss.size()) block.replace(0, nearMiss.size(), nearMiss);
-          ASSERT_EQ(FindText(block.data(), block.size(), text), PlainFind(block, text))
+          ASSERT_EQ(Found(block, text), PlainFind(block, text))
               << "text [" << text << "] size " << size << " at " << at;
         }
         std::string without(size, '.');
-        EXPECT_EQ(FindText(without.data(), without.size(), text), std::string::npos);
+        EXPECT_EQ(Found(without, text), std::string::npos);
       }
     }
   });
@@ -153,29 +190,29 @@ TEST(FindText, AgreesOnEdgeBlocks) {
   OnEveryPath([] {
     for (const std::string& block : kBlocks) {
       for (const std::string& text : kTexts)
-        ASSERT_EQ(FindText(block.data(), block.size(), text), PlainFind(block, text)) << text;
+        ASSERT_EQ(Found(block, text), PlainFind(block, text)) << text;
       for (const std::string& text : {""s, "\r\n"s, "\r\r\n"s, "\n\r"s, "0/1"s, "\x1A"s, "\0"s})
-        ASSERT_EQ(FindText(block.data(), block.size(), text), PlainFind(block, text));
+        ASSERT_EQ(Found(block, text), PlainFind(block, text));
     }
   });
 }
 
 TEST(CountLinePieces, AgreesOnEdgeBlocks) {
   OnEveryPath([] {
-    for (const std::string& block : kBlocks) ASSERT_EQ(CountLinePieces(block), PlainPieces(block)) << block;
+    for (const std::string& block : kBlocks) ASSERT_EQ(Pieces(block), PlainPieces(block)) << block;
     // A newline at each place of a stretch of 64, lines of a piece and
     // around it, and a long line ending anywhere in the next stretch.
     for (size_t at = 0; at < 200; ++at) {
       std::string block(200, 'z');
       block[at] = '\n';
-      ASSERT_EQ(CountLinePieces(block), PlainPieces(block)) << at;
+      ASSERT_EQ(Pieces(block), PlainPieces(block)) << at;
     }
     for (size_t length : {253, 254, 255, 508, 509, 700}) {
       for (size_t tail = 0; tail < 70; ++tail) {
         std::string block = std::string(length - 1, 'l') + '\n' + std::string(tail, 't') + "\n\n";
-        ASSERT_EQ(CountLinePieces(block), PlainPieces(block)) << length << " " << tail;
+        ASSERT_EQ(Pieces(block), PlainPieces(block)) << length << " " << tail;
         block.resize(length + tail);  // a last line without its newline
-        ASSERT_EQ(CountLinePieces(block), PlainPieces(block)) << length << " " << tail;
+        ASSERT_EQ(Pieces(block), PlainPieces(block)) << length << " " << tail;
       }
     }
   });
@@ -183,22 +220,23 @@ TEST(CountLinePieces, AgreesOnEdgeBlocks) {
 
 TEST(DropCarriageReturns, AgreesOnEdgeBlocks) {
   OnEveryPath([] {
-    for (std::string block : kBlocks) {
-      std::string expected = PlainDropped(block);
-      block.resize(DropCarriageReturns(&block[0], block.size()));
-      ASSERT_EQ(block, expected);
-    }
-    // One carriage return at each place of the first vectors, and two.
-    for (size_t at = 0; at < 70; ++at) {
-      std::string block(70, 'x');
-      block[at] = '\r';
-      std::string one = block;
-      one.resize(DropCarriageReturns(&one[0], one.size()));
-      ASSERT_EQ(one, PlainDropped(block));
-      if (at + 1 < block.size()) block[at + 1] = '\r';
-      block.resize(DropCarriageReturns(&block[0], block.size()));
-      ASSERT_EQ(block, std::string(at + 1 < 70 ? 68 : 69, 'x'));
-    }
+    for (const std::string& block : kBlocks) ASSERT_EQ(Dropped(block), PlainDropped(block));
+    // One, two or three carriage returns at every places of the first
+    // vectors, one of the last pair also in the next vector.
+    auto expectDropped = [](const std::string& block) { ASSERT_EQ(Dropped(block), PlainDropped(block)); };
+    for (size_t first = 0; first < 70; ++first)
+      for (size_t second = first; second < 70; ++second) {
+        std::string block(70, 'x');
+        block[first] = block[second] = '\r';
+        expectDropped(block);
+      }
+    for (size_t first = 0; first < 40; ++first)
+      for (size_t second = first + 1; second < 40; ++second)
+        for (size_t third = second + 1; third < 40; ++third) {
+          std::string block = std::string(40, 'x') + "\r\ntail\r\n";
+          block[first] = block[second] = block[third] = '\r';
+          expectDropped(block);
+        }
   });
 }
 
@@ -216,18 +254,14 @@ TEST(MarkTextCandidates, AgreesOnEdgeBlocks) {
         for (const std::string& text : texts) inner.push_back(std::min(pick, text.size() - 1));
         const TestedTexts tested = TestedTextsOf(texts, inner);
         for (const std::string& block : kBlocks) {
-          std::vector<uint64_t> bits(block.size() / 64 + 1, 0);
-          MarkTextCandidates(tested, block, bits);
-          ASSERT_EQ(bits, PlainCandidates(texts, inner, block)) << texts[0] << " in [" << block << "]";
+          ASSERT_EQ(Candidates(tested, block), PlainCandidates(texts, inner, block)) << texts[0] << " in [" << block << "]";
         }
         // Each text planted at every place of a block of 100.
         for (const std::string& text : texts)
           for (size_t at = 0; at + text.size() <= 100; ++at) {
             std::string block(100, '.');
             block.replace(at, text.size(), text);
-            std::vector<uint64_t> bits(block.size() / 64 + 1, 0);
-            MarkTextCandidates(tested, block, bits);
-            ASSERT_EQ(bits, PlainCandidates(texts, inner, block)) << text << " at " << at;
+            ASSERT_EQ(Candidates(tested, block), PlainCandidates(texts, inner, block)) << text << " at " << at;
           }
       }
     }
@@ -237,9 +271,7 @@ TEST(MarkTextCandidates, AgreesOnEdgeBlocks) {
 TEST(MarkAddressSlashes, AgreesOnEdgeBlocks) {
   OnEveryPath([] {
     for (const std::string& block : kBlocks) {
-      std::vector<uint64_t> bits(block.size() / 64 + 1, 0);
-      MarkAddressSlashes(block, bits);
-      ASSERT_EQ(bits, PlainSlashes(block)) << block;
+      ASSERT_EQ(Slashes(block), PlainSlashes(block)) << block;
     }
     // An address slash at every place, and slashes that miss a digit.
     for (size_t at = 0; at < 100; ++at)
@@ -247,9 +279,7 @@ TEST(MarkAddressSlashes, AgreesOnEdgeBlocks) {
         std::string block(100, '0');
         for (size_t k = 0; k < block.size(); k += 3) block[k] = '-';
         block.replace(at, std::min(text.size(), block.size() - at), text.substr(0, block.size() - at));
-        std::vector<uint64_t> bits(block.size() / 64 + 1, 0);
-        MarkAddressSlashes(block, bits);
-        ASSERT_EQ(bits, PlainSlashes(block)) << text << " at " << at;
+        ASSERT_EQ(Slashes(block), PlainSlashes(block)) << text << " at " << at;
       }
   });
 }

@@ -38,13 +38,33 @@ LastUpdate ParseLastUpdate(std::string_view contents) {
   return record;
 }
 
+namespace {
+
+LastUpdate FailRecord(const Output& out, FileStep step, const char* verb, const std::string& reason) {
+  LastUpdate failed;
+  failed.end = FailOnFile(out, step, kLastUpdateFile);
+  Tell(Format("merol: can't %s %s: %s\n", verb, kLastUpdateFile, reason.c_str()));
+  return failed;
+}
+
+}  // namespace
+
+// Never through a link: whoever can write the directory could point one at
+// a file of root's and read its first line in the activity log.
 LastUpdate ReadLastUpdate(const Output& out) {
-  std::FILE* file = std::fopen(kLastUpdateFile, "r");
-  if (!file) return LastUpdate();
+  OpenedFile file = OpenRegularFile(kLastUpdateFile, LinkRule::kNeverFollow);
+  if (file.missing) return LastUpdate();
+  if (file.fd < 0) return FailRecord(out, FileStep::kOpen, "open", file.reason);
   std::string head(kRecordReadBytes, '\0');
-  size_t size = std::fread(&head[0], 1, head.size(), file);
-  if (std::ferror(file)) size = 0;
-  std::fclose(file);
+  size_t size = 0;
+  ssize_t count = 1;
+  while (size < head.size() && count > 0) {
+    count = ReadSome(file.fd, &head[size], head.size() - size);
+    if (count > 0) size += static_cast<size_t>(count);
+  }
+  int error = errno;
+  close(file.fd);
+  if (count < 0) return FailRecord(out, FileStep::kRead, "read", std::strerror(error));
   LastUpdate last = ParseLastUpdate(std::string_view(head.data(), size));
   Record(out, Format("# lastclok from GMT %s\n", last.firstLine.c_str()));
   return last;

@@ -17,13 +17,15 @@ struct LastUpdate {
   int32_t value = 0;      // 0 when missing, empty or holding no number
   bool exists = false;
   std::string contents;   // what the file held, to put back after a refused set
+  RunEnd end;             // 2: it is there but could not be opened or read
 };
 
 // The remote time equals the record: the session was applied already, and
 // the run ends (5).
 RunEnd EndIfApplied(int32_t them, const LastUpdate& last, const CommandLine& line, const Output& out);
 
-// Reads the record and, with /L, notes in the log what it held.
+// Reads the record and, with /L, notes in the log what it held. Anything
+// but a regular file under its name, a link included, ends the run.
 LastUpdate ReadLastUpdate(const Output& out);
 
 // The record's first line (at most one line piece, its newline kept) and the

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/files.h"
 #include "base/format.h"
 #include "platform/platform.h"
 #include "report/activity_log.h"
@@ -21,11 +22,20 @@ constexpr long kRetryNanoseconds = 10 * 1000 * 1000;
 // through a link planted under its name; O_NONBLOCK so that a FIFO there
 // cannot stall the open. Only the owner may open it: whoever can open it
 // can hold it.
-int OpenLockFile() {
+int OpenLockFile(std::string& reason) {
   int fd = open(kUpdateLockFile, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    reason = OpenFailureReason(errno);
+    return -1;
+  }
   struct stat info;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return fd;
+  if (fstat(fd, &info) != 0) {
+    reason = std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    reason = NotRegularReason(info.st_mode);
+  } else {
+    return fd;
+  }
   close(fd);
   return -1;
 }
@@ -38,8 +48,8 @@ double MonotonicSeconds() {
 }
 
 // Returns 0, or the errno value: EWOULDBLOCK when the wait ran out.
-int WaitForLock(int fd, int waitSeconds) {
-  double deadline = MonotonicSeconds() + waitSeconds;
+int WaitForLock(int fd, int waitMilliseconds) {
+  double deadline = MonotonicSeconds() + waitMilliseconds / 1000.0;
   for (;;) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
     if (errno != EWOULDBLOCK && errno != EINTR) return errno;
@@ -52,14 +62,17 @@ int WaitForLock(int fd, int waitSeconds) {
 }  // namespace
 
 RunEnd LockLastUpdate(const Output& out) {
-  int fd = OpenLockFile();
+  std::string reason;
+  int fd = OpenLockFile(reason);
   if (fd < 0) {
+    Tell(Format("merol: can't open %s: %s\n", kUpdateLockFile, reason.c_str()));
     return FailOnFile(out, FileStep::kOpen, kUpdateLockFile);
   }
-  int waitSeconds = PlatformLockWaitSeconds();
-  int error = WaitForLock(fd, waitSeconds);
+  int waitMilliseconds = PlatformLockWaitMilliseconds();
+  int error = WaitForLock(fd, waitMilliseconds);
   if (error == 0) return std::nullopt;  // fd stays open: the lock lasts to the end
   FailOnFile(out, FileStep::kLock, kUpdateLockFile);
+  int32_t waitSeconds = static_cast<int32_t>((int64_t{waitMilliseconds} + 500) / 1000);  // whole, rounded
   if (error == EWOULDBLOCK)
     Warn(out, Format("merol: another run in this directory held %s for %d %s\n", kUpdateLockFile,
                      waitSeconds, Seconds(waitSeconds)));

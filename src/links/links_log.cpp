@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/files.h"
 #include "base/format.h"
 #include "links/links_scan.h"
 #include "links/read_ahead.h"
@@ -21,11 +22,13 @@ int Fail(const std::string& message) {
 
 LinksLogRead ReadLinksLog(const std::string& name, bool binkd) {
   LinksLogRead result;
-  int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  OpenedFile log = OpenRegularFile(name, LinkRule::kFollowUnlessPlanted);
+  if (log.fd < 0) {
     result.end = Fail(Format("Can't open %s.. (2)\n", name.c_str()));
+    if (!log.missing) Tell(Format("merol: can't open %s: %s\n", name.c_str(), log.reason.c_str()));
     return result;
   }
+  int fd = log.fd;
   LinksScan scan = StartLinksScan(binkd);
   // A later pass reads what the first one read: a mailer writing on meanwhile
   // changes nothing.

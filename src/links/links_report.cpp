@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "base/format.h"
-#include "platform/platform.h"
+#include "base/system_clock.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ std::string SignedSecondsText(int64_t seconds) {
 }
 
 std::string LocalMinuteText(int64_t seconds) {
-  std::tm local = PlatformLocalTime(seconds);
+  std::tm local = LocalTimeOf(seconds);
   return Format("%04lld-%02d-%02d %02d:%02d", static_cast<long long>(local.tm_year) + 1900, local.tm_mon + 1,
                 local.tm_mday, local.tm_hour, local.tm_min);
 }

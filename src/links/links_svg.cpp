@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "base/format.h"
-#include "platform/platform.h"
+#include "base/system_clock.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ Frame FrameOf(const std::vector<Series>& series, const LinksReport& report) {
 double LocalZoneOffset(double at) {
   constexpr double kSaneSeconds = 1e11;  // some three thousand years
   if (std::fabs(at) > kSaneSeconds) return 0;
-  long offset = PlatformLocalTime(ToSeconds(at)).tm_gmtoff;
+  long offset = LocalTimeOf(ToSeconds(at)).tm_gmtoff;
   return std::labs(offset) <= 86400 ? static_cast<double>(offset) : 0;
 }
 

@@ -8,10 +8,9 @@
 
 #include "links/links_scan.h"
 
-// Blocks that the caches hold while both threads have them: with blocks of
-// 32 KiB the threads waited for each other far more often, and the second
-// pass took a fifth longer (bench/README.md). What the report computes
-// depends neither on their size nor on the thread.
+// Blocks that the caches hold while both threads have them, and large
+// enough that the threads seldom wait for each other. What the report
+// computes depends neither on their size nor on the thread.
 constexpr size_t kLinksBlockBytes = 128 * 1024;
 
 struct ReadAheadPlan {

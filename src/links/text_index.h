@@ -21,8 +21,8 @@ uint64_t TextHash(std::string_view text);
 // ever looked up whole.
 uint64_t WholeTextHash(std::string_view text);
 
-// Equal texts, compared inline: the texts looked up are short, and a call
-// to compare each cost more than the rest of the lookup.
+// Equal texts, compared inline: the texts looked up are short, too short
+// for a call to pay.
 inline bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   if (a.size() < 8 || a.size() > 16) return a == b;

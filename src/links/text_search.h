@@ -1,7 +1,6 @@
 // The first place in a block where one of a few texts stands, found in one
-// pass over the block for all of them: a pass for each text cost the links
-// scan more than all the rest it does, since a DOS log is searched for the
-// texts of the tests inside a session all the time a session runs.
+// pass over the block for all of them: a DOS log is searched for the texts
+// of the tests inside a session all the time a session runs.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +34,7 @@ TextHit FindFirstOf(const TextSet& set, std::string_view block, size_t from);
 
 // The places of a block where a text of the set may stand, one bit each,
 // tested for the whole block in one pass: the scan asks for the next text
-// again and again, and each search from scratch cost more than the test.
+// again and again.
 struct TextMarks {
   std::string_view block;
   std::vector<uint64_t> bits;

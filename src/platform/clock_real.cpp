@@ -55,7 +55,7 @@ uint64_t PlatformFreeBytes() {
   return found ? static_cast<uint64_t>(kilobytes) * 1024u : UINT64_MAX;
 }
 
-int PlatformLockWaitSeconds() { return 60; }
+int PlatformLockWaitMilliseconds() { return 60 * 1000; }
 
 bool PlatformSetHardwareClock(int64_t seconds, int* error) {
   int device = open("/dev/rtc0", O_RDONLY | O_CLOEXEC);

@@ -122,10 +122,10 @@ uint64_t PlatformFreeBytes() {
   return std::strtoull(figure, nullptr, 10);
 }
 
-// MEROL_SIM_LOCK_WAIT shortens the wait for a test of its end.
-int PlatformLockWaitSeconds() {
-  const char* seconds = Setting("MEROL_SIM_LOCK_WAIT");
-  return seconds ? std::atoi(seconds) : 60;
+// MEROL_SIM_LOCK_WAIT_MS shortens the wait for a test of its end.
+int PlatformLockWaitMilliseconds() {
+  const char* milliseconds = Setting("MEROL_SIM_LOCK_WAIT_MS");
+  return milliseconds ? std::atoi(milliseconds) : 60 * 1000;
 }
 
 bool PlatformSetHardwareClock(int64_t seconds, int* error) {

@@ -33,8 +33,8 @@ bool PlatformSyncDirectory(const char* directory);
 uint64_t PlatformFreeBytes();
 
 // How long a run waits for another in the same directory to let go of
-// lastclok.lck: 60 seconds on the machine's clock.
-int PlatformLockWaitSeconds();
+// lastclok.lck, in milliseconds: 60 seconds on the machine's clock.
+int PlatformLockWaitMilliseconds();
 
 // Local broken-down time of a system time, by TZ through the C library.
 std::tm PlatformLocalTime(int64_t seconds);

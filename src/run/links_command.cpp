@@ -1,7 +1,11 @@
 #include "run/links_command.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "base/files.h"
 #include "base/format.h"
@@ -9,6 +13,7 @@
 #include "links/links_log.h"
 #include "links/links_report.h"
 #include "links/links_svg.h"
+#include "platform/ending_signals.h"
 #include "report/output.h"
 #include "search/mailer_log.h"
 
@@ -32,11 +37,44 @@ std::string MailerLogOf(const LinksRequest& request) {
   return found.empty() ? kNotFoundMailerLog : found;
 }
 
-bool WriteSvg(const std::string& name, const std::string& svg) {
-  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool written = WriteAll(fd, svg.data(), svg.size());
-  return close(fd) == 0 && written;
+// The sysop's --svg name mistyped as the log, or a link to it: writing it
+// would destroy the log.
+bool IsTheMailerLog(const std::string& svgName, const std::string& logName) {
+  struct stat svg, log;
+  return stat(svgName.c_str(), &svg) == 0 && stat(logName.c_str(), &log) == 0 && svg.st_dev == log.st_dev &&
+         svg.st_ino == log.st_ino;
+}
+
+// Written beside it and renamed over it: a full disk leaves the old
+// picture whole, and a link planted under the name is replaced, not
+// followed. False with the system's reason.
+bool WriteSvg(const std::string& name, const std::string& svg, std::string& reason) {
+  std::string temporary = name + ".XXXXXX";
+  sigset_t previous = HoldEndingSignals();
+  int fd = mkstemp(&temporary[0]);
+  int error = errno;
+  int signalSlot = fd >= 0 ? RemoveOnEndingSignal(temporary) : -1;
+  RestoreSignalMask(previous);
+  if (fd < 0) {
+    reason = std::strerror(error);
+    return false;
+  }
+  bool ok = fchmod(fd, PermissionsOfNewFile()) == 0 && WriteAll(fd, svg.data(), svg.size()) && fsync(fd) == 0;
+  error = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && rename(temporary.c_str(), name.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    unlink(temporary.c_str());
+    reason = std::strerror(error);
+  }
+  ForgetOnEndingSignal(signalSlot);
+  return ok;
 }
 
 }  // namespace
@@ -77,12 +115,19 @@ RunEnd OfferLinksReport(const Arguments& args) {
     return 6;
   }
   std::string name = MailerLogOf(request);
+  if (request.svg && IsTheMailerLog(request.svgName, name)) {
+    Warn(Output{}, Format("merol --links: --svg %s is the mailer log; usage: %s (6)\n",
+                          request.svgName.c_str(), kUsage));
+    return 6;
+  }
   LinksLogRead log = ReadLinksLog(name, request.binkd);
   if (log.end) return log.end;
   LinksReport report = ComputeLinksReport(log.histories);
   SayAlways(FormatLinksReport(report) + WithoutReadingText(log.histories));
-  if (request.svg && !WriteSvg(request.svgName, LinksSvg(log.histories, report))) {
+  std::string reason;
+  if (request.svg && !WriteSvg(request.svgName, LinksSvg(log.histories, report), reason)) {
     Warn(Output{}, Format("Can't write %s.. (2)\n", request.svgName.c_str()));
+    Tell(Format("merol: can't write %s: %s\n", request.svgName.c_str(), reason.c_str()));
     return 2;
   }
   return report.rows.empty() ? 4 : 0;

@@ -170,6 +170,7 @@ int RunStages(Run& run, int argc, char** argv) {
   if (RunEnd end = CopyMailerLog(copy, run.line, scan, run.out)) return *end;
   WriteOpeningRecords(run.line, run.out);
   LastUpdate last = ReadLastUpdate(run.out);
+  if (last.end) return *last.end;
   if (RunEnd end = ReadBackCopy(copy, scan, run.out)) return *end;
   RemoveWorkingCopy(copy);
   SearchFound found = EndSessionSearch(scan, run.line, run.out);

@@ -9,7 +9,7 @@
 
 #include "base/calendar.h"
 #include "base/text.h"
-#include "platform/platform.h"
+#include "base/system_clock.h"
 #include "search/exchange_line.h"
 
 namespace {
@@ -171,7 +171,7 @@ bool OursAt(const BinkdLine& line, const RemoteTime& them, int64_t* ours, std::s
   local.tm_hour = line.hour;
   local.tm_min = line.minute;
   local.tm_sec = line.second;
-  std::vector<int64_t> times = PlatformTimesOfLocal(local);
+  std::vector<int64_t> times = SystemTimesOfLocal(local);
   if (times.empty()) return Refuse(reason, "our time of the line does not exist here (a daylight-saving gap)");
   *ours = times.front();
   for (int64_t t : times)

@@ -56,6 +56,19 @@ int FailOpen(const Output& out, const std::string& name) { return FailOnFile(out
 int FailRead(const Output& out, const std::string& name) { return FailOnFile(out, FileStep::kRead, name); }
 int FailWrite(const Output& out, const std::string& name) { return FailOnFile(out, FileStep::kWrite, name); }
 
+// A missing log says no more than it always did; anything else that is not
+// a plain file to read says why on stderr.
+int FailOpenLog(const Output& out, const std::string& name, const OpenedFile& log) {
+  if (!log.missing) Tell(Format("merol: can't open %s: %s\n", name.c_str(), log.reason.c_str()));
+  return FailOpen(out, name);
+}
+
+// The mailer log, only when it is a regular file: a FIFO would stall the
+// run, a device would fill the disk.
+OpenedFile OpenMailerLog(const std::string& name) {
+  return OpenRegularFile(name, LinkRule::kFollowUnlessPlanted);
+}
+
 // A file planted under the chosen name is never written through: the copy
 // is created exclusively, and a name taken meanwhile gives way to the next.
 // Returns -1 with errno, or -2 when no free name is left.
@@ -111,6 +124,11 @@ void NoteLogChange(const LogState& before, const LogState& after, SessionScan& s
 
 RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result, SessionScan& scan) {
   Record(out, "* Dos level Copy\n");
+  // Judged as the block copy judges it; a missing log is left to the copy
+  // program to fail on, as it always was.
+  OpenedFile log = OpenMailerLog(copy.source);
+  if (log.fd >= 0) close(log.fd);
+  if (log.fd < 0 && !log.missing) return FailOpenLog(out, copy.source, log);
   int fd = CreateWorkingCopy(copy, result);
   if (fd == -2) return FailTemporaryName();
   if (fd < 0) return FailOpen(out, copy.name);
@@ -137,8 +155,9 @@ RunEnd FailBlockCopy(const Output& out, const CopyState& copy, BlockCopyFault fa
 
 RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy, MailerLogCopy& result,
                     SessionScan& scan) {
-  int source = open(copy.source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (source < 0) return FailOpen(out, copy.source);
+  OpenedFile log = OpenMailerLog(copy.source);
+  if (log.fd < 0) return FailOpenLog(out, copy.source, log);
+  int source = log.fd;
   int target = CreateWorkingCopy(copy, result);
   if (target == -2) {
     close(source);

@@ -1,8 +1,10 @@
 #!/bin/sh
 # A live node, on merol-sim in both copy ways: twenty runs started together
-# on one log and one record, a mailer appending to its log or truncating it
-# while a log of over 100 MB is copied, and SIGINT, SIGTERM and SIGHUP
-# before, during and after the copy and during the set. The cases are the
+# on one log and one record, and in rounds while a mailer appends newer
+# sessions; a mailer appending to its log or truncating it while a log of
+# over 100 MB is copied; SIGINT, SIGTERM and SIGHUP before and during the
+# copy, waiting for the lock and during the set; and kill -9 at every step of
+# a run, each followed by a normal run. The cases are the
 # GoogleTest program tests/live/live_node_checks.cpp, built here (it is not
 # part of ctest); each prints what it saw as a line "45-live-node: ...".
 set -eu

@@ -561,6 +561,23 @@ TEST(ClockUpdate, RecordThatCannotBeWrittenStopsTheSet) {
   EXPECT_EQ(out.entries, (std::vector<std::string>{"MEROL.LOG", "binkley.log"}));
 }
 
+// The same when the system refuses the rename: another user's record in a
+// sticky directory of theirs, and the run without the right to override it.
+TEST(ClockUpdate, RecordThatCannotBeReplacedStopsTheSet) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving lastclok.fil to another user takes root";
+  Invocation invocation;
+  invocation.args = {"1:2/3", "/q"};
+  invocation.files["binkley.log"] = MailerLog(1797996700, 1797996775);
+  invocation.files["lastclok.fil"] = "1797990000";
+  invocation.prepare = RecordOfAnotherUserInAStickyDirectory;
+  Outcome out = RunMerol(invocation);
+  EXPECT_EQ(out.status, 2);
+  EXPECT_EQ(out.out, "");
+  EXPECT_EQ(out.err, "merol: can't write lastclok.fil: Operation not permitted\n");
+  EXPECT_EQ(out.clock, kNow);
+  EXPECT_EQ(out.File("lastclok.fil"), "1797990000");
+}
+
 // The record is replaced, not rewritten in place: a second name for the old
 // file keeps the old value, no temporary file is left, and the new file has
 // the permissions a file opened with "w" would get.

@@ -157,6 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
         // An activity log that is a directory cannot be opened.
         Fault{"ActivityLogIsADirectory", {kRemote, "/Llogs"}, {{"binkley.log", kSession}},
               [] { mkdir("logs", 0755); }, 2, "Can't open logs (2)..\n", ""},
+        // A record that is no file cannot be read: the clock is left alone,
+        // and under /q only standard error says why.
+        Fault{"RecordIsADirectoryQuiet", {kRemote, "/q"}, {{"binkley.log", kSession}},
+              [] { mkdir("lastclok.fil", 0755); }, 2, "", "", {},
+              "merol: can't open lastclok.fil: Is a directory\n"},
         // The record cannot be made durable: the clock stays, and under /q
         // the console says nothing (stderr does).
         Fault{"RecordCannotBeWrittenQuiet", {kRemote, "/q"}, {{"binkley.log", kSession}}, nullptr, 2, "", "",
@@ -183,8 +188,8 @@ TEST(FullDisk, ActivityLogFull) {
   EXPECT_EQ(o.clock, unlimited.clock);
 }
 
-// A record that is a link is replaced by the new record; the file it
-// pointed to is left as it was, and a dangling link's target is not made.
+// A record that is a link is not read through, nor replaced: the run ends
+// before the clock, the link and the file it points to are left as they were.
 TEST(Obstacles, RecordThatIsALink) {
   for (bool dangling : {false, true}) {
     SCOPED_TRACE(dangling ? "dangling" : "to a file");
@@ -192,8 +197,10 @@ TEST(Obstacles, RecordThatIsALink) {
     if (!dangling) run.files["elsewhere"] = "1797990000";
     run.prepare = [] { symlink("elsewhere", "lastclok.fil"); };
     Outcome o = RunMerol(run);
-    EXPECT_EQ(o.status, 8);
-    EXPECT_EQ(o.File("lastclok.fil"), "1797956564");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "merol: can't open lastclok.fil: a symbolic link, not followed\n");
+    EXPECT_EQ(o.clock, 1797996753);
+    EXPECT_FALSE(o.Has("lastclok.fil"));
     EXPECT_EQ(o.File("elsewhere"), dangling ? "" : "1797990000");
     EXPECT_EQ(o.Has("elsewhere"), !dangling);
   }

@@ -279,7 +279,7 @@ void CheckClockAndRecord(const std::string& command, const Invocation& invocatio
   if (!(lastChanged && recorded))
     ADD_FAILURE() << command << ": the clock was set, but lastclok.fil was not written";
   ReportedChange reported = ChangeReported(outcome.out, newRecords);
-  if (recorded && reported.them && std::stoll(now->second.content) != *reported.them)
+  if (recorded && lastChanged && reported.them && std::stoll(now->second.content) != *reported.them)
     ADD_FAILURE() << command << ": lastclok.fil holds " << now->second.content << ", the run showed them = "
                   << *reported.them;
   if (reported.from && !Agree32(*reported.from, invocation.clock))

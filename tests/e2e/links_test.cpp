@@ -167,7 +167,7 @@ TEST(Links, TheLogCannotBeRead) {
       {{"--links"}, {}, "Can't open NotFound.Log.. (2)\n"},
       {{"--links", "/b"}, {}, "Can't open binkd.log.. (2)\n"},
       {{"--links", "fido.log"}, {{"binkley.log", kDosLog}}, "Can't open fido.log.. (2)\n"},
-      {{"--links", "."}, {}, "Can't read ... (2)\n"},
+      {{"--links", "."}, {}, "Can't open ... (2)\nmerol: can't open .: Is a directory\n"},
   };
   for (const Case& c : cases) {
     Outcome o = Links(c.args, c.files);
@@ -365,5 +365,6 @@ TEST(Links, ThePictureCannotBeWritten) {
   Outcome o = RunMerol(run);
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.out, kDosReport);
-  EXPECT_EQ(o.err, "Can't write none/links.svg.. (2)\n");
+  EXPECT_EQ(o.err, "Can't write none/links.svg.. (2)\n"
+                   "merol: can't write none/links.svg: No such file or directory\n");
 }

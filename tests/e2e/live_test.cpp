@@ -57,13 +57,14 @@ void HoldLockFileBriefly() {
   close(ready[1]);
 }
 
-// A run waits for the lock at most MEROL_SIM_LOCK_WAIT seconds here (60 in
-// the product), then ends with 2, its working copy removed and lastclok.fil
-// as it was. A lock let go in time is taken, and the run goes on.
+// A run waits for the lock at most MEROL_SIM_LOCK_WAIT_MS milliseconds here
+// (60 seconds in the product; the wait is told in whole seconds, rounded),
+// then ends with 2, its working copy removed and lastclok.fil as it was. A
+// lock let go in time is taken, and the run goes on.
 TEST(UpdateLock, WaitRunsOutOrTheLockIsHad) {
   Invocation held = SetRun({"1:2/3", "/L"});
   held.files["lastclok.fil"] = "1797990000";
-  held.env["MEROL_SIM_LOCK_WAIT"] = "1";
+  held.env["MEROL_SIM_LOCK_WAIT_MS"] = "500";  // told as 1 second
   held.prepare = HoldLockFile;
   Outcome o = RunMerol(held);
   EXPECT_EQ(o.status, 2);
@@ -75,7 +76,7 @@ TEST(UpdateLock, WaitRunsOutOrTheLockIsHad) {
 
   Invocation quiet = held;
   quiet.args = {"1:2/3", "/q"};
-  quiet.env["MEROL_SIM_LOCK_WAIT"] = "0";  // one try
+  quiet.env["MEROL_SIM_LOCK_WAIT_MS"] = "0";  // one try
   Outcome q = RunMerol(quiet);
   EXPECT_EQ(q.status, 2);
   EXPECT_EQ(q.out + q.err, "");

@@ -166,11 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
              kLogHeader + "! Write failed on mrolAA.AAA (2)\n" + kLogEnd, {}, FileSizeLimit(100000)},
         Case{"WriteFailsQuiet", {kRemote, "/L", "/q"}, Log(kLog + Repeat(kLog, 2000)), 2, "",
              kLogHeader + "! Write failed on mrolAA.AAA (2)\n" + kLogEnd, {}, FileSizeLimit(100000)},
-        Case{"LogIsADirectory", {kRemote, "logs", "/L"}, {}, 2, kBanner + "Can't read logs.. (2)\n",
-             kLogHeader + "! Read failed on logs (2)\n" + kLogEnd, {}, [] { mkdir("logs", 0755); }},
+        Case{"LogIsADirectory", {kRemote, "logs", "/L"}, {}, 2, kBanner + "Can't open logs.. (2)\n",
+             kLogHeader + "! Open failed on logs (2)\n" + kLogEnd, {}, [] { mkdir("logs", 0755); }},
         Case{"DosCopyOfADirectory", {kRemote, "logs", "/d", "/L"}, {}, 2,
-             kBanner + "Can't open mrolAA.AAA.. (2)\n",
-             kLogHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kLogEnd, {},
+             kBanner + "Can't open logs.. (2)\n",
+             kLogHeader + "* Dos level Copy\n! Open failed on logs (2)\n" + kLogEnd, {},
              [] { mkdir("logs", 0755); }},
         // Left behind by an earlier run: the next free name is used, and the
         // file is neither written nor removed.
@@ -485,8 +485,9 @@ INSTANTIATE_TEST_SUITE_P(
              "~" + kLogHeader + "* Quiet\n" + kLookIn + "# lastclok from GMT abc\n+ Search object found 1 time\n"},
         Case{"WithItsNewline", {kRemote, "/n", "/L", "/q"}, {{"binkley.log", kLog}, {"lastclok.fil", "12\nmore\n"}}, 0, "",
              "~" + kLogHeader + "* Quiet\n" + kLookIn + "# lastclok from GMT 12\n\n+ Search object found 1 time\n"},
-        Case{"ADirectory", {kRemote, "/n", "/L", "/q"}, Log(kLog), 0, "",
-             "~" + kLogHeader + "* Quiet\n" + kLookIn + "# lastclok from GMT \n+ Search object found 1 time\n", {},
+        // Anything there but a file cannot be opened: the run ends.
+        Case{"ADirectory", {kRemote, "/n", "/L", "/q"}, Log(kLog), 2, "",
+             kLogHeader + "* Quiet\n" + kLookIn + "! Open failed on lastclok.fil (2)\n" + kLogEnd, {},
              [] { mkdir("lastclok.fil", 0755); }},
         // A missing record is 0, and so is a reading without exchange values.
         Case{"ZeroIsNothingNew", {kRemote, "/q"}, {{"binkley.log", "+ 2:250/1\n Merol: 0/0\n"}}, 5, "", ""},

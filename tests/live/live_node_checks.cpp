@@ -1,8 +1,9 @@
 // A live node, in both copy ways: runs started together on one log and one
-// record, a mailer that appends to its log or truncates it while a log of
-// over 100 MB is copied, and SIGINT, SIGTERM and SIGHUP at four points of a
-// run. Too heavy for ctest: tests/checks/45-live-node.sh builds and runs
-// it. Every run is merol-sim, on a clock file of its own.
+// record, also in rounds while the mailer appends newer sessions, a mailer
+// that appends to its log or truncates it while a log of over 100 MB is
+// copied, SIGINT, SIGTERM and SIGHUP at four points of a run, and a kill -9
+// swept across a whole run. Too heavy for ctest: tests/checks/45-live-node.sh
+// builds and runs it. Every run is merol-sim, on a clock file of its own.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -43,6 +46,13 @@ constexpr size_t kBigLogSessions = 750000;   // 107 MB
 constexpr size_t kSharedLogSessions = 400000;  // 57 MB, as the log of the report
 constexpr int kRunsAtOnce = 20;
 constexpr int kRunSeconds = 180;  // a run that takes longer has hung
+
+constexpr size_t kSmallLogSessions = 30000;  // 4.6 MB: a run takes tens of ms
+constexpr int kRounds = 5;                   // of kRunsAtOnce runs, with a mailer appending
+constexpr int kAppendEveryMilliseconds = 15;
+constexpr int kKillsAcrossARun = 100;        // steps across the time a normal run takes
+constexpr int kLeastKillStepMicroseconds = 200;
+constexpr int64_t kCorrection = kAhead + 1;  // what applying one session moves the clock
 
 // Lines of equal length in every session: a prefix's length tells how many
 // whole sessions it holds, and the values grow with k, so the reading tells
@@ -148,6 +158,16 @@ const std::string& SharedLog() {
   static std::string path = [] {
     std::string p = TheScratch().Root() + "/shared.log";
     WriteLog(p, kSharedLogSessions);
+    return p;
+  }();
+  return path;
+}
+
+// The log of the runs at once and of the kills, for each to append to.
+const std::string& SmallLog() {
+  static std::string path = [] {
+    std::string p = TheScratch().Root() + "/small.log";
+    WriteLog(p, kSmallLogSessions);
     return p;
   }();
   return path;
@@ -274,6 +294,20 @@ bool HasChildren(pid_t pid) {
   std::ifstream children("/proc/" + id + "/task/" + id + "/children");
   std::string first;
   return children >> first ? true : false;
+}
+
+// Whether the process has a file of that name open.
+bool HasOpen(pid_t pid, const std::string& name) {
+  std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const std::string& fd : Names(fds)) {
+    char target[4096];
+    ssize_t size = readlink((fds + "/" + fd).c_str(), target, sizeof target);
+    std::string path = size > 0 ? std::string(target, static_cast<size_t>(size)) : "";
+    if (path.size() > name.size() &&
+        path.compare(path.size() - name.size() - 1, std::string::npos, "/" + name) == 0)
+      return true;
+  }
+  return false;
 }
 
 bool Sleeping(pid_t pid) { return StatusField(pid, "State").compare(0, 1, "S") == 0; }
@@ -468,13 +502,13 @@ struct Writer {
   }
 };
 
-// The run's own copy of the big log, for a writer to change, open for
+// The run's own copy of a log, for a writer to change, open for
 // appending; lastclok.fil holds an old session's time.
-int OwnLog(const SimRun& run) {
+int OwnLog(const SimRun& run, const std::string& from) {
   std::string log = run.dir + "/binkley.log";
   unlink(log.c_str());
   {
-    std::ifstream in(BigLog(), std::ios::binary);
+    std::ifstream in(from, std::ios::binary);
     std::ofstream out(log, std::ios::binary);
     out << in.rdbuf();
   }
@@ -488,7 +522,7 @@ int OwnLog(const SimRun& run) {
 TEST_P(LiveNode, MailerAppendingDuringTheCopy) {
   bool dosCopy = GetParam();
   SimRun run = RunOn(BigLog(), std::string("append-") + (dosCopy ? "d" : "b"), dosCopy);
-  int fd = OwnLog(run);
+  int fd = OwnLog(run, BigLog());
   ASSERT_GE(fd, 0);
   Writer writer;
   writer.next = static_cast<int64_t>(kBigLogSessions);
@@ -529,7 +563,7 @@ TEST_P(LiveNode, LogTruncatedDuringTheCopy) {
   bool dosCopy = GetParam();
   SimRun run = RunOn(BigLog(), std::string("truncate-") + (dosCopy ? "d" : "b"), dosCopy);
   long long logBytes = SizeOf(BigLog());
-  int fd = OwnLog(run);
+  int fd = OwnLog(run, BigLog());
   ASSERT_GE(fd, 0);
   Writer writer;
   writer.next = kRotatedFrom;
@@ -570,12 +604,12 @@ TEST_P(LiveNode, LogTruncatedDuringTheCopy) {
 }
 
 // Where in the run the signal is sent.
-enum class Point { kBeforeTheCopy, kDuringTheCopy, kAfterTheCopy, kDuringTheSet };
+enum class Point { kBeforeTheCopy, kDuringTheCopy, kWaitingForTheLock, kDuringTheSet };
 const char* PointName(Point point) {
   switch (point) {
     case Point::kBeforeTheCopy: return "before the copy";
     case Point::kDuringTheCopy: return "during the copy";
-    case Point::kAfterTheCopy: return "after the copy";
+    case Point::kWaitingForTheLock: return "waiting for the lock";
     case Point::kDuringTheSet: return "during the set";
   }
   return "";
@@ -601,11 +635,16 @@ bool ReachPoint(Point point, pid_t child, int number, const std::string& copy, l
       if (!Await([&] { return SizeOf(copy) > 0; })) return false;
       found = "working copy at " + std::to_string(SizeOf(copy)) + " bytes";
       return true;
-    case Point::kAfterTheCopy:
-      // The copy whole, the copy program gone, and the run asleep: waiting
-      // for the lock held here.
-      if (!Await([&] { return SizeOf(copy) == logBytes && !HasChildren(child) && Sleeping(child); })) return false;
-      found = "the copy whole, waiting for the lock";
+    case Point::kWaitingForTheLock:
+      // The lock file open and the run asleep: waiting for the lock held
+      // here. The log is copied only once the lock is had, so that the run
+      // sees every session the run before it saw.
+      if (!Await([&] { return HasOpen(child, "lastclok.lck") && !HasChildren(child) && Sleeping(child); }))
+        return false;
+      found = SizeOf(copy) < 0 ? "no working copy yet"
+                               : "working copy at " + std::to_string(SizeOf(copy)) + " bytes of " +
+                                     std::to_string(logBytes);
+      EXPECT_LT(SizeOf(copy), 0) << "the log was copied before the lock was had";
       return true;
     case Point::kDuringTheSet:
       // Asleep with the signals held: in the set, widened by the simulation.
@@ -627,7 +666,7 @@ TEST_P(LiveNode, SignalsAtEachPoint) {
   long long logBytes = SizeOf(BigLog());
   int tried = 0;
   for (const SignalCase& signal : kSignals) {
-    for (Point point : {Point::kBeforeTheCopy, Point::kDuringTheCopy, Point::kAfterTheCopy, Point::kDuringTheSet}) {
+    for (Point point : {Point::kBeforeTheCopy, Point::kDuringTheCopy, Point::kWaitingForTheLock, Point::kDuringTheSet}) {
       std::string name = std::string("signal-") + (dosCopy ? "d-" : "b-") + signal.name + "-" +
                          std::to_string(static_cast<int>(point));
       SCOPED_TRACE(std::string(signal.name) + " " + PointName(point));
@@ -635,7 +674,7 @@ TEST_P(LiveNode, SignalsAtEachPoint) {
       WriteWhole(run.dir + "/MEROL.LOG", earlier);
       if (point == Point::kDuringTheSet) run.env.push_back("MEROL_SIM_SET_DELAY_MS=2000");
       int lock = -1;
-      if (point == Point::kAfterTheCopy) {
+      if (point == Point::kWaitingForTheLock) {
         lock = open((run.dir + "/lastclok.lck").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_EQ(flock(lock, LOCK_EX), 0);
       }
@@ -675,6 +714,250 @@ TEST_P(LiveNode, SignalsAtEachPoint) {
       EXPECT_EQ(Join(Leftovers(TheScratch().Root() + "/" + name)), "") << name;
     }
   Figure(std::string(WayName(dosCopy)) + ": " + std::to_string(tried) + " signals tried");
+}
+
+// One session more, a line at a time, as a mailer writes it.
+bool AppendSession(int fd, int64_t k) {
+  for (const std::string& line : SessionLines(k))
+    if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
+  return true;
+}
+
+// lastclok.fil read as often as possible while runs go on: how often it
+// was seen to hold an older value than when read before.
+struct RecordWatch {
+  std::string path;
+  std::atomic<bool> stop{false};
+  int wentBack = 0;
+  std::string firstBack;
+  std::thread thread;
+
+  explicit RecordWatch(std::string file) : path(std::move(file)) {
+    thread = std::thread([this] {
+      int64_t previous = 0;
+      while (!stop) {
+        std::string text = ReadWhole(path);
+        int64_t value = text.empty() ? 0 : std::atoll(text.c_str());
+        if (value < previous && wentBack++ == 0)
+          firstBack = std::to_string(previous) + " to " + std::to_string(value);
+        previous = value;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+    });
+  }
+  void Stop() {
+    stop = true;
+    if (thread.joinable()) thread.join();
+  }
+  ~RecordWatch() { Stop(); }
+};
+
+// The sessions the entries of runs that set the clock applied, in the
+// order of the entries: the order in which the runs held the lock.
+std::vector<int64_t> AppliedSessions(const std::string& log) {
+  std::vector<int64_t> applied;
+  for (const std::string& entry : Entries(log)) {
+    if (entry.find("# ElvlXit status (8)\r\n") == std::string::npos) continue;
+    std::string text = ValueAfter(entry, "\r\n# Merol: (");
+    applied.push_back(SessionOfText(text.substr(0, text.find(')'))));
+  }
+  return applied;
+}
+
+// Twenty runs at once, in rounds, while the mailer appends a newer session
+// for the remote every few milliseconds: every session applied is newer
+// than the one applied before it, none twice, so the clock moves once per
+// newer session and never back, and the record only grows.
+TEST_P(LiveNode, RunsAtOnceWhileTheMailerAppendsNeverGoBack) {
+  bool dosCopy = GetParam();
+  SimRun base = RunOn(SmallLog(), std::string("race-") + (dosCopy ? "d" : "b"), dosCopy);
+  int fd = OwnLog(base, SmallLog());
+  ASSERT_GE(fd, 0);
+  int64_t next = static_cast<int64_t>(kSmallLogSessions);
+  int set = 0, nothingNew = 0, other = 0;
+  RecordWatch watch(base.dir + "/lastclok.fil");
+  for (int round = 0; round < kRounds; ++round) {
+    int gate[2];
+    ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
+    std::vector<SimRun> runs;
+    std::vector<pid_t> children;
+    for (int i = 0; i < kRunsAtOnce; ++i) {
+      runs.push_back(base);
+      runs.back().name = base.name + "-" + std::to_string(round) + "-" + std::to_string(i);
+      children.push_back(Start(runs.back(), gate));
+    }
+    close(gate[0]);
+    close(gate[1]);  // all go
+    std::atomic<bool> done{false};
+    std::thread mailer([&] {
+      while (!done) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kAppendEveryMilliseconds));
+        if (!done && AppendSession(fd, next)) ++next;
+      }
+    });
+    for (int i = 0; i < kRunsAtOnce; ++i) {
+      Ending ending = Finish(children[i]);
+      std::string err = ReadWhole(ErrPath(runs[i]));
+      bool known = ending.exited && (ending.status == 8 || ending.status == 5);
+      set += known && ending.status == 8;
+      nothingNew += known && ending.status == 5;
+      other += !known;
+      EXPECT_TRUE(known) << runs[i].name << ": " << ending.Describe() << "\n"
+                         << ReadWhole(OutPath(runs[i])) << err;
+      EXPECT_EQ(err, "") << runs[i].name;
+    }
+    done = true;
+    mailer.join();
+  }
+  close(fd);
+  // The last session appended is applied by now, or by one run more.
+  SimRun last = base;
+  last.name = base.name + "-last";
+  Ending ending = Finish(Start(last));
+  EXPECT_TRUE(ending.exited && (ending.status == 8 || ending.status == 5)) << ending.Describe();
+  set += ending.exited && ending.status == 8;
+  watch.Stop();
+
+  std::vector<int64_t> applied = AppliedSessions(ReadWhole(base.dir + "/MEROL.LOG"));
+  int64_t distinct = static_cast<int64_t>(std::set<int64_t>(applied.begin(), applied.end()).size());
+  int64_t again = static_cast<int64_t>(applied.size()) - distinct;
+  int notNewer = 0;
+  std::string firstWrong;
+  for (size_t i = 1; i < applied.size(); ++i) {
+    if (applied[i] > applied[i - 1]) continue;
+    ++notNewer;
+    if (firstWrong.empty())
+      firstWrong = "session " + std::to_string(applied[i]) + " applied after session " +
+                   std::to_string(applied[i - 1]);
+  }
+  int64_t moved = ClockOf(base) - kNow;
+  EXPECT_EQ(static_cast<int>(applied.size()), set) << "entries of runs that set the clock";
+  EXPECT_EQ(firstWrong, "") << notNewer << " runs applied a session no newer than the run before, " << again
+                            << " a session applied before";
+  EXPECT_EQ(moved, kCorrection * static_cast<int64_t>(applied.size()));
+  EXPECT_EQ(watch.wentBack, 0) << "lastclok.fil went back from " << watch.firstBack;
+  EXPECT_EQ(ReadWhole(base.dir + "/lastclok.fil"), std::to_string(Them(next - 1)));
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(Join(Leftovers(base.dir)), "");
+  int64_t appended = next - static_cast<int64_t>(kSmallLogSessions);
+  Figure(std::string(WayName(dosCopy)) + ": " + std::to_string(kRounds) + " rounds of " +
+         std::to_string(kRunsAtOnce) + " runs at once on " + std::to_string(SizeOf(SmallLog())) +
+         " bytes while the mailer appended " + std::to_string(appended) +
+         " sessions: " + std::to_string(set) + " ended 8, " + std::to_string(nothingNew) + " ended 5; " +
+         std::to_string(notNewer) + " applied a session no newer than the run before, " +
+         std::to_string(again) + " a session applied before; the clock moved " + std::to_string(moved) +
+         " s for " + std::to_string(distinct) +
+         " distinct sessions (right: " + std::to_string(kCorrection * distinct) +
+         " s); lastclok.fil went back " + std::to_string(watch.wentBack) + " times");
+}
+
+// What a kill -9 at one instant left, and what the next run made of it.
+struct KillTally {
+  int kills = 0, noTrace = 0, leftCopy = 0, leftTemporaryRecord = 0, recordedNotSet = 0, setByKilled = 0;
+  int doubled = 0, lost = 0, leftAfterNext = 0, halfEntries = 0, nextFailed = 0;
+  std::string firstFault;
+  void Fault(const std::string& what) {
+    if (firstFault.empty()) firstFault = what;
+  }
+};
+
+// A kill -9 swept across a run, from before the copy to its end in steps
+// of a hundredth of a normal run, on a node that goes on: each kill is
+// followed by a normal run, and before each a newer session is appended, so
+// that each kill has one session to apply. Per session the clock moves once, or not
+// at all when the kill fell between the record and the set; never twice.
+// The next run leaves no working copy and no temporary record, whatever
+// the killed one left; no entry of the activity log is cut.
+TEST_P(LiveNode, KillNineAtEveryStepOfARun) {
+  bool dosCopy = GetParam();
+  SimRun killed = RunOn(SmallLog(), std::string("kill-") + (dosCopy ? "d" : "b"), dosCopy);
+  int fd = OwnLog(killed, SmallLog());
+  ASSERT_GE(fd, 0);
+  killed.env.push_back("MEROL_SIM_SET_DELAY_MS=5");  // a set long enough for kills to fall in
+  SimRun following = killed;
+  following.name = killed.name + "-next";
+  int64_t next = static_cast<int64_t>(kSmallLogSessions);
+  // A normal run first, to learn how long one takes here.
+  ASSERT_TRUE(AppendSession(fd, next++));
+  auto probeStart = Clock::now();
+  Ending probe = Finish(Start(following));
+  ASSERT_TRUE(probe.exited && probe.status == 8) << probe.Describe();
+  long long probeMicroseconds =
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - probeStart).count();
+  long long stepMicroseconds =
+      std::max<long long>(kLeastKillStepMicroseconds, probeMicroseconds / kKillsAcrossARun);
+  KillTally tally;
+  bool endedByItself = false;
+  for (int step = 0; step < 3 * kKillsAcrossARun && !endedByItself; ++step) {
+    ASSERT_TRUE(AppendSession(fd, next));
+    int64_t session = next++;
+    std::string at = "kill at " + std::to_string(step * stepMicroseconds) + " us";
+    int64_t clockBefore = ClockOf(killed);
+    std::string record = std::to_string(Them(session));
+
+    auto start = Clock::now();
+    pid_t child = Start(killed);
+    std::this_thread::sleep_until(start + std::chrono::microseconds(step * stepMicroseconds));
+    kill(-child, SIGKILL);
+    Ending ending = Finish(child);
+    endedByItself = ending.exited;
+    ++tally.kills;
+    int64_t movedByKilled = ClockOf(killed) - clockBefore;
+    bool recorded = ReadWhole(killed.dir + "/lastclok.fil") == record;
+    std::string left = Join(Leftovers(killed.dir));
+    tally.noTrace += left.empty() && movedByKilled == 0 && !recorded;
+    tally.leftCopy += left.find("mrol") != std::string::npos;
+    tally.leftTemporaryRecord += left.find("lastclok.fil.") != std::string::npos;
+    tally.recordedNotSet += recorded && movedByKilled == 0;
+    tally.setByKilled += movedByKilled != 0;
+
+    Ending after = Finish(Start(following));
+    if (!(after.exited && (after.status == 8 || after.status == 5))) {
+      ++tally.nextFailed;
+      tally.Fault(at + ": the next run " + after.Describe() + "\n" + ReadWhole(OutPath(following)));
+    }
+    if (!ReadWhole(ErrPath(following)).empty())
+      tally.Fault(at + ": the next run said " + ReadWhole(ErrPath(following)));
+    int64_t moved = ClockOf(killed) - clockBefore;
+    if (moved == 0) ++tally.lost;
+    if (moved != 0 && moved != kCorrection) {
+      ++tally.doubled;
+      tally.Fault(at + ": the clock moved " + std::to_string(moved) + " s for one session");
+    }
+    if (ReadWhole(killed.dir + "/lastclok.fil") != record)
+      tally.Fault(at + ": lastclok.fil holds " + ReadWhole(killed.dir + "/lastclok.fil") + ", not " + record);
+    std::string leftAfter = Join(Leftovers(killed.dir));
+    if (!leftAfter.empty()) {
+      ++tally.leftAfterNext;
+      tally.Fault(at + ": after the next run " + leftAfter + " (the killed run left " + left + ")");
+    }
+  }
+  close(fd);
+  for (const std::string& entry : Entries(ReadWhole(killed.dir + "/MEROL.LOG")))
+    tally.halfEntries += !WholeEntry(entry);
+
+  EXPECT_TRUE(endedByItself) << "no run ended by itself within " << tally.kills * stepMicroseconds
+                             << " us; a normal run took " << probeMicroseconds << " us";
+  EXPECT_EQ(tally.firstFault, "");
+  EXPECT_EQ(tally.doubled, 0);
+  EXPECT_EQ(tally.leftAfterNext, 0);
+  EXPECT_EQ(tally.nextFailed, 0);
+  EXPECT_EQ(tally.halfEntries, 0);
+  int64_t moved = ClockOf(killed) - kNow;
+  int64_t sessions = next - static_cast<int64_t>(kSmallLogSessions);
+  EXPECT_LE(moved, kCorrection * sessions);
+  Figure(std::string(WayName(dosCopy)) + ": " + std::to_string(tally.kills) + " kill -9 from 0 to " +
+         std::to_string((tally.kills - 1) * stepMicroseconds) + " us after the start, in steps of " +
+         std::to_string(stepMicroseconds) + " us (a normal run took " + std::to_string(probeMicroseconds) +
+         " us), the last run ending by itself: " + std::to_string(tally.noTrace) + " left no trace, " +
+         std::to_string(tally.leftCopy) + " left a working copy, " +
+         std::to_string(tally.leftTemporaryRecord) + " a temporary record, " +
+         std::to_string(tally.recordedNotSet) + " recorded the session but had not set the clock, " +
+         std::to_string(tally.setByKilled) + " had set it; with the next runs the clock moved " +
+         std::to_string(moved) + " s for " + std::to_string(sessions) + " sessions (" +
+         std::to_string(tally.lost) + " lost, " + std::to_string(tally.doubled) + " doubled), " +
+         std::to_string(tally.leftAfterNext) + " next runs left files behind, " +
+         std::to_string(tally.halfEntries) + " cut entries in MEROL.LOG");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, LiveNode, testing::Bool(), WayOf);
