@@ -29,7 +29,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # A cross build's package is for its target, not for the machine that built
 # it (cpack would ask dpkg here).
 if(CMAKE_CROSSCOMPILING)
-  set(MEROL_DEB_ARCHITECTURES aarch64=arm64 arm=armhf armv7l=armhf x86_64=amd64 i686=i386)
+  set(MEROL_DEB_ARCHITECTURES aarch64=arm64 armv7l=armhf x86_64=amd64 i686=i386)
   foreach(pair ${MEROL_DEB_ARCHITECTURES})
     string(REPLACE "=" ";" pair ${pair})
     list(GET pair 0 processor)
