@@ -283,13 +283,13 @@ void MarkTextCandidatesFrom(const TestedTexts& tested, std::string_view block, s
       }
 }
 
+#ifdef MEROL_X86_KERNELS
 size_t LongestTested(const TestedTexts& tested) {
   size_t longest = 0;
   for (size_t k = 0; k < tested.count; ++k) longest = std::max(longest, tested.texts[k].lastAt + 1);
   return longest;
 }
 
-#ifdef MEROL_X86_KERNELS
 // Each returns how far the places are marked: the rest is too near the end
 // for the vector test, where the longest text would not fit.
 __attribute__((target("sse2"))) size_t MarkTextCandidatesSse2(const TestedTexts& tested, std::string_view block,
@@ -351,11 +351,11 @@ void MarkAddressSlashesFrom(std::string_view block, size_t at, std::vector<uint6
     if (IsAddressSlashAt(block.data() + at)) SetBit(bits, at);
 }
 
+#ifdef MEROL_X86_KERNELS
 void SetBitsOf(unsigned mask, size_t at, std::vector<uint64_t>& bits) {
   for (; mask != 0; mask &= mask - 1) SetBit(bits, at + static_cast<size_t>(__builtin_ctz(mask)));
 }
 
-#ifdef MEROL_X86_KERNELS
 // Whether each of the vector's bytes is a digit: c - '0' is at most 9.
 __attribute__((target("sse2"))) __m128i DigitsAtSse2(const char* p) {
   const __m128i nine = _mm_set1_epi8(9);

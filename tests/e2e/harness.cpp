@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include "sim_command.h"
 #include "test_files.h"
 
 #include <dirent.h>
@@ -386,6 +387,7 @@ Outcome RunMerol(const Invocation& invocation) {
       env.push_back(std::string(name) + "=" + value);
   std::vector<std::string> argv = {"merol"};
   argv.insert(argv.end(), invocation.args.begin(), invocation.args.end());
+  argv = SimCommand(argv);
 
   std::string out = root + "/stdout", err = root + "/stderr";
   std::fflush(nullptr);
@@ -409,7 +411,7 @@ Outcome RunMerol(const Invocation& invocation) {
     a.push_back(nullptr);
     for (auto& s : env) v.push_back(&s[0]);
     v.push_back(nullptr);
-    execve(MEROL_SIM_PATH, a.data(), v.data());
+    execve(SimProgram(argv), a.data(), v.data());
     _exit(127);
   }
   close(listing[1]);
