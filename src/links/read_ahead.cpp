@@ -26,7 +26,7 @@ struct AheadBlock {
   LinksBlockMarks marks;
 };
 
-// What every reader reads by: fixed before they start.
+// What the reader reads by: fixed before it starts.
 struct PassPlan {
   int fd = -1;
   uint64_t start = 0;  // where the file stood
@@ -36,10 +36,10 @@ struct PassPlan {
 };
 
 // Block k of the pass stands at start + k * blockBytes in the file: each
-// block is read, translated and marked on its own, so that several readers
-// can take turns at the blocks, and a block's text depends on no other (a
-// carriage return is dropped wherever it stands; the end-of-file mark ends
-// the block it is in, and the scan takes no block after that one).
+// block is read, translated and marked on its own, and a block's text
+// depends on no other (a carriage return is dropped wherever it stands; the
+// end-of-file mark ends the block it is in, and the scan takes no block
+// after that one).
 void ReadBlockAt(const PassPlan& plan, uint64_t k, AheadBlock& block) {
   block.size = 0;
   block.bytes = 0;
@@ -67,9 +67,9 @@ void ReadBlockAt(const PassPlan& plan, uint64_t k, AheadBlock& block) {
 
 bool EndsPass(const AheadBlock& block) { return block.outcome != BlockRead::kRead || block.last; }
 
-// The ring: block k goes to slot k % ring.size(), reader k % readers.size()
-// reads it. A slot's `ready` is k + 1 once block k is in it. Everything
-// that both sides touch is kept under the mutex.
+// The ring: block k goes to slot k % ring.size(). A slot's `ready` is k + 1
+// once block k is in it. Everything that both sides touch is kept under the
+// mutex.
 struct ReadAhead {
   PassPlan plan;
   PageAlignedBuffer storage;
@@ -83,11 +83,8 @@ struct ReadAhead {
   // reading.
   std::condition_variable scanWakes;
   uint64_t scanWaitsFor = 0;  // 0: the scan does not wait; else blocks up to this - 1 ready
-  struct Waiting {
-    std::condition_variable wakes;
-    uint64_t scannedNeeded = 0;  // 0: not waiting
-  };
-  std::vector<Waiting> readers;
+  std::condition_variable readerWakes;
+  uint64_t readerNeeds = 0;  // 0: the reader does not wait; else blocks scanned
 };
 
 size_t Half(const ReadAhead& a) { return std::max<size_t>(1, a.ring.size() / 2); }
@@ -110,16 +107,15 @@ uint64_t ScannedNeededFor(const ReadAhead& a, uint64_t k) {
   return free == 0 ? 0 : std::max<uint64_t>(free, std::min<uint64_t>(free + Half(a) - 1, k));
 }
 
-void ReadOnThread(ReadAhead& a, size_t reader) {
-  const size_t readers = a.readers.size();
-  for (uint64_t k = reader;; k += readers) {
+void ReadOnThread(ReadAhead& a) {
+  for (uint64_t k = 0;; ++k) {
     {
       std::unique_lock<std::mutex> hold(a.mutex);
       uint64_t needed = ScannedNeededFor(a, k);
       if (!a.stop && a.scanned < needed) {
-        a.readers[reader].scannedNeeded = needed;
-        a.readers[reader].wakes.wait(hold, [&] { return a.stop || a.scanned >= needed; });
-        a.readers[reader].scannedNeeded = 0;
+        a.readerNeeds = needed;
+        a.readerWakes.wait(hold, [&] { return a.stop || a.scanned >= needed; });
+        a.readerNeeds = 0;
       }
       if (a.stop) return;
     }
@@ -138,14 +134,8 @@ void ReadOnThread(ReadAhead& a, size_t reader) {
   }
 }
 
-struct ReaderStart {
-  ReadAhead* ahead;
-  size_t reader;
-};
-
-void* ReaderMain(void* start) {
-  ReaderStart& s = *static_cast<ReaderStart*>(start);
-  ReadOnThread(*s.ahead, s.reader);
+void* ReaderMain(void* ahead) {
+  ReadOnThread(*static_cast<ReadAhead*>(ahead));
   return nullptr;
 }
 
@@ -160,26 +150,14 @@ AheadBlock& NextToScan(ReadAhead& a) {
 }
 
 void Scanned(ReadAhead& a, bool ends) {
-  std::vector<size_t> wake;
+  bool wake;
   {
     std::lock_guard<std::mutex> hold(a.mutex);
     ++a.scanned;
     a.stop = ends;
-    for (size_t r = 0; r < a.readers.size(); ++r) {
-      uint64_t needed = a.readers[r].scannedNeeded;
-      if (needed != 0 && (a.stop || a.scanned >= needed)) wake.push_back(r);
-    }
+    wake = a.readerNeeds != 0 && (a.stop || a.scanned >= a.readerNeeds);
   }
-  for (size_t r : wake) a.readers[r].wakes.notify_one();
-}
-
-size_t StartReaders(ReadAhead& a, std::vector<pthread_t>& threads, std::vector<ReaderStart>& starts) {
-  size_t started = 0;
-  for (; started < threads.size(); ++started) {
-    starts[started] = {&a, started};
-    if (!StartHelperThread(&threads[started], ReaderMain, &starts[started], "merol-read")) break;
-  }
-  return started;
+  if (wake) a.readerWakes.notify_one();
 }
 
 void MakeRing(ReadAhead& a, size_t blocks) {
@@ -219,8 +197,8 @@ PassRead ReadPassInTurns(int fd, uint64_t limit, LinksScan& scan, size_t blockBy
   return read;
 }
 
-// Every reader must have ended before `a` goes.
-PassRead ScanWhileReaders(ReadAhead& a, LinksScan& scan) {
+// The reader must have ended before `a` goes.
+PassRead ScanWhileReading(ReadAhead& a, LinksScan& scan) {
   PassRead read;
   for (;;) {
     AheadBlock& block = NextToScan(a);
@@ -239,25 +217,15 @@ PassRead ScanWhileReaders(ReadAhead& a, LinksScan& scan) {
 
 PassRead ReadPassAhead(int fd, uint64_t limit, LinksScan& scan, const ReadAheadPlan& plan) {
   const size_t blockBytes = std::max<size_t>(plan.blockBytes, 1);
-  off_t start = plan.readers == 0 ? -1 : lseek(fd, 0, SEEK_CUR);
+  off_t start = plan.readerThread ? lseek(fd, 0, SEEK_CUR) : -1;
   if (start < 0) return ReadPassInTurns(fd, limit, scan, blockBytes);
   ReadAhead a;
   a.plan = {fd, static_cast<uint64_t>(start), limit, blockBytes, MarkingOf(scan)};
-  MakeRing(a, std::max(plan.ringBlocks, plan.readers));
-  a.readers = std::vector<ReadAhead::Waiting>(plan.readers);
-  std::vector<pthread_t> threads(plan.readers);
-  std::vector<ReaderStart> starts(plan.readers);
-  size_t started = StartReaders(a, threads, starts);
-  PassRead read;
-  if (started == plan.readers) {
-    read = ScanWhileReaders(a, scan);
-  } else {
-    // The blocks of a reader that never started would never come.
-    std::lock_guard<std::mutex> hold(a.mutex);
-    a.stop = true;
-  }
-  for (size_t r = 0; r < started; ++r) a.readers[r].wakes.notify_one();
-  for (size_t r = 0; r < started; ++r) pthread_join(threads[r], nullptr);
-  if (started < plan.readers) return ReadPassInTurns(fd, limit, scan, blockBytes);
+  MakeRing(a, std::max<size_t>(plan.ringBlocks, 1));
+  pthread_t reader;
+  if (!StartHelperThread(&reader, ReaderMain, &a, "merol-read")) return ReadPassInTurns(fd, limit, scan, blockBytes);
+  PassRead read = ScanWhileReading(a, scan);
+  a.readerWakes.notify_one();
+  pthread_join(reader, nullptr);
   return read;
 }

@@ -1,4 +1,4 @@
-// One pass of the links scan over the log, the log read on other threads a
+// One pass of the links scan over the log, the log read on another thread a
 // few blocks ahead of the scan: each block read, translated and marked
 // there, so that the run's thread has only the scan itself to do.
 #pragma once
@@ -16,9 +16,10 @@ constexpr size_t kLinksBlockBytes = 128 * 1024;
 struct ReadAheadPlan {
   size_t blockBytes = kLinksBlockBytes;
   size_t ringBlocks = 8;  // read ahead at most
-  // Threads that read, taking turns at the blocks; with none, reading and
-  // scanning take turns on the run's thread.
-  size_t readers = 2;
+  // A thread that reads; without, reading and scanning take turns on the
+  // run's thread. A second reader, taking turns at the blocks, no longer
+  // paid once the text translation went 32 bytes at a time.
+  bool readerThread = true;
 };
 
 struct PassRead {

@@ -63,13 +63,14 @@ std::string Sessions(int count, const char* lineEnd) {
 
 const std::vector<ReadAheadPlan> kPlans = {
     {},                             // as the report reads
-    {kLinksBlockBytes, 8, 0},   // no thread but the run's
-    {7, 2, 1},                  // the ring full and empty again and again
-    {64, 1, 1},                 // one block ahead
-    {253, 3, 1},
-    {5, 2, 3},                  // more readers than the ring has blocks
-    {61, 16, 3},
-    {4096, 5, 2},
+    {kLinksBlockBytes, 8, false},   // no thread but the run's
+    {7, 2, true},                   // the ring full and empty again and again
+    {64, 1, true},                  // one block ahead
+    {253, 3, true},
+    {5, 2, true},
+    {61, 16, true},
+    {4096, 5, true},
+    {7, 2, false},
 };
 
 }  // namespace
