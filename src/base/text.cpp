@@ -1,6 +1,9 @@
 #include "base/text.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "base/vector_kernels.h"
 
 namespace {
 
@@ -26,4 +29,12 @@ bool StartsIgnoringCase(std::string_view text, std::string_view prefix) {
 std::string Spaced(std::string typed) {
   std::replace(typed.begin(), typed.end(), '_', ' ');
   return typed;
+}
+
+size_t TranslateText(char* data, size_t size, bool* endMarkSeen) {
+  if (const void* mark = std::memchr(data, kEndOfFileMark, size)) {
+    size = static_cast<size_t>(static_cast<const char*>(mark) - data);
+    *endMarkSeen = true;
+  }
+  return DropCarriageReturns(data, size);
 }

@@ -11,7 +11,7 @@
 
 #include "base/files.h"
 #include "platform/ending_signals.h"
-#include "search/block_copy.h"
+#include "base/text.h"
 
 namespace {
 

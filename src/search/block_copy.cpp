@@ -159,14 +159,6 @@ rlim_t FileSizeLimit() {
 
 }  // namespace
 
-size_t TranslateText(char* data, size_t size, bool* endMarkSeen) {
-  if (const void* mark = std::memchr(data, kEndOfFileMark, size)) {
-    size = static_cast<size_t>(static_cast<char*>(const_cast<void*>(mark)) - data);
-    *endMarkSeen = true;
-  }
-  return DropCarriageReturns(data, size);
-}
-
 BlockCopyFault CopyAndScan(int log, int copy, SessionScan& scan, const BlockCopyPlan& plan) {
   BlockCopy c;
   c.copier.log = log;

@@ -8,11 +8,7 @@
 
 #include "search/session_scan.h"
 
-constexpr char kEndOfFileMark = 26;
-
-// Text translation of a block in place: carriage returns dropped, the data
-// ending before the first end-of-file mark. Returns the new size.
-size_t TranslateText(char* data, size_t size, bool* endMarkSeen);
+#include "base/text.h"
 
 enum class BlockCopyFault { kNone, kReadingLog, kWritingCopy, kReadingCopy };
 
