@@ -1,9 +1,6 @@
 #include "base/text.h"
 
 #include <algorithm>
-#include <cstring>
-
-#include "base/vector_kernels.h"
 
 namespace {
 
@@ -31,10 +28,3 @@ std::string Spaced(std::string typed) {
   return typed;
 }
 
-size_t TranslateText(char* data, size_t size, bool* endMarkSeen) {
-  if (const void* mark = std::memchr(data, kEndOfFileMark, size)) {
-    size = static_cast<size_t>(static_cast<const char*>(mark) - data);
-    *endMarkSeen = true;
-  }
-  return DropCarriageReturns(data, size);
-}

@@ -18,13 +18,5 @@ bool StartsWith(std::string_view text, std::string_view prefix);
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 bool StartsIgnoringCase(std::string_view text, std::string_view prefix);
 
-// The DOS text mode's end-of-file mark: nothing after it is read.
-constexpr char kEndOfFileMark = 26;
-
-// Text translation of a block in place, as the DOS text mode read a file:
-// carriage returns dropped, the data ending before the first end-of-file
-// mark. Returns the new size.
-size_t TranslateText(char* data, size_t size, bool* endMarkSeen);
-
 // Typed texts stand "_" for each blank.
 std::string Spaced(std::string typed);

@@ -11,7 +11,7 @@
 
 #include "base/files.h"
 #include "platform/ending_signals.h"
-#include "base/text.h"
+#include "base/vector_kernels.h"
 
 namespace {
 

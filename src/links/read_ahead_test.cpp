@@ -10,7 +10,7 @@
 #include "base/files.h"
 #include "base/scratch_file_test.h"
 #include "links/links_summary_test.h"
-#include "base/text.h"
+#include "base/vector_kernels.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "search/session_scan.h"
 
-#include "base/text.h"
+#include "base/vector_kernels.h"
 
 enum class BlockCopyFault { kNone, kReadingLog, kWritingCopy, kReadingCopy };
 
