@@ -41,7 +41,6 @@ TextSet MakeTextSet(std::vector<std::string> texts, std::string_view sample) {
   size_t counts[256] = {};
   for (char c : sample) ++counts[static_cast<unsigned char>(c)];
   for (const std::string& text : set.texts) {
-    set.longest = std::max(set.longest, text.size());
     set.inner.push_back(RarestInner(text, counts));
   }
   return set;

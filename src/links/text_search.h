@@ -15,7 +15,6 @@ struct TextSet {
   // each text: the one rarest in a sample of the log, so that few places
   // pass the test only to fail the full comparison.
   std::vector<size_t> inner;
-  size_t longest = 0;
   bool together = false;  // searched in one pass: 1 to 8 texts of 2 characters or more
 };
 
