@@ -1,6 +1,7 @@
 #include "links/links_json.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/format.h"
 

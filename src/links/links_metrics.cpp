@@ -1,6 +1,7 @@
 #include "links/links_metrics.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
