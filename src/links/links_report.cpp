@@ -1,6 +1,7 @@
 #include "links/links_report.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 
 #include "base/format.h"
@@ -44,8 +45,6 @@ std::vector<LinkRow> RowsByAddress(const std::vector<LinkHistory>& histories, in
   return rows;
 }
 
-bool IsFresh(const LinkRow& row, int64_t newestOurs) { return InLinkWindow(row.last.ours, newestOurs); }
-
 void FindConsensus(LinksReport& report) {
   std::vector<int64_t> lastOffsets;
   for (const LinkRow& row : report.rows)
@@ -74,6 +73,8 @@ void FindBest(LinksReport& report) {
 }
 
 }  // namespace
+
+bool IsFresh(const LinkRow& row, int64_t newestOurs) { return InLinkWindow(row.last.ours, newestOurs); }
 
 int64_t MedianOf(std::vector<int64_t> values) {
   size_t middle = values.size() / 2;
@@ -125,6 +126,37 @@ std::string LocalMinuteText(int64_t seconds) {
   std::tm local = LocalTimeOf(seconds);
   return Format("%04lld-%02d-%02d %02d:%02d", static_cast<long long>(local.tm_year) + 1900, local.tm_mon + 1,
                 local.tm_mday, local.tm_hour, local.tm_min);
+}
+
+std::string LocalIsoText(int64_t seconds) {
+  std::tm local = LocalTimeOf(seconds);
+  long zone = local.tm_gmtoff;
+  std::string suffix = "Z";
+  if (zone % 60 == 0) {
+    suffix = Format("%c%02ld:%02ld", zone < 0 ? '-' : '+', std::labs(zone) / 3600, std::labs(zone) / 60 % 60);
+  } else {
+    std::time_t t = static_cast<std::time_t>(seconds);
+    gmtime_r(&t, &local);
+  }
+  return Format("%04lld-%02d-%02dT%02d:%02d:%02d", static_cast<long long>(local.tm_year) + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec) +
+         suffix;
+}
+
+std::string VerdictWord(const Verdict& verdict) {
+  switch (verdict.kind) {
+    case VerdictKind::kStale:
+      return "stale";
+    case VerdictKind::kAgrees:
+      return "agrees";
+    case VerdictKind::kOffByHours:
+      return "off_by_hours";
+    case VerdictKind::kDisagrees:
+      return "disagrees";
+    case VerdictKind::kNone:
+      break;
+  }
+  return "";
 }
 
 std::string VerdictText(const Verdict& verdict) {

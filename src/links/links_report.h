@@ -63,8 +63,16 @@ LinksReport ComputeLinksReport(const std::vector<LinkHistory>& histories);
 std::string SignedSecondsText(int64_t seconds);
 // Local time, "2026-12-23 03:12"
 std::string LocalMinuteText(int64_t seconds);
+// Local time with its distance from UTC, "2026-12-23T03:12:07+01:00"; in
+// UTC, "...Z", where that distance is no whole number of minutes.
+std::string LocalIsoText(int64_t seconds);
 // "stale", "agrees", "off by 1 h", "disagrees by 29 s"; "-" without a verdict
 std::string VerdictText(const Verdict& verdict);
+// The kind alone, for machines: "stale", "agrees", "off_by_hours",
+// "disagrees"; empty without a verdict.
+std::string VerdictWord(const Verdict& verdict);
+// Whether the row's last reading counts for the consensus.
+bool IsFresh(const LinkRow& row, int64_t newestOurs);
 
 // The table, a blank line and the lines about the consensus and the remote
 // to name; every line ends in a newline.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <limits>
 
 #include "base/format.h"
 #include "base/system_clock.h"
@@ -26,6 +25,12 @@ constexpr double kTickLabelGap = 12;  // the least distance between two offset l
 // The offset axis reaches at least this far each side of 0, so that readings
 // of 0 s never sit on its edge.
 constexpr double kOffsetReachMin = 10;
+// The strip at the plot's left edge where stale remotes' last readings stand,
+// so that an old reading does not stretch the time axis.
+constexpr double kOlderStripWidth = 44;
+constexpr double kConsensusBandMin = 3;
+constexpr double kLinearShareMin = 0.4;  // of the plot's height, for the minute either side of 0  // pixels: far out on the log side the band is thin
+constexpr const char* kConsensusColour = "#59a14f";
 // Time ticks: at most this many steps across the plot.
 constexpr double kTimeStepsMax = 6;
 constexpr double kSecondsPerDay = 86400;
@@ -48,17 +53,20 @@ const double kTimeSteps[] = {
 
 struct Series {
   const LinkRow* row = nullptr;
-  std::vector<LinkReading> points;
+  std::vector<LinkReading> points;  // within the 7 days, in time order
+  bool stale = false;               // its last reading stands in the older strip
   Marker marker;
 };
 
-// Where the plot's edges stand: seconds since 1970 across, SymLog of the
-// offset up.
+// Where the plot's edges stand: seconds since 1970 across, from timeLeft
+// on (right of the older strip when there is one), OffsetScale up.
 struct Frame {
+  double timeLeft = kPlotLeft;
   double timeFrom = 0;
   double timeTo = 1;
-  double logFrom = -1;
-  double logTo = 1;
+  double scaleFrom = -1;
+  double scaleTo = 1;
+  double logWeight = 1;  // of OffsetScale
 };
 
 struct OffsetTick {
@@ -75,16 +83,35 @@ int64_t ToSeconds(double value) {
 }
 
 double XOf(const Frame& frame, double ours) {
-  return kPlotLeft + (ours - frame.timeFrom) / (frame.timeTo - frame.timeFrom) * kPlotWidth;
+  double right = kPlotLeft + kPlotWidth;
+  return frame.timeLeft + (ours - frame.timeFrom) / (frame.timeTo - frame.timeFrom) * (right - frame.timeLeft);
 }
+
+double OlderX() { return kPlotLeft + kOlderStripWidth / 2 - 3; }
+
+double ScaleOf(const Frame& frame, double offset) { return OffsetScale(offset, frame.logWeight); }
 
 double YOf(const Frame& frame, double offset) {
-  return kPlotTop + (frame.logTo - SymLog(offset)) / (frame.logTo - frame.logFrom) * kPlotHeight;
+  return kPlotTop + (frame.scaleTo - ScaleOf(frame, offset)) / (frame.scaleTo - frame.scaleFrom) * kPlotHeight;
 }
 
-// 1 s, 10 s, 1 min, 10 min, 1 h, then days by powers of ten past what 64 bits hold.
+// The weight that leaves the linear part at least kLinearShareMin of the
+// height, and 1 (no kink) where that holds anyway; the reaches below and
+// above 0 are magnitudes.
+double LogWeightOf(double below, double above) {
+  double linear = OffsetScale(std::min(below, kLinearOffsetSeconds)) + OffsetScale(std::min(above, kLinearOffsetSeconds));
+  double logarithmic = std::max(0.0, OffsetScale(below) - 1) + std::max(0.0, OffsetScale(above) - 1);
+  double fits = linear * (1 - kLinearShareMin) / kLinearShareMin;
+  return logarithmic <= fits ? 1 : fits / logarithmic;
+}
+
+// Every 10 s within the minute, then steps a sysop reads at a glance, then
+// days by powers of ten past what 64 bits hold.
 std::vector<OffsetTick> OffsetTickMagnitudes() {
-  std::vector<OffsetTick> ticks = {{1, "1 s"}, {10, "10 s"}, {60, "1 min"}, {600, "10 min"}, {3600, "1 h"}};
+  std::vector<OffsetTick> ticks = {{10, "10 s"},      {20, "20 s"},       {30, "30 s"},      {40, "40 s"},
+                                   {50, "50 s"},      {60, "1 min"},      {120, "2 min"},    {300, "5 min"},
+                                   {600, "10 min"},   {1800, "30 min"},   {3600, "1 h"},     {2 * 3600, "2 h"},
+                                   {6 * 3600, "6 h"}, {12 * 3600, "12 h"}};
   double days = 1;
   std::string digits = "1";
   for (int i = 0; i < 16; ++i, days *= 10, digits += "0")
@@ -100,14 +127,20 @@ double Reach(double magnitude) {
 }
 
 Frame FrameOf(const std::vector<Series>& series, const LinksReport& report) {
-  double timeMin = std::numeric_limits<double>::infinity(), timeMax = -timeMin, low = 0, high = 0;
-  for (const Series& s : series)
+  double timeMax = static_cast<double>(report.newestOurs), timeMin = timeMax, low = 0, high = 0;
+  bool older = false;
+  auto reach = [&](double offset) {
+    low = std::min(low, offset);
+    high = std::max(high, offset);
+  };
+  for (const Series& s : series) {
     for (const LinkReading& point : s.points) {
       timeMin = std::min(timeMin, static_cast<double>(point.ours));
-      timeMax = std::max(timeMax, static_cast<double>(point.ours));
-      low = std::min(low, static_cast<double>(point.offset));
-      high = std::max(high, static_cast<double>(point.offset));
+      reach(static_cast<double>(point.offset));
     }
+    if (s.stale) reach(static_cast<double>(s.row->last.offset));
+    older = older || s.stale;
+  }
   if (report.hasConsensus) {
     low = std::min(low, static_cast<double>(report.consensus) - kAgreementSeconds);
     high = std::max(high, static_cast<double>(report.consensus) + kAgreementSeconds);
@@ -116,10 +149,12 @@ Frame FrameOf(const std::vector<Series>& series, const LinksReport& report) {
   // each side of a single moment.
   double margin = timeMax > timeMin ? (timeMax - timeMin) * 0.03 : 1800;
   Frame frame;
+  frame.timeLeft = older ? kPlotLeft + kOlderStripWidth : kPlotLeft;
   frame.timeFrom = timeMin - margin;
   frame.timeTo = timeMax + margin;
-  frame.logFrom = -SymLog(Reach(-low));
-  frame.logTo = SymLog(Reach(high));
+  frame.logWeight = LogWeightOf(Reach(-low), Reach(high));
+  frame.scaleFrom = -ScaleOf(frame, Reach(-low));
+  frame.scaleTo = ScaleOf(frame, Reach(high));
   return frame;
 }
 
@@ -195,9 +230,15 @@ std::string LegendLabel(const std::string& text) {
   return text.size() <= kLegendChars ? text : text.substr(0, kLegendChars - 3) + "...";
 }
 
+// Empty without a consensus, where every verdict is "-".
+std::string LegendVerdict(const LinkRow& row) {
+  return row.verdict.kind == VerdictKind::kNone ? "" : VerdictText(row.verdict);
+}
+
 double CanvasWidth(const std::vector<Series>& series) {
   size_t chars = std::string("consensus + 10 s").size();
-  for (const Series& s : series) chars = std::max(chars, LegendLabel(s.row->remote.text).size());
+  for (const Series& s : series)
+    chars = std::max(chars, LegendLabel(s.row->remote.text).size() + 2 + LegendVerdict(*s.row).size());
   return kLegendLeft + 24 + kCharWidth * static_cast<double>(chars);
 }
 
@@ -223,13 +264,13 @@ std::string Titles(const LinksReport& report) {
 // One side of 0, outwards, keeping only ticks that leave room for their
 // labels; the tick at the axis end always stays.
 void AddSideTicks(const Frame& frame, double sign, std::vector<std::pair<double, std::string>>& ticks) {
-  double reach = sign > 0 ? frame.logTo : -frame.logFrom;
+  double reach = sign > 0 ? frame.scaleTo : -frame.scaleFrom;
   double lastY = YOf(frame, 0);
   bool keptOne = false;
   for (const OffsetTick& tick : OffsetTickMagnitudes()) {
-    if (SymLog(tick.seconds) > reach + 1e-9) break;
+    if (ScaleOf(frame, tick.seconds) > reach + 1e-9) break;
     double y = YOf(frame, sign * tick.seconds);
-    bool atEnd = SymLog(tick.seconds) > reach - 1e-9;
+    bool atEnd = ScaleOf(frame, tick.seconds) > reach - 1e-9;
     if (std::fabs(y - lastY) < kTickLabelGap && !atEnd) continue;
     if (std::fabs(y - lastY) < kTickLabelGap && keptOne) ticks.pop_back();
     ticks.push_back({sign * tick.seconds, (sign > 0 ? "+" : "-") + tick.label});
@@ -245,12 +286,16 @@ std::string OffsetAxis(const Frame& frame) {
   std::string svg = "<g class=\"offset-axis\">\n";
   for (const auto& tick : ticks) {
     double y = YOf(frame, tick.first);
-    const char* paint = tick.first == 0 ? "stroke=\"#888888\"" : "stroke=\"#e4e4e4\"";
+    // 0 and the minute where the scale turns logarithmic stand out.
+    const char* paint = tick.first == 0 ? "stroke=\"#888888\""
+                        : std::fabs(tick.first) == kLinearOffsetSeconds
+                            ? "stroke=\"#9a9a9a\" stroke-dasharray=\"6 3\""
+                            : "stroke=\"#e4e4e4\"";
     svg += Line(kPlotLeft, y, kPlotLeft + kPlotWidth, y, paint);
     svg += Text(kPlotLeft - 6, y + 4, "end", EscapeXml(tick.second));
   }
   double middle = kPlotTop + kPlotHeight / 2;
-  svg += Text(28, middle, "middle", "offset, them minus ours, in s (log scale each side of 0)",
+  svg += Text(28, middle, "middle", "offset, them minus ours (linear within 1 min, logarithmic beyond)",
               (" transform=\"rotate(-90 28 " + Number(middle) + ")\"").c_str());
   return svg + "</g>\n";
 }
@@ -266,37 +311,45 @@ std::string TimeAxis(const Frame& frame) {
     svg += Text(x, bottom + 18, "middle", EscapeXml(label.substr(0, label.size() - 6)));
     svg += Text(x, bottom + 32, "middle", EscapeXml(label.substr(label.size() - 5)));
   }
-  svg += Text(kPlotLeft + kPlotWidth / 2, bottom + 54, "middle", "our clock at the reading, local time");
+  if (frame.timeLeft > kPlotLeft) {
+    svg += "<rect x=\"" + Number(kPlotLeft) + "\" y=\"" + Number(kPlotTop) + "\" width=\"" +
+           Number(kOlderStripWidth - 6) + "\" height=\"" + Number(kPlotHeight) + "\" fill=\"#f0f0f0\"/>\n";
+    svg += Text(OlderX(), bottom + 18, "middle", "older");
+    svg += Text(OlderX(), bottom + 32, "middle", "than 7 d");
+  }
+  svg += Text((frame.timeLeft + kPlotLeft + kPlotWidth) / 2, bottom + 54, "middle",
+              "our clock at the reading, local time");
   return svg + "</g>\n";
 }
 
 std::string ConsensusBand(const Frame& frame, const LinksReport& report) {
   if (!report.hasConsensus) return "";
   double consensus = static_cast<double>(report.consensus);
-  double top = YOf(frame, consensus + kAgreementSeconds), bottom = YOf(frame, consensus - kAgreementSeconds);
   double y = YOf(frame, consensus);
+  double top = YOf(frame, consensus + kAgreementSeconds), bottom = YOf(frame, consensus - kAgreementSeconds);
+  top = std::min(top, y - kConsensusBandMin / 2);
+  bottom = std::max(bottom, y + kConsensusBandMin / 2);
+  std::string colour = kConsensusColour;
   return "<g class=\"consensus\">\n<rect x=\"" + Number(kPlotLeft) + "\" y=\"" + Number(top) + "\" width=\"" +
-         Number(kPlotWidth) + "\" height=\"" + Number(std::max(bottom - top, 1.0)) +
-         "\" fill=\"#bbbbbb\" fill-opacity=\"0.35\"/>\n" +
-         Line(kPlotLeft, y, kPlotLeft + kPlotWidth, y, "stroke=\"#777777\" stroke-dasharray=\"4 3\"") +
+         Number(kPlotWidth) + "\" height=\"" + Number(bottom - top) + "\" fill=\"" + colour +
+         "\" fill-opacity=\"0.28\" stroke=\"" + colour + "\" stroke-opacity=\"0.7\"/>\n" +
+         Line(kPlotLeft, y, kPlotLeft + kPlotWidth, y, ("stroke=\"" + colour + "\" stroke-dasharray=\"4 3\"").c_str()) +
          "</g>\n";
 }
 
 std::string SeriesGroup(const Frame& frame, const Series& series, size_t index) {
   std::string svg = "<g class=\"series\" id=\"series-" + std::to_string(index + 1) + "\">\n<title>" +
                     EscapeXml(series.row->remote.text) + "</title>\n";
-  std::vector<LinkReading> byTime = series.points;
-  std::stable_sort(byTime.begin(), byTime.end(),
-                   [](const LinkReading& a, const LinkReading& b) { return a.ours < b.ours; });
   std::string line, markers;
-  for (const LinkReading& point : byTime) {
+  for (const LinkReading& point : series.points) {
     double x = XOf(frame, static_cast<double>(point.ours)), y = YOf(frame, static_cast<double>(point.offset));
     line += (line.empty() ? "" : " ") + Number(x) + "," + Number(y);
     markers += MarkerPath(series.marker.shape, x, y);
   }
-  if (byTime.size() > 1)
+  if (series.stale) markers += MarkerPath(series.marker.shape, OlderX(), YOf(frame, static_cast<double>(series.row->last.offset)));
+  if (series.points.size() > 1)
     svg += "<polyline fill=\"none\" stroke=\"" + std::string(series.marker.colour) +
-           "\" stroke-opacity=\"0.35\" points=\"" + line + "\"/>\n";
+           "\" stroke-opacity=\"0.7\" stroke-width=\"1.2\" points=\"" + line + "\"/>\n";
   svg += "<path d=\"" + markers + "\" " + MarkerPaint(series.marker) + "/>\n";
   return svg + "</g>\n";
 }
@@ -307,22 +360,36 @@ std::string Legend(const std::vector<Series>& series, const LinksReport& report)
   for (const Series& s : series) {
     svg += "<path d=\"" + MarkerPath(s.marker.shape, kLegendLeft + 6, y - 4) + "\" " + MarkerPaint(s.marker) +
            "/>\n";
-    svg += Text(kLegendLeft + 18, y, "start", EscapeXml(LegendLabel(s.row->remote.text)));
+    std::string verdict = LegendVerdict(*s.row);
+    svg += Text(kLegendLeft + 18, y, "start",
+                EscapeXml(LegendLabel(s.row->remote.text)) +
+                    (verdict.empty() ? "" : "<tspan dx=\"8\" fill=\"#666666\">" + EscapeXml(verdict) + "</tspan>"));
     y += kLegendRow;
   }
   if (report.hasConsensus) {
     svg += "<rect x=\"" + Number(kLegendLeft) + "\" y=\"" + Number(y - 10) +
-           "\" width=\"12\" height=\"8\" fill=\"#bbbbbb\" fill-opacity=\"0.6\"/>\n";
+           "\" width=\"12\" height=\"8\" fill=\"" + std::string(kConsensusColour) + "\" fill-opacity=\"0.5\"/>\n";
     svg += Text(kLegendLeft + 18, y, "start", "consensus &#177; " + std::to_string(kAgreementSeconds) + " s");
   }
   return svg + "</g>\n";
+}
+
+// The readings within the 7 days, in time order.
+std::vector<LinkReading> WindowPoints(const LinkHistory& history, int64_t newestOurs) {
+  std::vector<LinkReading> points;
+  for (const LinkReading& point : PlotReadings(history))
+    if (InLinkWindow(point.ours, newestOurs)) points.push_back(point);
+  std::stable_sort(points.begin(), points.end(),
+                   [](const LinkReading& a, const LinkReading& b) { return a.ours < b.ours; });
+  return points;
 }
 
 std::vector<Series> SeriesOf(const std::vector<LinkHistory>& histories, const LinksReport& report) {
   std::vector<Series> series;
   for (const LinkRow& row : report.rows) {
     if (row.history >= histories.size()) continue;
-    series.push_back({&row, PlotReadings(histories[row.history]), MarkerOf(series.size())});
+    series.push_back({&row, WindowPoints(histories[row.history], report.newestOurs),
+                      !IsFresh(row, report.newestOurs), MarkerOf(series.size())});
   }
   return series;
 }
@@ -333,9 +400,11 @@ Marker MarkerOf(size_t series) {
   return {kColours[series % kColourCount], kShapes[series % kShapeCount]};
 }
 
-double SymLog(double seconds) {
-  double magnitude = std::log10(1 + std::fabs(seconds));
-  return seconds < 0 ? -magnitude : magnitude;
+double OffsetScale(double seconds, double logWeight) {
+  double magnitude = std::fabs(seconds);
+  double scaled = magnitude <= kLinearOffsetSeconds ? magnitude / kLinearOffsetSeconds
+                                                    : 1 + logWeight * std::log(magnitude / kLinearOffsetSeconds);
+  return seconds < 0 ? -scaled : scaled;
 }
 
 std::string EscapeXml(std::string_view text) {

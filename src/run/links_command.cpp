@@ -4,13 +4,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "base/files.h"
 #include "base/format.h"
 #include "base/text.h"
+#include "links/links_json.h"
 #include "links/links_log.h"
+#include "links/links_metrics.h"
 #include "links/links_report.h"
 #include "links/links_svg.h"
 #include "platform/ending_signals.h"
@@ -19,7 +23,7 @@
 
 namespace {
 
-constexpr const char* kUsage = "merol --links [mailer-log] [/b] [--svg FILE]";
+constexpr const char* kUsage = "merol --links [mailer-log] [/b] [--json] [--svg FILE] [--metrics FILE]";
 
 bool IsBinkdSwitch(const std::string& argument) {
   return EqualsIgnoringCase(argument, "/b") || EqualsIgnoringCase(argument, "-b");
@@ -37,18 +41,18 @@ std::string MailerLogOf(const LinksRequest& request) {
   return found.empty() ? kNotFoundMailerLog : found;
 }
 
-// The sysop's --svg name mistyped as the log, or a link to it: writing it
+// An output file's name mistyped as the log, or a link to it: writing it
 // would destroy the log.
-bool IsTheMailerLog(const std::string& svgName, const std::string& logName) {
-  struct stat svg, log;
-  return stat(svgName.c_str(), &svg) == 0 && stat(logName.c_str(), &log) == 0 && svg.st_dev == log.st_dev &&
-         svg.st_ino == log.st_ino;
+bool IsTheMailerLog(const std::string& outputName, const std::string& logName) {
+  struct stat output, log;
+  return stat(outputName.c_str(), &output) == 0 && stat(logName.c_str(), &log) == 0 &&
+         output.st_dev == log.st_dev && output.st_ino == log.st_ino;
 }
 
-// Written beside it and renamed over it: a full disk leaves the old
-// picture whole, and a link planted under the name is replaced, not
-// followed. False with the system's reason.
-bool WriteSvg(const std::string& name, const std::string& svg, std::string& reason) {
+// Written beside it and renamed over it: a full disk leaves the old file
+// whole, a scraper never reads half of one, and a link planted under the
+// name is replaced, not followed. False with the system's reason.
+bool WriteByRename(const std::string& name, const std::string& text, std::string& reason) {
   std::string temporary = name + ".XXXXXX";
   sigset_t previous = HoldEndingSignals();
   int fd = mkstemp(&temporary[0]);
@@ -59,7 +63,7 @@ bool WriteSvg(const std::string& name, const std::string& svg, std::string& reas
     reason = std::strerror(error);
     return false;
   }
-  bool ok = fchmod(fd, PermissionsOfNewFile()) == 0 && WriteAll(fd, svg.data(), svg.size()) && fsync(fd) == 0;
+  bool ok = fchmod(fd, PermissionsOfNewFile()) == 0 && WriteAll(fd, text.data(), text.size()) && fsync(fd) == 0;
   error = errno;
   if (close(fd) != 0 && ok) {
     ok = false;
@@ -77,20 +81,108 @@ bool WriteSvg(const std::string& name, const std::string& svg, std::string& reas
   return ok;
 }
 
+bool IsStandardOutput(const std::string& name) { return name == kStandardOutputName; }
+
+// --svg FILE or --svg=FILE: the file name, false when none is given.
+bool TakeFileName(const Arguments& args, int& i, const std::string& option, const std::string* inlineValue,
+                  std::string& name, std::string& problem) {
+  if (inlineValue) {
+    name = *inlineValue;
+  } else if (i + 1 < args.Count()) {
+    name = args.typed[++i];
+  } else {
+    name.clear();
+  }
+  if (!name.empty()) return true;
+  problem = Format("merol --links: %s needs a file name; usage: %s (6)\n", option.c_str(), kUsage);
+  return false;
+}
+
+// The one document standard output carries; two asked for is improper.
+bool OneDocumentOnStandardOutput(const LinksRequest& request, std::string& problem) {
+  std::vector<std::string> claims;
+  if (request.json) claims.push_back("--json");
+  if (request.svg && IsStandardOutput(request.svgName)) claims.push_back("--svg -");
+  if (request.metrics && IsStandardOutput(request.metricsName)) claims.push_back("--metrics -");
+  if (claims.size() < 2) return true;
+  problem = Format("merol --links: %s and %s both write to standard output; usage: %s (6)\n", claims[0].c_str(),
+                   claims[1].c_str(), kUsage);
+  return false;
+}
+
+// Refused before the log is read: the mailer log itself, or the two files
+// under one name (the second rename would take the first away).
+bool FilesApart(const LinksRequest& request, const std::string& logName, std::string& problem) {
+  struct Named {
+    bool asked;
+    const char* option;
+    const std::string& name;
+  } outputs[] = {{request.svg, "--svg", request.svgName}, {request.metrics, "--metrics", request.metricsName}};
+  for (const Named& output : outputs) {
+    if (!output.asked || IsStandardOutput(output.name) || !IsTheMailerLog(output.name, logName)) continue;
+    problem = Format("merol --links: %s %s is the mailer log; usage: %s (6)\n", output.option, output.name.c_str(),
+                     kUsage);
+    return false;
+  }
+  if (request.svg && request.metrics && request.svgName == request.metricsName &&
+      !IsStandardOutput(request.svgName)) {
+    problem = Format("merol --links: --svg and --metrics both name %s; usage: %s (6)\n", request.svgName.c_str(),
+                     kUsage);
+    return false;
+  }
+  return true;
+}
+
+// The table, or the one document asked for on standard output in its place.
+std::string StandardOutputText(const LinksRequest& request, const LinksLogRead& log, const LinksReport& report,
+                               const std::string& logName) {
+  if (request.json) return LinksJson(log.histories, report, {logName, request.binkd});
+  if (request.svg && IsStandardOutput(request.svgName)) return LinksSvg(log.histories, report);
+  if (request.metrics && IsStandardOutput(request.metricsName)) return LinksMetrics(report);
+  return FormatLinksReport(report) + WithoutReadingText(log.histories);
+}
+
+// Standard output that a closed pipe or a full disk refused.
+bool StandardOutputWritten() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  int error = errno;
+  Warn(Output{}, "Can't write standard output.. (2)\n");
+  Tell(Format("merol: can't write standard output: %s\n", std::strerror(error)));
+  return false;
+}
+
+// False after telling the failure.
+bool WriteOutputFile(const std::string& name, const std::string& text) {
+  std::string reason;
+  if (WriteByRename(name, text, reason)) return true;
+  Warn(Output{}, Format("Can't write %s.. (2)\n", name.c_str()));
+  Tell(Format("merol: can't write %s: %s\n", name.c_str(), reason.c_str()));
+  return false;
+}
+
 }  // namespace
 
 bool ReadLinksRequest(const Arguments& args, LinksRequest& request, std::string& problem) {
   for (int i = 2; i < args.Count(); ++i) {
     const std::string& argument = args.typed[i];
+    size_t equals = StartsWith(argument, "--") ? argument.find('=') : std::string::npos;
+    std::string option = argument.substr(0, equals);
+    std::string value = equals == std::string::npos ? "" : argument.substr(equals + 1);
+    const std::string* inlineValue = equals == std::string::npos ? nullptr : &value;
     if (IsBinkdSwitch(argument)) {
       request.binkd = true;
-    } else if (argument == "--svg") {
-      if (i + 1 == args.Count()) {
-        problem = Format("merol --links: --svg needs a file name; usage: %s (6)\n", kUsage);
+    } else if (option == "--json") {
+      if (inlineValue) {
+        problem = Format("merol --links: --json takes no value; usage: %s (6)\n", kUsage);
         return false;
       }
+      request.json = true;
+    } else if (option == "--svg") {
+      if (!TakeFileName(args, i, option, inlineValue, request.svgName, problem)) return false;
       request.svg = true;
-      request.svgName = args.typed[++i];
+    } else if (option == "--metrics") {
+      if (!TakeFileName(args, i, option, inlineValue, request.metricsName, problem)) return false;
+      request.metrics = true;
     } else if (LooksLikeSwitch(argument) && !NamesExistingFile(argument)) {  // as for a run's argument 2
       problem = Format("merol --links: %s is no switch of --links, nor a file; usage: %s (6)\n", argument.c_str(),
                        kUsage);
@@ -103,7 +195,7 @@ bool ReadLinksRequest(const Arguments& args, LinksRequest& request, std::string&
       request.mailerLog = argument;
     }
   }
-  return true;
+  return OneDocumentOnStandardOutput(request, problem);
 }
 
 RunEnd OfferLinksReport(const Arguments& args) {
@@ -115,20 +207,19 @@ RunEnd OfferLinksReport(const Arguments& args) {
     return 6;
   }
   std::string name = MailerLogOf(request);
-  if (request.svg && IsTheMailerLog(request.svgName, name)) {
-    Warn(Output{}, Format("merol --links: --svg %s is the mailer log; usage: %s (6)\n",
-                          request.svgName.c_str(), kUsage));
+  if (!FilesApart(request, name, problem)) {
+    Warn(Output{}, problem);
     return 6;
   }
   LinksLogRead log = ReadLinksLog(name, request.binkd);
   if (log.end) return log.end;
   LinksReport report = ComputeLinksReport(log.histories);
-  SayAlways(FormatLinksReport(report) + WithoutReadingText(log.histories));
-  std::string reason;
-  if (request.svg && !WriteSvg(request.svgName, LinksSvg(log.histories, report), reason)) {
-    Warn(Output{}, Format("Can't write %s.. (2)\n", request.svgName.c_str()));
-    Tell(Format("merol: can't write %s: %s\n", request.svgName.c_str(), reason.c_str()));
-    return 2;
-  }
+  SayAlways(StandardOutputText(request, log, report, name));
+  bool written = StandardOutputWritten();
+  if (request.svg && !IsStandardOutput(request.svgName))
+    written = WriteOutputFile(request.svgName, LinksSvg(log.histories, report)) && written;
+  if (request.metrics && !IsStandardOutput(request.metricsName))
+    written = WriteOutputFile(request.metricsName, LinksMetrics(report)) && written;
+  if (!written) return 2;
   return report.rows.empty() ? 4 : 0;
 }

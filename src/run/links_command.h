@@ -1,8 +1,9 @@
-// merol --links [mailer-log] [/b] [--svg FILE]: which remote to trust. For
-// every remote of the mailer log, the readings a run naming it would take,
-// how its clock stands against ours and against the others', and the
-// remote to name. Only reads the log: no working copy, no lastclok.fil, no
-// clock, no activity log.
+// merol --links [mailer-log] [/b] [--json] [--svg FILE] [--metrics FILE]:
+// which remote to trust. For every remote of the mailer log, the readings a
+// run naming it would take, how its clock stands against ours and against
+// the others', and the remote to name; as a table, a JSON document, a
+// picture or a scraper's metrics. Only reads the log: no working copy, no
+// lastclok.fil, no clock, no activity log.
 #pragma once
 
 #include <string>
@@ -14,9 +15,16 @@ struct LinksRequest {
   std::string mailerLog;
   bool logNamed = false;
   bool binkd = false;  // /b
+  bool json = false;  // the JSON document in place of the table
   std::string svgName;
   bool svg = false;
+  std::string metricsName;
+  bool metrics = false;
 };
+
+// A file name that stands for standard output: the document goes there in
+// place of the table.
+constexpr const char* kStandardOutputName = "-";
 
 // The arguments behind --links. False for an improper command line, with
 // the one-line reason in `problem`.

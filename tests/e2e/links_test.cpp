@@ -4,6 +4,7 @@
 // The harness checks every run too: nothing written but the picture, no
 // working copy, the clock untouched.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,11 +12,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "harness.h"
+#include "json_reader.h"
 
 namespace {
 
@@ -178,7 +182,7 @@ TEST(Links, TheLogCannotBeRead) {
 }
 
 TEST(Links, ImproperCommandLines) {
-  const std::string usage = "; usage: merol --links [mailer-log] [/b] [--svg FILE] (6)\n";
+  const std::string usage = "; usage: merol --links [mailer-log] [/b] [--json] [--svg FILE] [--metrics FILE] (6)\n";
   struct Case { std::vector<std::string> args; std::string err; } cases[] = {
       {{"--links", "/q"}, "merol --links: /q is no switch of --links, nor a file" + usage},
       {{"--links", "binkley.log", "-n"}, "merol --links: -n is no switch of --links, nor a file" + usage},
@@ -367,4 +371,346 @@ TEST(Links, ThePictureCannotBeWritten) {
   EXPECT_EQ(o.out, kDosReport);
   EXPECT_EQ(o.err, "Can't write none/links.svg.. (2)\n"
                    "merol: can't write none/links.svg: No such file or directory\n");
+}
+
+namespace {
+
+struct TableRow {
+  std::string remote, readings, lastReading, offset, median, verdict;
+};
+
+// The rows of the table, up to its blank line.
+std::vector<TableRow> TableRows(const std::string& table) {
+  std::vector<TableRow> rows;
+  std::istringstream lines(table);
+  std::string line;
+  std::getline(lines, line);  // the header
+  while (std::getline(lines, line) && !line.empty()) {
+    std::istringstream words(line);
+    TableRow row;
+    std::string day, minute;
+    words >> row.remote >> row.readings >> day >> minute >> row.offset >> row.median;
+    std::getline(words >> std::ws, row.verdict);
+    row.lastReading = day + "T" + minute;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// "+75" as the table writes it; null as "-".
+std::string TableNumber(const JsonValue& value) {
+  if (value.IsNull()) return "-";
+  long long n = value.Integer();
+  return n > 0 ? "+" + value.text : value.text;
+}
+
+std::vector<std::string> Texts(const JsonValue& list) {
+  std::vector<std::string> texts;
+  for (const JsonValue& item : list.items) texts.push_back(item.text);
+  return texts;
+}
+
+JsonValue ReadJson(const Outcome& o) {
+  std::optional<JsonValue> document = JsonReader::Read(o.out);
+  EXPECT_TRUE(document) << o.out;
+  return document.value_or(JsonValue{});
+}
+
+// The remotes with a reading, each against its row of the table.
+void ExpectTheTablesFigures(const JsonValue& document, const std::string& table, const std::string& zone) {
+  std::vector<TableRow> rows = TableRows(table);
+  std::vector<const JsonValue*> read;
+  for (const JsonValue& remote : document["remotes"].items)
+    if (remote["readings"].Integer() > 0) read.push_back(&remote);
+  ASSERT_EQ(read.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const JsonValue& remote = *read[i];
+    const TableRow& row = rows[i];
+    EXPECT_EQ(remote["address"].text, row.remote);
+    EXPECT_EQ(remote["readings"].text, row.readings) << row.remote;
+    EXPECT_EQ(remote["last_reading"].text.substr(0, 16), row.lastReading) << row.remote;
+    EXPECT_EQ(remote["last_reading"].text.substr(19), zone) << row.remote;
+    EXPECT_EQ(TableNumber(remote["offset_seconds"]), row.offset) << row.remote;
+    EXPECT_EQ(TableNumber(remote["median_7d_seconds"]), row.median) << row.remote;
+    EXPECT_EQ(remote["verdict_text"].IsNull() ? "-" : remote["verdict_text"].text, row.verdict) << row.remote;
+  }
+}
+
+}  // namespace
+
+TEST(LinksJson, TheTablesRemotesAndFigures) {
+  std::map<std::string, std::string> files = {{"binkley.log", kDosLog}};
+  for (const char* zone : {"UTC0", "CET-1", "<-0330>3:30"}) {
+    Outcome o = Links({"--links", "--json"}, files, zone);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    ExpectNothingWritten(o, files);
+    Outcome table = Links({"--links"}, files, zone);
+    JsonValue document = ReadJson(o);
+    std::string offset = zone[0] == 'U' ? "+00:00" : zone[0] == 'C' ? "+01:00" : "-03:30";
+    ExpectTheTablesFigures(document, table.out, offset);
+    EXPECT_EQ(document["window"]["end"].text, zone[0] == 'U' ? "2026-12-23T03:12:00+00:00"
+                                              : zone[0] == 'C' ? "2026-12-23T04:12:00+01:00"
+                                                               : "2026-12-22T23:42:00-03:30")
+        << zone;
+  }
+  Outcome o = Links({"--links", "--json"}, files);
+  JsonValue document = ReadJson(o);
+  EXPECT_EQ(document["log"].text, "binkley.log");
+  EXPECT_FALSE(document["binkd"].flag);
+  EXPECT_EQ(document["window"]["days"].text, "7");
+  EXPECT_EQ(document["window"]["end_unix"].Integer(), kDec23 + 3 * kHour + 12 * kMinute);
+  const JsonValue& remotes = document["remotes"];
+  ASSERT_EQ(remotes.items.size(), 8u);  // the seven rows and 2:250/3 in address order
+  const JsonValue& first = remotes.items[0];
+  EXPECT_EQ(first["last_reading_unix"].Integer(), kDec23 - 13 * kDay + 5 * kHour);
+  EXPECT_EQ(first["verdict"].text, "stale");
+  EXPECT_EQ(first["readings_7d"].text, "0");
+  const JsonValue& without = remotes.items[3];
+  EXPECT_EQ(without.order, (std::vector<std::string>{"address", "readings", "reason"}));
+  EXPECT_EQ(without["address"].text, "2:250/3");
+  EXPECT_EQ(without["reason"].text, "no exchange line in its sessions");
+  std::vector<std::string> verdicts;
+  for (const JsonValue& remote : remotes.items) verdicts.push_back(remote["verdict"].text);
+  EXPECT_EQ(verdicts, (std::vector<std::string>{"stale", "agrees", "agrees", "", "agrees", "disagrees", "agrees",
+                                                "off_by_hours"}));
+  const JsonValue& consensus = document["consensus"];
+  EXPECT_EQ(consensus["offset_seconds"].text, "75");
+  EXPECT_EQ(consensus["remotes"].text, "6");
+  EXPECT_EQ(consensus["remotes_needed"].text, "3");
+  EXPECT_EQ(consensus["agreement_seconds"].text, "10");
+  EXPECT_EQ(Texts(consensus["rests_on"]),
+            (std::vector<std::string>{"2:250/1", "2:250/1.3", "2:250/5", "2:250/9", "2:250/10", "2:251/4"}));
+  EXPECT_EQ(document["best"]["address"].text, "2:250/1");
+  EXPECT_EQ(document["best"]["readings_7d"].text, "4");
+}
+
+TEST(LinksJson, BinkdNoConsensusAndNoReading) {
+  Outcome o = Links({"--links", "/b", "--json"}, {{"binkd.log", BinkdLog()}});
+  EXPECT_EQ(o.status, 0) << o.err;
+  JsonValue document = ReadJson(o);
+  EXPECT_TRUE(document["binkd"].flag);
+  ExpectTheTablesFigures(document, kBinkdReport, "+00:00");
+  for (const JsonValue& remote : document["remotes"].items) {
+    if (remote["readings"].text != "0") continue;
+    EXPECT_EQ(remote["reason"].text, "no password-protected session that ended OK with a usable TIME line");
+  }
+
+  std::string two = Call("2:250/1", "23 Dec 03:05:00", kDec23 + 3 * kHour + 5 * kMinute, 75) +
+                    Call("2:250/9", "23 Dec 03:10:00", kDec23 + 3 * kHour + 10 * kMinute, -3600);
+  document = ReadJson(Links({"--links", "--json"}, {{"binkley.log", two}}));
+  EXPECT_TRUE(document["consensus"]["offset_seconds"].IsNull());
+  EXPECT_EQ(document["consensus"]["remotes"].text, "2");
+  EXPECT_TRUE(document["best"].IsNull());
+  for (const JsonValue& remote : document["remotes"].items) {
+    EXPECT_TRUE(remote["verdict"].IsNull());
+    EXPECT_TRUE(remote.Has("verdict"));
+  }
+
+  // No reading: the same document, empty, and the status of the table.
+  std::string sessions = Bink(':', "23 Dec 02:20:00", "Dialing 2:250/3 (555-0103)");
+  o = Links({"--links", "--json"}, {{"binkley.log", sessions}});
+  EXPECT_EQ(o.status, 4);
+  document = ReadJson(o);
+  EXPECT_TRUE(document["window"]["end"].IsNull());
+  ASSERT_EQ(document["remotes"].items.size(), 1u);
+  EXPECT_EQ(document["remotes"].items[0]["address"].text, "2:250/3");
+  EXPECT_EQ(document["consensus"]["rests_on"].items.size(), 0u);
+  EXPECT_TRUE(document["best"].IsNull());
+  o = Links({"--links", "--json"}, {{"binkley.log", ""}});
+  EXPECT_EQ(o.status, 4);
+  EXPECT_EQ(ReadJson(o)["remotes"].kind, JsonValue::Kind::kArray);
+}
+
+TEST(LinksJson, TheLogsNameIsEscaped) {
+  const std::string name = "we\"ird\\ \x01\xe9.log";
+  Outcome o = Links({"--links", name, "--json"}, {{name, kDosLog}});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("\"log\": \"we\\\"ird\\\\ \\u0001\\u00e9.log\""), std::string::npos) << o.out;
+  EXPECT_EQ(ReadJson(o)["log"].text, name);
+}
+
+namespace {
+
+// A line of the textfile form: "# HELP name text", "# TYPE name gauge", or
+// a sample, "name{labels} value" without a timestamp.
+struct MetricsFile {
+  std::map<std::string, std::string> samples;  // "name{labels}" to value
+  std::vector<std::string> problems;
+};
+
+MetricsFile ReadMetrics(const std::string& text) {
+  MetricsFile file;
+  std::set<std::string> helped, typed;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string first, name, rest;
+    words >> first;
+    if (first == "#") {
+      std::string kind;
+      words >> kind >> name;
+      std::getline(words >> std::ws, rest);
+      if (kind == "HELP" && !rest.empty() && helped.insert(name).second) continue;
+      if (kind == "TYPE" && rest == "gauge" && helped.count(name) && typed.insert(name).second) continue;
+      file.problems.push_back("comment: " + line);
+      continue;
+    }
+    size_t brace = line.find('{'), blank = line.rfind(' ');
+    name = line.substr(0, std::min(brace, blank));
+    std::string value = blank == std::string::npos ? "" : line.substr(blank + 1);
+    bool number = !value.empty() && value.find_first_not_of("-0123456789") == std::string::npos;
+    bool labelsClosed = brace == std::string::npos || line[blank - 1] == '}';
+    if (!typed.count(name) || !number || !labelsClosed || file.samples.count(line.substr(0, blank))) {
+      file.problems.push_back("sample: " + line);
+      continue;
+    }
+    file.samples[line.substr(0, blank)] = value;
+  }
+  if (!text.empty() && text.back() != '\n') file.problems.push_back("no newline at the end");
+  return file;
+}
+
+std::string Sample(const MetricsFile& file, const std::string& key) {
+  auto found = file.samples.find(key);
+  return found == file.samples.end() ? "absent" : found->second;
+}
+
+std::string TableOffset(const std::string& value) { return value[0] == '+' ? value.substr(1) : value; }
+
+}  // namespace
+
+TEST(LinksMetrics, TheTablesFiguresForAScraper) {
+  std::map<std::string, std::string> files = {{"binkley.log", kDosLog}};
+  Outcome o = Links({"--links", "--metrics", "links.prom"}, files);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, kDosReport);
+  EXPECT_EQ(o.err, "");
+  ExpectNothingWritten(o, files, {"links.prom"});
+  MetricsFile metrics = ReadMetrics(o.File("links.prom"));
+  EXPECT_EQ(metrics.problems, std::vector<std::string>{});
+  std::vector<TableRow> rows = TableRows(kDosReport);
+  for (const TableRow& row : rows) {
+    std::string link = "{link=\"" + row.remote + "\"}";
+    EXPECT_EQ(Sample(metrics, "merol_link_offset_seconds" + link), TableOffset(row.offset));
+    EXPECT_EQ(Sample(metrics, "merol_link_median_offset_seconds" + link),
+              row.median == "-" ? "absent" : TableOffset(row.median));
+    EXPECT_EQ(Sample(metrics, "merol_link_readings" + link), row.readings);
+  }
+  EXPECT_EQ(Sample(metrics, "merol_link_last_reading_timestamp_seconds{link=\"2:250/9\"}"),
+            std::to_string(kDec23 + 3 * kHour + 10 * kMinute));
+  EXPECT_EQ(Sample(metrics, "merol_link_verdict{link=\"2:251/4\",verdict=\"off_by_hours\"}"), "1");
+  EXPECT_EQ(Sample(metrics, "merol_link_verdict{link=\"1:234/7\",verdict=\"stale\"}"), "1");
+  EXPECT_EQ(Sample(metrics, "merol_links_consensus_offset_seconds"), "75");
+  EXPECT_EQ(Sample(metrics, "merol_links_in_window"), "6");
+  EXPECT_EQ(Sample(metrics, "merol_links_newest_reading_timestamp_seconds"),
+            std::to_string(kDec23 + 3 * kHour + 12 * kMinute));
+  EXPECT_EQ(metrics.samples.size(), 7 * 4 + 6 + 3u);  // 1:234/7 has no median
+
+  // On standard output in place of the table, and in the --opt=value form.
+  o = Links({"--links", "--metrics=-"}, files);
+  EXPECT_EQ(o.status, 0) << o.err;
+  ExpectNothingWritten(o, files);
+  EXPECT_EQ(ReadMetrics(o.out).samples, metrics.samples);
+
+  // Without a consensus its families are left out whole.
+  std::string two = Call("2:250/1", "23 Dec 03:05:00", kDec23 + 3 * kHour + 5 * kMinute, 75);
+  o = Links({"--links", "--metrics=-"}, {{"binkley.log", two}});
+  EXPECT_EQ(ReadMetrics(o.out).problems, std::vector<std::string>{});
+  EXPECT_EQ(o.out.find("consensus_offset"), std::string::npos);
+  EXPECT_EQ(o.out.find("merol_link_verdict"), std::string::npos);
+  o = Links({"--links", "--metrics=-"}, {{"binkley.log", ""}});
+  EXPECT_EQ(o.status, 4);
+  EXPECT_EQ(o.out, "# HELP merol_links_in_window Links last read within the 7 days, on which the consensus rests; "
+                   "it takes 3.\n# TYPE merol_links_in_window gauge\nmerol_links_in_window 0\n");
+}
+
+TEST(LinksMetrics, AFailedWriteLeavesTheOldFileWhole) {
+  const std::string old = "merol_links_in_window 5\n";
+  Invocation run{{"--links", "--metrics", "links.prom"}, {{"binkley.log", kDosLog}, {"links.prom", old}}};
+  run.mayChange = {"links.prom"};
+  run.prepare = [] {
+    struct rlimit limit = {1500, 1500};  // the table fits, the metrics do not
+    setrlimit(RLIMIT_FSIZE, &limit);
+  };
+  Outcome o = RunMerol(run);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.out, kDosReport);
+  EXPECT_EQ(o.err, "Can't write links.prom.. (2)\nmerol: can't write links.prom: File too large\n");
+  EXPECT_EQ(o.File("links.prom"), old);
+  EXPECT_EQ(o.entries, (std::vector<std::string>{"binkley.log", "links.prom"}));
+
+  // The picture fails, the metrics are still written.
+  o = Links({"--links", "--svg", "none/links.svg", "--metrics", "links.prom"}, {{"binkley.log", kDosLog}});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, "Can't write none/links.svg.. (2)\n"
+                   "merol: can't write none/links.svg: No such file or directory\n");
+  EXPECT_TRUE(ReadMetrics(o.File("links.prom")).problems.empty());
+}
+
+TEST(Links, ThePictureOnStandardOutput) {
+  std::map<std::string, std::string> files = {{"binkley.log", kDosLog}};
+  Outcome o = Links({"--links", "--svg", "-"}, files);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  ExpectNothingWritten(o, files);  // no file named "-"
+  EXPECT_EQ(o.out.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
+  EXPECT_EQ(o.out.substr(o.out.size() - 7), "</svg>\n");
+  EXPECT_EQ(o.out.find("consensus:"), std::string::npos);  // the table stays out
+  EXPECT_EQ(CountOf(o.out, "<g class=\"series\""), 7);
+
+  // --svg=FILE as --svg FILE; the table on standard output.
+  Outcome named = Links({"--links", "--svg=links.svg"}, files);
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.out, kDosReport);
+  ExpectNothingWritten(named, files, {"links.svg"});
+  EXPECT_EQ(named.File("links.svg"), o.out);
+
+  if (!HaveTool("xmllint")) {
+    std::printf("xmllint is missing (libxml2-utils): the picture is not checked as XML\n");
+    return;
+  }
+  std::string path = ::testing::TempDir() + "merol-links-out-" + std::to_string(getpid()) + ".svg";
+  {
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(o.out.data(), 1, o.out.size(), out);
+    std::fclose(out);
+  }
+  EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
+  std::remove(path.c_str());
+}
+
+TEST(Links, StandardOutputThatFails) {
+  Invocation run{{"--links", "--json"}, {{"binkley.log", kDosLog}}};
+  run.prepare = [] {
+    struct rlimit limit = {100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  };
+  Outcome o = RunMerol(run);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, "Can't write standard output.. (2)\nmerol: can't write standard output: File too large\n");
+}
+
+TEST(Links, ImproperDocumentsAndNames) {
+  const std::string usage = "; usage: merol --links [mailer-log] [/b] [--json] [--svg FILE] [--metrics FILE] (6)\n";
+  struct Case { std::vector<std::string> args; std::string err; } cases[] = {
+      {{"--links", "--json", "--svg", "-"}, "merol --links: --json and --svg - both write to standard output" + usage},
+      {{"--links", "--svg=-", "--metrics=-"},
+       "merol --links: --svg - and --metrics - both write to standard output" + usage},
+      {{"--links", "--json", "--json=yes"}, "merol --links: --json takes no value" + usage},
+      {{"--links", "--svg="}, "merol --links: --svg needs a file name" + usage},
+      {{"--links", "--metrics"}, "merol --links: --metrics needs a file name" + usage},
+      {{"--links", "--metrics", ""}, "merol --links: --metrics needs a file name" + usage},
+      {{"--links", "--metrics=binkley.log"}, "merol --links: --metrics binkley.log is the mailer log" + usage},
+      {{"--links", "--svg", "x", "--metrics=x"}, "merol --links: --svg and --metrics both name x" + usage},
+      {{"--links", "--jsonx"}, "merol --links: --jsonx is no switch of --links, nor a file" + usage},
+  };
+  for (const Case& c : cases) {
+    Outcome o = Links(c.args, {{"binkley.log", kDosLog}});
+    EXPECT_EQ(o.status, 6) << c.args.back();
+    EXPECT_EQ(o.out, "") << c.args.back();
+    EXPECT_EQ(o.err, c.err) << c.args.back();
+  }
 }
