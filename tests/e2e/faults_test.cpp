@@ -58,6 +58,8 @@ std::function<void()> CopyProgram(const std::string& script) {
 }
 
 const std::map<std::string, std::string> kToolsPath = {{"PATH", "tools"}};
+// cp tells its reason on its own stderr, which Merol does not pass on.
+const std::string kCpFailed = "merol: can't copy binkley.log to mrolAA.AAA: cp failed\n";
 
 struct Fault {
   std::string name;
@@ -108,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
               kBanner + kCantWrite, kWriteFailed},
         // The copy program fails in the same place.
         Fault{"DosCopyOneByteShort", {kRemote, "/d", "/L"}, {{"binkley.log", kLongLog}},
-              FileSizeLimit(kLongLog.size() - 1), 2, kBanner + "Can't open mrolAA.AAA.. (2)\n", kCopyFailed}),
+              FileSizeLimit(kLongLog.size() - 1), 2, kBanner + "Can't open mrolAA.AAA.. (2)\n", kCopyFailed, {},
+              kCpFailed}),
     FaultName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"ReadErrorQuiet", {kRemote, "/proc/self/mem", "/L", "/q"}, {}, nullptr, 2, "",
               kLogHeader + "! Read failed on /proc/self/mem (2)\n" + kLogEnd},
         Fault{"ReadErrorDosCopy", {kRemote, "/proc/self/mem", "/d", "/L"}, {}, nullptr, 2,
-              kBanner + "Can't open mrolAA.AAA.. (2)\n", kCopyFailed}),
+              kBanner + "Can't open mrolAA.AAA.. (2)\n", kCopyFailed, {},
+              "merol: can't copy /proc/self/mem to mrolAA.AAA: cp failed\n"}),
     FaultName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,16 +134,17 @@ INSTANTIATE_TEST_SUITE_P(
         // What a failing copy program wrote is removed, not searched.
         Fault{"FailsAfterWriting", {kRemote, "/d", "/L"}, {{"binkley.log", kLongLog}},
               CopyProgram("/bin/cat \"$2\" > \"$3\"\nexit 1\n"), 2, kBanner + "Can't open mrolAA.AAA.. (2)\n",
-              kCopyFailed, kToolsPath},
+              kCopyFailed, kToolsPath, kCpFailed},
         Fault{"KilledAfterWriting", {kRemote, "/d", "/L"}, {{"binkley.log", kLongLog}},
               CopyProgram("/bin/cat \"$2\" > \"$3\"\nkill -KILL $$\n"), 2, kBanner + "Can't open mrolAA.AAA.. (2)\n",
-              kCopyFailed, kToolsPath},
+              kCopyFailed, kToolsPath, kCpFailed},
         Fault{"NotFound", {kRemote, "/d", "/L", "/q"}, {{"binkley.log", kLongLog}}, CopyProgram(""), 2, "",
-              kCopyFailed, kToolsPath},
+              kCopyFailed, kToolsPath, kCpFailed},
         // Succeeds, but leaves a copy that cannot be read back.
         Fault{"CopyUnreadable", {kRemote, "/d", "/L"}, {{"binkley.log", kLongLog}},
               CopyProgram("/bin/rm -f \"$3\" && exec /bin/ln -s /proc/self/mem \"$3\"\n"), 2,
-              kBanner + "Can't read mrolAA.AAA.. (2)\n", kCopyUnreadable, kToolsPath}),
+              kBanner + "Can't read mrolAA.AAA.. (2)\n", kCopyUnreadable, kToolsPath,
+              "merol: can't read mrolAA.AAA: Input/output error\n"}),
     FaultName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "! Search failed on 2:250/9\n" + kLogEnd},
         // An activity log that is a directory cannot be opened.
         Fault{"ActivityLogIsADirectory", {kRemote, "/Llogs"}, {{"binkley.log", kSession}},
-              [] { mkdir("logs", 0755); }, 2, "Can't open logs (2)..\n", ""},
+              [] { mkdir("logs", 0755); }, 2, "Can't open logs (2)..\n", "", {},
+              "merol: can't open logs: Is a directory\n"},
         // A record that is no file cannot be read: the clock is left alone,
         // and under /q only standard error says why.
         Fault{"RecordIsADirectoryQuiet", {kRemote, "/q"}, {{"binkley.log", kSession}},
