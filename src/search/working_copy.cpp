@@ -176,10 +176,20 @@ RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result, 
 // The buffer of the read-back under /d, kept off the stack.
 char copyBuffer[kCopyBlockBytes + 1];
 
-RunEnd FailBlockCopy(const Output& out, const CopyState& copy, BlockCopyFault fault) {
-  if (fault == BlockCopyFault::kReadingLog) return FailRead(out, copy.source);
-  if (fault == BlockCopyFault::kWritingCopy) return FailWrite(out, copy.name);
-  if (fault == BlockCopyFault::kReadingCopy) return FailRead(out, copy.name);
+RunEnd FailBlockCopy(const Output& out, const CopyState& copy, BlockCopyFault fault, int error) {
+  const char* reason = std::strerror(error);
+  if (fault == BlockCopyFault::kReadingLog) {
+    TellFailure(Format("merol: can't read %s: %s\n", copy.source.c_str(), reason));
+    return FailRead(out, copy.source);
+  }
+  if (fault == BlockCopyFault::kWritingCopy) {
+    TellFailure(Format("merol: can't write %s: %s\n", copy.name.c_str(), reason));
+    return FailWrite(out, copy.name);
+  }
+  if (fault == BlockCopyFault::kReadingCopy) {
+    TellFailure(Format("merol: can't read %s: %s\n", copy.name.c_str(), reason));
+    return FailRead(out, copy.name);
+  }
   return std::nullopt;
 }
 
@@ -201,7 +211,8 @@ RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy,
     return 2;
   }
   LogState before = StateOfFile(source);
-  RunEnd end = FailBlockCopy(out, copy, CopyAndScan(source, target, scan));
+  BlockCopyFault fault = CopyAndScan(source, target, scan);
+  RunEnd end = FailBlockCopy(out, copy, fault, errno);
   NoteLogChange(before, StateOfFile(source), scan);
   close(source);
   if (close(target) != 0 && !end) {

@@ -91,6 +91,8 @@ TEST_P(Faults, MessageStatusAndFiles) {
 }
 
 const std::string kCantWrite = "Can't write mrolAA.AAA.. (2)\n";
+const std::string kCopyTooLarge = "merol: can't write mrolAA.AAA: File too large\n";
+const std::string kMemUnreadable = "merol: can't read /proc/self/mem: Input/output error\n";
 const std::string kWriteFailed = kLogHeader + "! Write failed on mrolAA.AAA (2)\n" + kLogEnd;
 const std::string kCopyFailed = kLogHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kLogEnd;
 // The search has begun when it reads the copy program's copy.
@@ -105,9 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"CopyFitsExactly", {kRemote, "/L", "/q"}, {{"binkley.log", kLongLog}},
               FileSizeLimit(kLongLog.size()), 8, "", kSetLog},
         Fault{"OneByteShort", {kRemote, "/L"}, {{"binkley.log", kLongLog}}, FileSizeLimit(kLongLog.size() - 1),
-              2, kBanner + kCantWrite, kWriteFailed},
+              2, kBanner + kCantWrite, kWriteFailed, {}, kCopyTooLarge},
         Fault{"RoomForTheFirstBlockOnly", {kRemote, "/L"}, {{"binkley.log", kLongLog}}, FileSizeLimit(32767), 2,
-              kBanner + kCantWrite, kWriteFailed},
+              kBanner + kCantWrite, kWriteFailed, {}, kCopyTooLarge},
         // The copy program fails in the same place.
         Fault{"DosCopyOneByteShort", {kRemote, "/d", "/L"}, {{"binkley.log", kLongLog}},
               FileSizeLimit(kLongLog.size() - 1), 2, kBanner + "Can't open mrolAA.AAA.. (2)\n", kCopyFailed, {},
@@ -120,9 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Opens, and every read fails (EIO).
         Fault{"ReadError", {kRemote, "/proc/self/mem", "/L"}, {}, nullptr, 2,
               kBanner + "Can't read /proc/self/mem.. (2)\n",
-              kLogHeader + "! Read failed on /proc/self/mem (2)\n" + kLogEnd},
+              kLogHeader + "! Read failed on /proc/self/mem (2)\n" + kLogEnd, {}, kMemUnreadable},
         Fault{"ReadErrorQuiet", {kRemote, "/proc/self/mem", "/L", "/q"}, {}, nullptr, 2, "",
-              kLogHeader + "! Read failed on /proc/self/mem (2)\n" + kLogEnd},
+              kLogHeader + "! Read failed on /proc/self/mem (2)\n" + kLogEnd, {}, kMemUnreadable},
         Fault{"ReadErrorDosCopy", {kRemote, "/proc/self/mem", "/d", "/L"}, {}, nullptr, 2,
               kBanner + "Can't open mrolAA.AAA.. (2)\n", kCopyFailed, {},
               "merol: can't copy /proc/self/mem to mrolAA.AAA: cp failed\n"}),
