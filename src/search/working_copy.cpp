@@ -54,10 +54,10 @@ bool ChooseFreeName(CopyState& copy, int32_t from) {
 int FailTemporaryName(const CopyState& copy) {
   SayAlways("\nFatal error on temporary file creation.. (6)\n");
   if (copy.nameError != 0)
-    TellFailure(Format("merol: can't make a working copy in this directory: %s\n", std::strerror(copy.nameError)));
+    Tell(Format("merol: can't make a working copy in this directory: %s\n", std::strerror(copy.nameError)));
   else
-    TellFailure(Format("merol: no free working copy name: %s to %s are all taken\n", WorkingCopyName(0).c_str(),
-                       WorkingCopyName(kWorkingCopyNames - 1).c_str()));
+    Tell(Format("merol: no free working copy name: %s to %s are all taken\n", WorkingCopyName(0).c_str(),
+                WorkingCopyName(kWorkingCopyNames - 1).c_str()));
   return 6;
 }
 
