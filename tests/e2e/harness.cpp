@@ -385,6 +385,7 @@ void CheckSystemLog(const Invocation& invocation, const Outcome& outcome) {
     else if (StartsWith(m, "<27>merol[PID]: ")) ++errors;
     else ADD_FAILURE() << command << ": system log message \"" << m << "\" is not the run's own";
   }
+  if (invocation.env.count("MEROL_SIM_SYSLOG")) return;  // the case listens, or not, itself
   // The links report only reads: it never logs.
   if (!invocation.args.empty() && invocation.args[0] == "--links") {
     if (!outcome.systemLog.empty()) ADD_FAILURE() << command << ": the links report logged";
