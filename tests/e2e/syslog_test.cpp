@@ -20,6 +20,7 @@ namespace {
 
 // 75 seconds forward, the session's exchange at 03:31:40 UTC by our clock.
 constexpr int32_t kOurs = 1797996700, kThem = 1797996775;
+constexpr int32_t kOursLessHalf = static_cast<int32_t>(static_cast<uint32_t>(kOurs) - 2147483648u);
 const std::string kStep = "<28>merol[PID]: clock stepped by ";
 const std::string kNotStepped = "<27>merol[PID]: clock not stepped by ";
 const std::string kError = "<27>merol[PID]: ";
@@ -69,6 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
         // /o: either ID may have been the session's.
         LogCase{"SecondRemote", {"1:2/3", "/o1:9/9"}, {}, "UTC0", kOurs, kThem, 8,
                 {kStep + "+75 s from 1:2/3 or 1:9/9, session of 2026-12-23 03:31 local"}},
+        // Texts of the command line are data, never a format.
+        LogCase{"FormatDirectivesInTheId", {"1:2/3", "/o%s%n%x"}, {}, "UTC0", kOurs, kThem, 8,
+                {kStep + "+75 s from 1:2/3 or %s%n%x, session of 2026-12-23 03:31 local"}},
         LogCase{"OffsetApplied", {"1:2/3", "/a3600"}, {}, "UTC0", kOurs, kThem, 8,
                 {kStep + "+3675 s from 1:2/3, session of 2026-12-23 03:31 local"}},
         // The hardware clock's refusal follows the step.
@@ -88,7 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
                                "time service"}},
         // Before 1970: the system refuses the time.
         LogCase{"OutOfRange", {"1:2/3", "/s1797996900"}, {}, "UTC0", kOurs, kThem, 9,
-                {kNotStepped + "-1797996825 s from 1:2/3, session of 2026-12-23 03:31 local: Invalid argument"}}),
+                {kNotStepped + "-1797996825 s from 1:2/3, session of 2026-12-23 03:31 local: Invalid argument"}},
+        // A difference of 2^31, back: its magnitude does not fit 32 bits.
+        LogCase{"HalfTheCounterBack", {"1:2/3"}, {}, "UTC0", kOurs, kOursLessHalf, 9,
+                {kNotStepped + "-2147483648 s from 1:2/3, session of 2026-12-23 03:31 local: Invalid argument"}}),
     [](const testing::TestParamInfo<LogCase>& p) { return p.param.name; });
 
 // Runs that change nothing log nothing, whatever they print.
