@@ -1,6 +1,7 @@
 #include "clock/clock_update.h"
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -42,7 +43,7 @@ bool RefuseForTimeService(SetOutcome& outcome) {
 RunEnd RecordBeforeSet(int32_t them, const Output& out) {
   std::string reason;
   if (WriteLastUpdate(them, &reason)) return std::nullopt;
-  Tell(Format("merol: can't write %s: %s\n", kLastUpdateFile, reason.c_str()));
+  TellFailure(Format("merol: can't write %s: %s\n", kLastUpdateFile, reason.c_str()));
   return FailOnFile(out, FileStep::kWrite, kLastUpdateFile);
 }
 
@@ -54,7 +55,7 @@ void RefuseSet(int error, const LastUpdate& previous, SetOutcome& outcome) {
   outcome.refusedForLackOfRight = error == EPERM;
   std::string reason;
   if (!RestoreLastUpdate(previous, &reason))
-    Tell(Format("merol: can't put back %s: %s\n", kLastUpdateFile, reason.c_str()));
+    TellFailure(Format("merol: can't put back %s: %s\n", kLastUpdateFile, reason.c_str()));
 }
 
 RunEnd SetClock(int32_t them, const Adjustment& adjustment, const LastUpdate& previous, const Output& out,
@@ -75,6 +76,32 @@ void SetHardware(const Adjustment& adjustment, const Output& out, SetOutcome& ou
   if (PlatformSetHardwareClock(SystemTimeOf(adjustment.newTime), &error)) return;
   outcome.hardwareFailure = std::strerror(error);
   Say(out, Format("Can't set the hardware clock: %s\n", outcome.hardwareFailure.c_str()));
+  TellFailure(Format("merol: can't set the hardware clock: %s\n", outcome.hardwareFailure.c_str()));
+}
+
+// The change as the run reports it, them minus ours with its sign; the
+// second added for the run's own time is not in it.
+std::string SignedChange(const ExchangeReading& reading) {
+  int64_t difference = reading.difference == INT32_MIN ? INT64_C(2147483648) : reading.difference;
+  return Format("%+" PRId64, reading.direction == Direction::kMore ? difference : -difference);
+}
+
+// Ours as the exchange gave it: when the session was, by this machine's
+// clock and zone.
+std::string SessionTime(const ExchangeReading& reading) {
+  std::tm local = LocalTime(reading.ours);
+  return Format("%04d-%02d-%02d %02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                local.tm_min);
+}
+
+// One message for a step or a refused one, as the time services log theirs;
+// a run that leaves the clock alone logs nothing.
+void LogToSystem(const ExchangeReading& reading, const std::string& remote, const SetOutcome& outcome) {
+  std::string step = Format("by %s s from %s, session of %s local", SignedChange(reading).c_str(), remote.c_str(),
+                            SessionTime(reading).c_str());
+  if (outcome.errorlevel == kClockSet) PlatformSystemLog(SystemLogLevel::kWarning, "clock stepped " + step);
+  if (outcome.errorlevel == kClockRefused)
+    PlatformSystemLog(SystemLogLevel::kError, "clock not stepped " + step + ": " + outcome.refusal);
 }
 
 // The blanks put the time read back in the column of the time the
@@ -102,15 +129,21 @@ void RecordCheck(const ExchangeReading& reading, const Adjustment& adjustment, c
   CloseRecord(out, Format("# ElvlXit status (%d)\n^ End Merol ", outcome.errorlevel));
 }
 
+// On stderr also under /q: the reason in words a sysop can act on.
+void TellRefusal(const SetOutcome& outcome) {
+  if (outcome.refusedForLackOfRight)
+    Tell("merol: setting the clock needs the CAP_SYS_TIME capability (run as root, or see the README)\n");
+  else if (outcome.refusedForTimeService)
+    Tell("merol: a time service (chronyd, ntpd or systemd-timesyncd) keeps the clock synchronized: "
+         "stop the service to set the clock with merol, or leave the clock to it\n");
+  else
+    Tell(Format("merol: can't set the clock: %s\n", outcome.refusal.c_str()));
+}
+
 void ReportNotUpdated(const Adjustment& adjustment, const Output& out, const SetOutcome& outcome) {
   if (outcome.errorlevel == kClockRefused) {
     Say(out, Format("\nCMOS clock NOT updated .. can't set the clock: %s (9)\n", outcome.refusal.c_str()));
-    if (outcome.refusedForLackOfRight)
-      Warn(out, "merol: setting the clock needs the CAP_SYS_TIME capability (run as root, or see the README)\n");
-    if (outcome.refusedForTimeService)
-      Warn(out,
-           "merol: a time service (chronyd, ntpd or systemd-timesyncd) keeps the clock synchronized: "
-           "stop the service to set the clock with merol, or leave the clock to it\n");
+    TellRefusal(outcome);
   } else if (!adjustment.update)
     Say(out, "\nCMOS clock NOT updated .. NoWrite switch ON\n");
 }
@@ -118,13 +151,14 @@ void ReportNotUpdated(const Adjustment& adjustment, const Output& out, const Set
 }  // namespace
 
 int UpdateClock(const ExchangeReading& reading, const Adjustment& adjustment, const LastUpdate& previous,
-                const Output& out) {
+                const std::string& remote, const Output& out) {
   // From here to the end of the run a signal waits (main releases it), so
   // that the clock, lastclok.fil and the activity log end as after a whole
   // run, never set without the record.
   HoldEndingSignals();
   SetOutcome outcome;
   if (RunEnd end = SetClock(reading.them, adjustment, previous, out, outcome)) return *end;
+  LogToSystem(reading, remote, outcome);
   Say(out, Format("\nNewtime = %d\n", Sub32(adjustment.newTime, 1)));
   SetHardware(adjustment, out, outcome);
   int32_t verification = CurrentTime();

@@ -4,12 +4,14 @@
 // not be written (the clock then stays as it is).
 #pragma once
 
+#include <string>
+
 #include "base/records.h"
 #include "clock/adjustment.h"
 #include "clock/last_update.h"
 #include "report/output.h"
 
 // `previous` is the record as the run found it, put back when the system
-// refuses the time.
+// refuses the time. `remote` names the remote in the system log's message.
 int UpdateClock(const ExchangeReading& reading, const Adjustment& adjustment, const LastUpdate& previous,
-                const Output& out);
+                const std::string& remote, const Output& out);

@@ -43,7 +43,7 @@ namespace {
 LastUpdate FailRecord(const Output& out, FileStep step, const char* verb, const std::string& reason) {
   LastUpdate failed;
   failed.end = FailOnFile(out, step, kLastUpdateFile);
-  Tell(Format("merol: can't %s %s: %s\n", verb, kLastUpdateFile, reason.c_str()));
+  TellFailure(Format("merol: can't %s %s: %s\n", verb, kLastUpdateFile, reason.c_str()));
   return failed;
 }
 

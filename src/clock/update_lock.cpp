@@ -1,6 +1,7 @@
 #include "clock/update_lock.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,10 +23,11 @@ constexpr long kRetryNanoseconds = 10 * 1000 * 1000;
 // through a link planted under its name; O_NONBLOCK so that a FIFO there
 // cannot stall the open. Only the owner may open it: whoever can open it
 // can hold it.
-int OpenLockFile(std::string& reason) {
+int OpenLockFile(std::string& reason, int& error) {
   int fd = open(kUpdateLockFile, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) {
-    reason = OpenFailureReason(errno);
+    error = errno;
+    reason = OpenFailureReason(error);
     return -1;
   }
   struct stat info;
@@ -59,13 +61,30 @@ int WaitForLock(int fd, int waitMilliseconds) {
   }
 }
 
+std::string UserName(uid_t user) {
+  const passwd* entry = getpwuid(user);
+  return entry ? entry->pw_name : "user " + std::to_string(user);
+}
+
+// Left by a run as another user, root's most often, the lock is not ours to
+// open: whoever takes the runs over must own it.
+void TellOwnerOfLock(int error) {
+  struct stat info;
+  if (error != EACCES || geteuid() == 0 || lstat(kUpdateLockFile, &info) != 0 || info.st_uid == geteuid())
+    return;
+  Tell(Format("merol: %s belongs to %s: chown it to the user the service runs as, or remove it\n",
+              kUpdateLockFile, UserName(info.st_uid).c_str()));
+}
+
 }  // namespace
 
 RunEnd LockLastUpdate(const Output& out) {
   std::string reason;
-  int fd = OpenLockFile(reason);
+  int openError = 0;
+  int fd = OpenLockFile(reason, openError);
   if (fd < 0) {
-    Tell(Format("merol: can't open %s: %s\n", kUpdateLockFile, reason.c_str()));
+    TellFailure(Format("merol: can't open %s: %s\n", kUpdateLockFile, reason.c_str()));
+    TellOwnerOfLock(openError);
     return FailOnFile(out, FileStep::kOpen, kUpdateLockFile);
   }
   int waitMilliseconds = PlatformLockWaitMilliseconds();
@@ -74,10 +93,10 @@ RunEnd LockLastUpdate(const Output& out) {
   FailOnFile(out, FileStep::kLock, kUpdateLockFile);
   int32_t waitSeconds = static_cast<int32_t>((int64_t{waitMilliseconds} + 500) / 1000);  // whole, rounded
   if (error == EWOULDBLOCK)
-    Warn(out, Format("merol: another run in this directory held %s for %d %s\n", kUpdateLockFile,
-                     waitSeconds, Seconds(waitSeconds)));
+    TellFailure(Format("merol: another run in this directory held %s for %d %s\n", kUpdateLockFile,
+                       waitSeconds, Seconds(waitSeconds)));
   else
-    Warn(out, Format("merol: can't lock %s: %s\n", kUpdateLockFile, std::strerror(error)));
+    TellFailure(Format("merol: can't lock %s: %s\n", kUpdateLockFile, std::strerror(error)));
   close(fd);
   return 2;
 }

@@ -1,9 +1,11 @@
-// The product's clock, memory figure and hardware clock: the machine's own.
+// The product's clock, memory figure, hardware clock and system log: the
+// machine's own.
 // This is the only file that sets the system clock.
 #include <fcntl.h>
 #include <linux/rtc.h>
 #include <sys/ioctl.h>
 #include <sys/timex.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,4 +79,12 @@ bool PlatformSetHardwareClock(int64_t seconds, int* error) {
   if (!written) *error = errno;
   close(device);
   return written;
+}
+
+// Opened once, at the first message: most runs log nothing.
+void PlatformSystemLog(SystemLogLevel level, const std::string& text) {
+  static bool opened = false;
+  if (!opened) openlog("merol", LOG_PID, LOG_DAEMON);
+  opened = true;
+  syslog(level == SystemLogLevel::kWarning ? LOG_WARNING : LOG_ERR, "%s", text.c_str());
 }

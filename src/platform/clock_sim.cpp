@@ -1,5 +1,7 @@
 // The test build's clock: a file that holds the time and stands still, so no
 // test can move the machine's clock. Nothing here reaches the real services.
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -145,4 +147,24 @@ bool PlatformSetHardwareClock(int64_t seconds, int* error) {
   if (WriteTextFile(device, text)) return true;
   *error = errno;
   return false;
+}
+
+// The priority as syslog(3) sends it: facility daemon (3) times 8, plus the
+// level (4 warning, 3 error).
+void PlatformSystemLog(SystemLogLevel level, const std::string& text) {
+  const char* path = Setting("MEROL_SIM_SYSLOG");
+  if (!path) return;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (std::strlen(path) >= sizeof address.sun_path) return;
+  std::strcpy(address.sun_path, path);
+  int priority = 3 * 8 + (level == SystemLogLevel::kWarning ? 4 : 3);
+  char head[48];
+  std::snprintf(head, sizeof head, "<%d>merol[%ld]: ", priority, static_cast<long>(getpid()));
+  std::string message = head + text;
+  int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  (void)!sendto(fd, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  close(fd);
 }

@@ -49,6 +49,14 @@ std::vector<int64_t> PlatformTimesOfLocal(const std::tm& local);
 // a machine without a hardware clock returns true and writes nothing.
 bool PlatformSetHardwareClock(int64_t seconds, int* error);
 
+// One message to the system log, ident "merol" with the process id, facility
+// daemon, as the time services log their steps. The real build uses
+// syslog(3), which gives up at once where no log daemon listens; the
+// simulated one sends "<priority>merol[pid]: text" as one datagram to the
+// socket MEROL_SIM_SYSLOG names, and nothing where it is unset.
+enum class SystemLogLevel { kWarning, kError };
+void PlatformSystemLog(SystemLogLevel level, const std::string& text);
+
 // The console: a key is waited for only when standard input is a terminal,
 // and the screen is cleared only when standard output is one.
 void ConsoleWaitForKey();

@@ -28,7 +28,7 @@ int OpenForAppending(const std::string& name) {
   return open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | noFollow, 0666);
 }
 
-void TellFailure(const ActivityLog& log, int error) {
+void TellWriteFailure(const ActivityLog& log, int error) {
   Tell(Format("merol: can't write %s: %s\n", log.name.c_str(), std::strerror(error)));
 }
 
@@ -49,11 +49,14 @@ RunEnd OpenActivityLog(Output& out, const std::string& name) {
   std::string upper = Upper(file);
   if (upper.find(".EXE") != std::string::npos || upper.find(".COM") != std::string::npos) {
     SayAlways("No No! (6)\n");
+    Tell(Format("merol: refused activity log name %s: it holds .EXE or .COM\n", file.c_str()));
     return 6;
   }
   int fd = OpenForAppending(file);
   if (fd < 0) {
+    int error = errno;
     Say(out, Format("Can't open %s (2)..\n", file.c_str()));
+    TellFailure(Format("merol: can't open %s: %s\n", file.c_str(), std::strerror(error)));
     return 2;
   }
   // An earlier /L's file stays open, without records, to the end.
@@ -78,12 +81,12 @@ void WriteActivityLog(const Output& out, bool durable) {
   errno = 0;
   size_t written = WriteWhatFits(log.fd, log.pending.data(), log.pending.size());
   if (written < log.pending.size()) {
-    TellFailure(log, errno ? errno : ENOSPC);  // a write of nothing: a full disk
+    TellWriteFailure(log, errno ? errno : ENOSPC);  // a write of nothing: a full disk
     TakeBackPartialEntry(log, written);
   } else if (durable && !PlatformSyncFile(log.fd)) {
-    TellFailure(log, errno);
+    TellWriteFailure(log, errno);
   } else if (close(log.fd) != 0) {
-    TellFailure(log, errno);
+    TellWriteFailure(log, errno);
   }
   log.pending.clear();
 }

@@ -1,6 +1,7 @@
 #include "report/output.h"
 
 #include "base/system_clock.h"
+#include "platform/platform.h"
 #include "report/stamp.h"
 
 DayPosition StampNow() { return DayPositionOf(LocalTime(CurrentTime())); }
@@ -25,4 +26,12 @@ void Warn(const Output& out, std::string_view text) {
 void Tell(std::string_view text) {
   std::fflush(stdout);
   std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+void TellFailure(std::string_view text) {
+  Tell(text);
+  std::string_view logged = text;
+  if (logged.substr(0, 7) == "merol: ") logged.remove_prefix(7);
+  if (!logged.empty() && logged.back() == '\n') logged.remove_suffix(1);
+  PlatformSystemLog(SystemLogLevel::kError, std::string(logged));
 }

@@ -38,3 +38,8 @@ void Warn(const Output& out, std::string_view text);
 // A line on standard error whatever /q says: a failure, or a slip the
 // caller must hear of (cron mail and the journal read stderr).
 void Tell(std::string_view text);
+// A failure told as Tell does, and to the system log at the error level:
+// cron mail and the journal hear of it whatever /q says. The text begins
+// "merol: " and ends with a newline; the system log takes it without them,
+// its ident names the program.
+void TellFailure(std::string_view text);

@@ -70,6 +70,9 @@ RunEnd ReadSwitches(Run& run) {
   if (refusal.refused) {
     Say(run.out, "Improper command line syntax (6)\n");
     if (!refusal.told.empty()) Tell(refusal.told);
+    else if (run.args.Count() > 3)  // the one refusal that names no switch of its own
+      Tell(Format("merol: %s as argument 2 wants a switch after it, not \"%s\"\n", run.args.typed[2].c_str(),
+                  run.args.typed[3].c_str()));
     return 6;
   }
   for (const LogRequest& log : logs) {
@@ -135,6 +138,13 @@ DayPosition DayForSafetyChecks(const Output& out, const DayPosition& reportStamp
   return out.log.IsOpen() ? headerStamp : StampNow();
 }
 
+// The remote as the system log's message names it: the IDs searched for.
+std::string RemoteSearchedFor(const CommandLine& line) {
+  const SearchObjects& o = line.objects;
+  if (!line.switches.secondaryObject) return o.primarySpaced;
+  return o.primarySpaced + " or " + o.secondarySpaced;
+}
+
 // The decision between its reports, then the update.
 int AdjustClock(const Run& run, const ExchangeReading& reading, const LastUpdate& last,
                 const DayPosition& headerStamp) {
@@ -151,7 +161,7 @@ int AdjustClock(const Run& run, const ExchangeReading& reading, const LastUpdate
   if (adjustment.synchronized) return EndSynchronized(out);
   RecordAdjustment(reading, adjustment, out);
   ReportLimits(adjustment, out);
-  int errorlevel = UpdateClock(reading, adjustment, last, out);
+  int errorlevel = UpdateClock(reading, adjustment, last, RemoteSearchedFor(run.line), out);
   if (errorlevel != 2) SayStamp(out);
   return errorlevel;
 }

@@ -22,6 +22,7 @@ namespace {
 struct CopyStep {
   size_t bytes = 0;
   BlockCopyFault fault = BlockCopyFault::kNone;
+  int error = 0;  // the fault's errno
 };
 
 // The copying side's own state: only the copier touches it.
@@ -39,6 +40,7 @@ struct Progress {
   uint64_t copied = 0;  // bytes in the copy, ready to be read back
   bool ended = false;   // no more will come: the log's end, or a fault
   BlockCopyFault fault = BlockCopyFault::kNone;
+  int error = 0;
 };
 
 struct BlockCopy {
@@ -53,10 +55,12 @@ struct BlockCopy {
 CopyStep ReadAndWrite(Copier& c, size_t bytes) {
   if (!c.buffer.data) MakePageAligned(c.buffer, c.bufferBytes);
   ssize_t count = ReadSome(c.log, c.buffer.data, std::min(bytes, c.buffer.size));
-  if (count < 0) return {0, BlockCopyFault::kReadingLog};
+  if (count < 0) return {0, BlockCopyFault::kReadingLog, errno};
   size_t size = static_cast<size_t>(count);
+  errno = 0;
   size_t written = WriteWhatFits(c.copy, c.buffer.data, size);
-  return {written, written < size ? BlockCopyFault::kWritingCopy : BlockCopyFault::kNone};
+  if (written == size) return {written, BlockCopyFault::kNone, 0};
+  return {written, BlockCopyFault::kWritingCopy, errno ? errno : ENOSPC};  // a write of nothing: a full disk
 }
 
 ssize_t KernelCopy(const Copier& c, size_t bytes) {
@@ -98,6 +102,7 @@ void Publish(BlockCopy& c, const CopyStep& step) {
   if (step.bytes == 0 || step.fault != BlockCopyFault::kNone) {
     c.progress.ended = true;
     c.progress.fault = step.fault;
+    c.progress.error = step.error;
   }
   c.changed.notify_one();
 }
@@ -132,7 +137,7 @@ Progress AwaitCopy(BlockCopy& c, uint64_t readTo) {
 
 // Everything copied is read back before a fault counts: an end-of-file mark
 // in it ends the scan there, as the DOS copy stopped there.
-BlockCopyFault ReadBack(BlockCopy& c, SessionScan& scan, const PageAlignedBuffer& buffer) {
+BlockCopyFault ReadBack(BlockCopy& c, SessionScan& scan, const PageAlignedBuffer& buffer, int& error) {
   uint64_t readTo = 0;
   bool endMarkSeen = false;
   for (;;) {
@@ -140,7 +145,10 @@ BlockCopyFault ReadBack(BlockCopy& c, SessionScan& scan, const PageAlignedBuffer
     while (readTo < now.copied) {
       size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size, now.copied - readTo));
       ssize_t count = ReadSomeAt(c.copier.copy, buffer.data, want, static_cast<off_t>(readTo));
-      if (count < 0) return BlockCopyFault::kReadingCopy;
+      if (count < 0) {
+        error = errno;
+        return BlockCopyFault::kReadingCopy;
+      }
       // Cut short by another program: the copy ends there.
       if (count == 0) return BlockCopyFault::kNone;
       readTo += static_cast<uint64_t>(count);
@@ -148,7 +156,10 @@ BlockCopyFault ReadBack(BlockCopy& c, SessionScan& scan, const PageAlignedBuffer
       ScanBlock(scan, std::string_view(buffer.data, size));
       if (endMarkSeen) return BlockCopyFault::kNone;
     }
-    if (now.ended) return now.fault;
+    if (now.ended) {
+      error = now.error;
+      return now.fault;
+    }
   }
 }
 
@@ -172,7 +183,9 @@ BlockCopyFault CopyAndScan(int log, int copy, SessionScan& scan, const BlockCopy
   // A thread that cannot be had costs only the overlap.
   pthread_t copier;
   c.onThread = plan.secondThread && StartHelperThread(&copier, CopyOnThread, &c, "merol-copy");
-  BlockCopyFault fault = ReadBack(c, scan, buffer);
+  int error = 0;
+  BlockCopyFault fault = ReadBack(c, scan, buffer, error);
   if (c.onThread) StopCopier(c, copier);
+  errno = error;
   return fault;
 }

@@ -25,5 +25,6 @@ struct BlockCopyPlan {
 // writing) until the log ends or the scan has met an end-of-file mark, and
 // feeds the scan the translated copy. A log that grows meanwhile is copied
 // to where the kernel then says it ends; one cut short ends where it was
-// cut. Any thread it starts has ended when it returns.
+// cut. Any thread it starts has ended when it returns. After a fault, errno
+// holds the system's reason.
 BlockCopyFault CopyAndScan(int log, int copy, SessionScan& scan, const BlockCopyPlan& plan = {});

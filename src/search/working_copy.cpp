@@ -22,45 +22,64 @@ struct CopyState {
   int32_t nameIndex = 0;
   std::string name;     // the working copy
   std::string source;   // the mailer log, or NotFound.Log
+  bool found = true;    // a mailer log was found or named
+  int nameError = 0;    // why no name was free: errno, or 0 when all are taken
 };
 
 // A name is free when nothing has it. Where the directory cannot even be
 // searched, no later name can be free either.
 enum class NameState { kFree, kTaken, kUnusable };
 
-NameState StateOfName(const std::string& name) {
+NameState StateOfName(const std::string& name, int& error) {
   struct stat info;
   if (lstat(name.c_str(), &info) == 0) return NameState::kTaken;
+  error = errno;
   return errno == ENOENT ? NameState::kFree : NameState::kUnusable;
 }
 
 bool ChooseFreeName(CopyState& copy, int32_t from) {
   for (int32_t index = from; index < kWorkingCopyNames; ++index) {
     std::string name = WorkingCopyName(index);
-    NameState state = StateOfName(name);
+    NameState state = StateOfName(name, copy.nameError);
     if (state == NameState::kUnusable) return false;
     if (state == NameState::kTaken) continue;
     copy.nameIndex = index;
     copy.name = name;
     return true;
   }
+  copy.nameError = 0;
   return false;
 }
 
-int FailTemporaryName() {
+int FailTemporaryName(const CopyState& copy) {
   SayAlways("\nFatal error on temporary file creation.. (6)\n");
+  if (copy.nameError != 0)
+    Tell(Format("merol: can't make a working copy in this directory: %s\n", std::strerror(copy.nameError)));
+  else
+    Tell(Format("merol: no free working copy name: %s to %s are all taken\n", WorkingCopyName(0).c_str(),
+                WorkingCopyName(kWorkingCopyNames - 1).c_str()));
   return 6;
+}
+
+void TellCreateFailure(const CopyState& copy, int error) {
+  TellFailure(Format("merol: can't create %s: %s\n", copy.name.c_str(), std::strerror(error)));
 }
 
 int FailOpen(const Output& out, const std::string& name) { return FailOnFile(out, FileStep::kOpen, name); }
 int FailRead(const Output& out, const std::string& name) { return FailOnFile(out, FileStep::kRead, name); }
 int FailWrite(const Output& out, const std::string& name) { return FailOnFile(out, FileStep::kWrite, name); }
 
-// A missing log says no more than it always did; anything else that is not
-// a plain file to read says why on stderr.
-int FailOpenLog(const Output& out, const std::string& name, const OpenedFile& log) {
-  if (!log.missing) Tell(Format("merol: can't open %s: %s\n", name.c_str(), log.reason.c_str()));
-  return FailOpen(out, name);
+// Why on stderr; where no log was found, the names looked for.
+void TellLogFailure(const CopyState& copy, const OpenedFile& log) {
+  if (copy.found)
+    TellFailure(Format("merol: can't open %s: %s\n", copy.source.c_str(), log.reason.c_str()));
+  else
+    TellFailure("merol: no mailer log here: binkley.log, mailer.log, fd.log and max.log are all missing\n");
+}
+
+int FailOpenLog(const Output& out, const CopyState& copy, const OpenedFile& log) {
+  TellLogFailure(copy, log);
+  return FailOpen(out, copy.source);
 }
 
 // The mailer log, only when it is a regular file: a FIFO would stall the
@@ -128,15 +147,26 @@ RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result, 
   // program to fail on, as it always was.
   OpenedFile log = OpenMailerLog(copy.source);
   if (log.fd >= 0) close(log.fd);
-  if (log.fd < 0 && !log.missing) return FailOpenLog(out, copy.source, log);
+  if (log.fd < 0 && !log.missing) return FailOpenLog(out, copy, log);
   int fd = CreateWorkingCopy(copy, result);
-  if (fd == -2) return FailTemporaryName();
-  if (fd < 0) return FailOpen(out, copy.name);
+  if (fd == -2) return FailTemporaryName(copy);
+  if (fd < 0) {
+    TellCreateFailure(copy, errno);
+    return FailOpen(out, copy.name);
+  }
   close(fd);
   LogState before = StateOfLog(copy.source);
-  if (!RunProgramQuietly({"cp", "--", copy.source, copy.name})) return FailOpen(out, copy.name);
+  if (!RunProgramQuietly({"cp", "--", copy.source, copy.name})) {
+    // The DOS text names the copy; stderr says what failed it.
+    if (log.missing)
+      TellLogFailure(copy, log);
+    else
+      TellFailure(Format("merol: can't copy %s to %s: cp failed\n", copy.source.c_str(), copy.name.c_str()));
+    return FailOpen(out, copy.name);
+  }
   NoteLogChange(before, StateOfLog(copy.source), scan);
   if (access(copy.name.c_str(), W_OK) != 0) {
+    TellFailure(Format("merol: can't open %s: %s\n", copy.name.c_str(), std::strerror(errno)));
     result.file.Keep();
     return FailOpen(out, copy.name);
   }
@@ -146,39 +176,56 @@ RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result, 
 // The buffer of the read-back under /d, kept off the stack.
 char copyBuffer[kCopyBlockBytes + 1];
 
-RunEnd FailBlockCopy(const Output& out, const CopyState& copy, BlockCopyFault fault) {
-  if (fault == BlockCopyFault::kReadingLog) return FailRead(out, copy.source);
-  if (fault == BlockCopyFault::kWritingCopy) return FailWrite(out, copy.name);
-  if (fault == BlockCopyFault::kReadingCopy) return FailRead(out, copy.name);
+RunEnd FailBlockCopy(const Output& out, const CopyState& copy, BlockCopyFault fault, int error) {
+  const char* reason = std::strerror(error);
+  if (fault == BlockCopyFault::kReadingLog) {
+    TellFailure(Format("merol: can't read %s: %s\n", copy.source.c_str(), reason));
+    return FailRead(out, copy.source);
+  }
+  if (fault == BlockCopyFault::kWritingCopy) {
+    TellFailure(Format("merol: can't write %s: %s\n", copy.name.c_str(), reason));
+    return FailWrite(out, copy.name);
+  }
+  if (fault == BlockCopyFault::kReadingCopy) {
+    TellFailure(Format("merol: can't read %s: %s\n", copy.name.c_str(), reason));
+    return FailRead(out, copy.name);
+  }
   return std::nullopt;
 }
 
 RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy, MailerLogCopy& result,
                     SessionScan& scan) {
   OpenedFile log = OpenMailerLog(copy.source);
-  if (log.fd < 0) return FailOpenLog(out, copy.source, log);
+  if (log.fd < 0) return FailOpenLog(out, copy, log);
   int source = log.fd;
   int target = CreateWorkingCopy(copy, result);
   if (target == -2) {
     close(source);
-    return FailTemporaryName();
+    return FailTemporaryName(copy);
   }
   if (target < 0) {
+    TellCreateFailure(copy, errno);
     close(source);
+    // The DOS text names the mailer log; stderr names the copy that failed.
     Say(out, Format("Can't open %s.. (2)\n", line.mailerLogName.c_str()));
     return 2;
   }
   LogState before = StateOfFile(source);
-  RunEnd end = FailBlockCopy(out, copy, CopyAndScan(source, target, scan));
+  BlockCopyFault fault = CopyAndScan(source, target, scan);
+  RunEnd end = FailBlockCopy(out, copy, fault, errno);
   NoteLogChange(before, StateOfFile(source), scan);
   close(source);
-  if (close(target) != 0 && !end) return FailWrite(out, copy.name);
+  if (close(target) != 0 && !end) {
+    TellFailure(Format("merol: can't write %s: %s\n", copy.name.c_str(), std::strerror(errno)));
+    return FailWrite(out, copy.name);
+  }
   return end;
 }
 
 RunEnd OpenForSearch(const Output& out, MailerLogCopy& result) {
   result.fd = open(result.name.c_str(), O_RDONLY | O_CLOEXEC);
   if (result.fd >= 0) return std::nullopt;
+  TellFailure(Format("merol: can't open %s: %s\n", result.name.c_str(), std::strerror(errno)));
   result.file.Keep();
   Say(out, Format("\nCan't find %s\n", result.name.c_str()));
   CloseFileFailure(out, FileStep::kOpen, result.name);
@@ -228,7 +275,7 @@ std::string WorkingCopyName(int32_t index) {
 MailerLogCopy ChooseWorkingCopy() {
   MailerLogCopy result;
   CopyState copy;
-  if (!ChooseFreeName(copy, 0)) result.end = FailTemporaryName();
+  if (!ChooseFreeName(copy, 0)) result.end = FailTemporaryName(copy);
   result.nameIndex = copy.nameIndex;
   return result;
 }
@@ -238,6 +285,7 @@ RunEnd CopyMailerLog(MailerLogCopy& result, const CommandLine& line, SessionScan
   copy.nameIndex = result.nameIndex;
   copy.name = WorkingCopyName(result.nameIndex);
   copy.source = line.mailerLogName;
+  copy.found = !copy.source.empty();
   // Only the file to copy is called so; messages and records that name the
   // mailer log keep it as found or named, empty here.
   if (copy.source.empty()) copy.source = kNotFoundMailerLog;
@@ -259,7 +307,10 @@ RunEnd ReadBackCopy(MailerLogCopy& copy, SessionScan& scan, const Output& out) {
   bool endMarkSeen = false;
   while (copy.readBack && !endMarkSeen && !end) {
     ssize_t count = ReadSome(copy.fd, copyBuffer, kCopyBlockBytes);
-    if (count < 0) end = FailRead(out, copy.name);
+    if (count < 0) {
+      TellFailure(Format("merol: can't read %s: %s\n", copy.name.c_str(), std::strerror(errno)));
+      end = FailRead(out, copy.name);
+    }
     if (count <= 0) break;
     ScanBlock(scan, std::string_view(copyBuffer, TranslateText(copyBuffer, static_cast<size_t>(count),
                                                                     &endMarkSeen)));

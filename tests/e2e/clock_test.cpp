@@ -509,7 +509,7 @@ TEST(ClockUpdate, RefusedSetEndsWithNineAndKeepsTheRecord) {
   Outcome quiet = RunMerol(invocation);
   EXPECT_EQ(quiet.status, 9);
   EXPECT_EQ(quiet.out, "");
-  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.err, out.err);  // the reason reaches cron mail and the journal
   EXPECT_EQ(quiet.File("lastclok.fil"), "1797990000");
 }
 
@@ -529,7 +529,7 @@ TEST(ClockUpdate, TimeBefore1970IsRefused) {
                          "Verifying 100\n"
                          "\nCMOS clock NOT updated .. can't set the clock: Invalid argument (9)\n" +
                          stamp);
-  EXPECT_EQ(out.err, "");
+  EXPECT_EQ(out.err, "merol: can't set the clock: Invalid argument\n");
   EXPECT_EQ(out.Log(), LogHead(stamp, "000000c8/00000032") +
                            "- Sub 150 seconds from 100\n"
                            "! Clock set failed - Invalid argument\n"

@@ -58,6 +58,8 @@ std::function<void()> CopyProgram(const std::string& script) {
 }
 
 const std::map<std::string, std::string> kToolsPath = {{"PATH", "tools"}};
+// cp tells its reason on its own stderr, which Merol does not pass on.
+const std::string kCpFailed = "merol: can't copy binkley.log to mrolAA.AAA: cp failed\n";
 
 struct Fault {
   std::string name;
@@ -89,6 +91,8 @@ TEST_P(Faults, MessageStatusAndFiles) {
 }
 
 const std::string kCantWrite = "Can't write mrolAA.AAA.. (2)\n";
+const std::string kCopyTooLarge = "merol: can't write mrolAA.AAA: File too large\n";
+const std::string kMemUnreadable = "merol: can't read /proc/self/mem: Input/output error\n";
 const std::string kWriteFailed = kLogHeader + "! Write failed on mrolAA.AAA (2)\n" + kLogEnd;
 const std::string kCopyFailed = kLogHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kLogEnd;
 // The search has begun when it reads the copy program's copy.
@@ -103,12 +107,13 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"CopyFitsExactly", {kRemote, "/L", "/q"}, {{"binkley.log", kLongLog}},
               FileSizeLimit(kLongLog.size()), 8, "", kSetLog},
         Fault{"OneByteShort", {kRemote, "/L"}, {{"binkley.log", kLongLog}}, FileSizeLimit(kLongLog.size() - 1),
-              2, kBanner + kCantWrite, kWriteFailed},
+              2, kBanner + kCantWrite, kWriteFailed, {}, kCopyTooLarge},
         Fault{"RoomForTheFirstBlockOnly", {kRemote, "/L"}, {{"binkley.log", kLongLog}}, FileSizeLimit(32767), 2,
-              kBanner + kCantWrite, kWriteFailed},
+              kBanner + kCantWrite, kWriteFailed, {}, kCopyTooLarge},
         // The copy program fails in the same place.
         Fault{"DosCopyOneByteShort", {kRemote, "/d", "/L"}, {{"binkley.log", kLongLog}},
-              FileSizeLimit(kLongLog.size() - 1), 2, kBanner + "Can't open mrolAA.AAA.. (2)\n", kCopyFailed}),
+              FileSizeLimit(kLongLog.size() - 1), 2, kBanner + "Can't open mrolAA.AAA.. (2)\n", kCopyFailed, {},
+              kCpFailed}),
     FaultName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,11 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Opens, and every read fails (EIO).
         Fault{"ReadError", {kRemote, "/proc/self/mem", "/L"}, {}, nullptr, 2,
               kBanner + "Can't read /proc/self/mem.. (2)\n",
-              kLogHeader + "! Read failed on /proc/self/mem (2)\n" + kLogEnd},
+              kLogHeader + "! Read failed on /proc/self/mem (2)\n" + kLogEnd, {}, kMemUnreadable},
         Fault{"ReadErrorQuiet", {kRemote, "/proc/self/mem", "/L", "/q"}, {}, nullptr, 2, "",
-              kLogHeader + "! Read failed on /proc/self/mem (2)\n" + kLogEnd},
+              kLogHeader + "! Read failed on /proc/self/mem (2)\n" + kLogEnd, {}, kMemUnreadable},
         Fault{"ReadErrorDosCopy", {kRemote, "/proc/self/mem", "/d", "/L"}, {}, nullptr, 2,
-              kBanner + "Can't open mrolAA.AAA.. (2)\n", kCopyFailed}),
+              kBanner + "Can't open mrolAA.AAA.. (2)\n", kCopyFailed, {},
+              "merol: can't copy /proc/self/mem to mrolAA.AAA: cp failed\n"}),
     FaultName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,16 +136,17 @@ INSTANTIATE_TEST_SUITE_P(
         // What a failing copy program wrote is removed, not searched.
         Fault{"FailsAfterWriting", {kRemote, "/d", "/L"}, {{"binkley.log", kLongLog}},
               CopyProgram("/bin/cat \"$2\" > \"$3\"\nexit 1\n"), 2, kBanner + "Can't open mrolAA.AAA.. (2)\n",
-              kCopyFailed, kToolsPath},
+              kCopyFailed, kToolsPath, kCpFailed},
         Fault{"KilledAfterWriting", {kRemote, "/d", "/L"}, {{"binkley.log", kLongLog}},
               CopyProgram("/bin/cat \"$2\" > \"$3\"\nkill -KILL $$\n"), 2, kBanner + "Can't open mrolAA.AAA.. (2)\n",
-              kCopyFailed, kToolsPath},
+              kCopyFailed, kToolsPath, kCpFailed},
         Fault{"NotFound", {kRemote, "/d", "/L", "/q"}, {{"binkley.log", kLongLog}}, CopyProgram(""), 2, "",
-              kCopyFailed, kToolsPath},
+              kCopyFailed, kToolsPath, kCpFailed},
         // Succeeds, but leaves a copy that cannot be read back.
         Fault{"CopyUnreadable", {kRemote, "/d", "/L"}, {{"binkley.log", kLongLog}},
               CopyProgram("/bin/rm -f \"$3\" && exec /bin/ln -s /proc/self/mem \"$3\"\n"), 2,
-              kBanner + "Can't read mrolAA.AAA.. (2)\n", kCopyUnreadable, kToolsPath}),
+              kBanner + "Can't read mrolAA.AAA.. (2)\n", kCopyUnreadable, kToolsPath,
+              "merol: can't read mrolAA.AAA: Input/output error\n"}),
     FaultName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "! Search failed on 2:250/9\n" + kLogEnd},
         // An activity log that is a directory cannot be opened.
         Fault{"ActivityLogIsADirectory", {kRemote, "/Llogs"}, {{"binkley.log", kSession}},
-              [] { mkdir("logs", 0755); }, 2, "Can't open logs (2)..\n", ""},
+              [] { mkdir("logs", 0755); }, 2, "Can't open logs (2)..\n", "", {},
+              "merol: can't open logs: Is a directory\n"},
         // A record that is no file cannot be read: the clock is left alone,
         // and under /q only standard error says why.
         Fault{"RecordIsADirectoryQuiet", {kRemote, "/q"}, {{"binkley.log", kSession}},

@@ -176,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"DirectoryDosCopy", {kRemote, "/d", "/L"}, {}, [] { mkdir("binkley.log", 0755); }, 2,
                  kCantOpenLog, CantOpen("binkley.log", kDirectory), kDosLogRefused},
         // A missing log says what it always said, nothing on stderr.
-        FileCase{"Missing", {kRemote, "binkley.log", "/L"}, {}, nullptr, 2, kCantOpenLog, "", kLogRefused},
+        FileCase{"Missing", {kRemote, "binkley.log", "/L"}, {}, nullptr, 2, kCantOpenLog,
+                 CantOpen("binkley.log", "No such file or directory"), kLogRefused},
         FileCase{"LinkOfAnotherUser", {kRemote, "/L"}, {{"real.log", kSession}}, ForeignLink, 2, kCantOpenLog,
                  CantOpen("binkley.log", kLink), kLogRefused, {}, nullptr, true},
         FileCase{"LinkOfAnotherUserDosCopy", {kRemote, "/d", "/L"}, {{"real.log", kSession}}, ForeignLink, 2,

@@ -46,6 +46,7 @@ struct SetCase {
   std::string logTail;      // after the exchange record
   int64_t clockAfter;
   std::string hardwareClock;  // what the device received
+  std::string err;            // standard error
 };
 
 void CheckSet(const SetCase& c) {
@@ -66,7 +67,7 @@ void CheckSet(const SetCase& c) {
   std::string text = ExchangeText(c.ours, c.them);
   EXPECT_EQ(out.out, ConsoleHead(c.startStamp, static_cast<int32_t>(c.clock), c.ours, c.them, text) +
                          c.consoleTail);
-  EXPECT_EQ(out.err, "");
+  EXPECT_EQ(out.err, c.err);
   EXPECT_EQ(out.Log(), LogHead(c.startStamp, text) + c.logTail);
   EXPECT_EQ(out.status, 8);
   EXPECT_EQ(out.clock, c.clockAfter);
@@ -160,13 +161,13 @@ TEST(HardwareClock, RefusedWriteIsReportedAndTheRunGoesOn) {
                   "Can't set the hardware clock: " + kBusy + "\n"),
        SetLog("+ Add 75 seconds to 1797996753\n", "# Checking Clock -  1797996829\n",
               "Dec 23 03:33:49 2026\n", "! Hardware clock set failed - " + kBusy + "\n"),
-       kNow + 76, ""},
+       kNow + 76, "", "merol: can't set the hardware clock: " + kBusy + "\n"},
       {"back, LOCAL", kNow, kWest, a + 75, a, refusing, kAdjtimeLocal, "Dec 22 17:32:33 2026\n",
        SetConsole("75 seconds (less)", kNow - 74, "Dec 22 17:31:19 2026\n",
                   "Can't set the hardware clock: " + kBusy + "\n"),
        SetLog("- Sub 75 seconds from 1797996753\n", "~ Checking Clock -    1797996679\n",
               "Dec 22 17:31:19 2026\n", "! Hardware clock set failed - " + kBusy + "\n"),
-       kNow - 74, ""},
+       kNow - 74, "", "merol: can't set the hardware clock: " + kBusy + "\n"},
   };
   for (const SetCase& c : cases) CheckSet(c);
 }
@@ -184,6 +185,7 @@ TEST(HardwareClock, RefusalCarriesTheSystemsReason) {
   EXPECT_EQ(out.out, ConsoleHead(kNowStamp, kNow, 1797996700, 1797996775, text) +
                          SetConsole("75 seconds (more)", kNow + 76, "Dec 23 03:33:49 2026\n",
                                     "Can't set the hardware clock: Is a directory\n"));
+  EXPECT_EQ(out.err, "merol: can't set the hardware clock: Is a directory\n");
   EXPECT_EQ(out.Log(), LogHead(kNowStamp, text) +
                            SetLog("+ Add 75 seconds to 1797996753\n", "# Checking Clock -  1797996829\n",
                                   "Dec 23 03:33:49 2026\n",
@@ -192,14 +194,16 @@ TEST(HardwareClock, RefusalCarriesTheSystemsReason) {
   EXPECT_EQ(out.File("lastclok.fil"), "1797996775");
 }
 
-TEST(HardwareClock, RefusalUnderQuietOnlyInTheLog) {
+// Under /q the console is silent, but stderr still tells cron mail and the
+// journal.
+TEST(HardwareClock, RefusalUnderQuietInTheLogAndOnStderr) {
   Invocation invocation;
   invocation.args = {"1:2/3", "/q", "/L"};
   invocation.files["binkley.log"] = MailerLog(1797996700, 1797996775);
   invocation.env = {{"MEROL_SIM_RTC", "@rtc"}, {"MEROL_SIM_RTC_REFUSE", "1"}};
   Outcome out = RunMerol(invocation);
   EXPECT_EQ(out.out, "");
-  EXPECT_EQ(out.err, "");
+  EXPECT_EQ(out.err, "merol: can't set the hardware clock: Device or resource busy\n");
   EXPECT_EQ(out.status, 8);
   EXPECT_EQ(out.Log(),
             "\nMerol 0.C - Dec 23 03:32:33 2026\n"
@@ -219,7 +223,7 @@ TEST(HardwareClock, RefusalUnderQuietOnlyInTheLog) {
   invocation.args = {"1:2/3", "/q"};
   Outcome silent = RunMerol(invocation);
   EXPECT_EQ(silent.out, "");
-  EXPECT_EQ(silent.err, "");
+  EXPECT_EQ(silent.err, "merol: can't set the hardware clock: Device or resource busy\n");
   EXPECT_EQ(silent.status, 8);
   EXPECT_EQ(silent.File("lastclok.fil"), "1797996775");
 

@@ -5,8 +5,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <strings.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -340,6 +343,66 @@ void CheckInvariants(const Invocation& invocation, const Outcome& outcome, const
   }
 }
 
+// The simulated system log: a datagram socket in the scratch directory,
+// written to by whatever user the run is.
+int ListenForSystemLog(const std::string& path) {
+  int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (fd < 0 || path.size() >= sizeof address.sun_path) throw std::runtime_error("no socket for the system log");
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    throw std::runtime_error("cannot bind the system log socket");
+  chmod(path.c_str(), 0666);
+  return fd;
+}
+
+std::vector<std::string> ReceiveSystemLog(int fd, pid_t child) {
+  std::vector<std::string> messages;
+  char buffer[4096];
+  const std::string pid = "[" + std::to_string(child) + "]: ";
+  for (;;) {
+    ssize_t count = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) break;
+    std::string message(buffer, static_cast<size_t>(count));
+    size_t at = message.find(pid);
+    if (at != std::string::npos) message.replace(at, pid.size(), "[PID]: ");
+    messages.push_back(message);
+  }
+  return messages;
+}
+
+// Only a run that set the clock, was refused it, or failed on a file logs:
+// a step once, at the warning level; failures at the error level.
+void CheckSystemLog(const Invocation& invocation, const Outcome& outcome) {
+  std::string command = "merol";
+  for (const std::string& a : invocation.args) command += " " + a;
+  int steps = 0, refusals = 0, errors = 0;
+  for (const std::string& m : outcome.systemLog) {
+    if (StartsWith(m, "<28>merol[PID]: clock stepped by ")) ++steps;
+    else if (StartsWith(m, "<27>merol[PID]: clock not stepped by ")) ++refusals;
+    else if (StartsWith(m, "<27>merol[PID]: ")) ++errors;
+    else ADD_FAILURE() << command << ": system log message \"" << m << "\" is not the run's own";
+  }
+  if (invocation.env.count("MEROL_SIM_SYSLOG")) return;  // the case listens, or not, itself
+  // The links report only reads: it never logs.
+  if (!invocation.args.empty() && invocation.args[0] == "--links") {
+    if (!outcome.systemLog.empty()) ADD_FAILURE() << command << ": the links report logged";
+    return;
+  }
+  int status = outcome.status;
+  bool expected = status == 2 || status == 8 || status == 9 || status >= 128;
+  if (!expected && !outcome.systemLog.empty())
+    ADD_FAILURE() << command << ": ended with " << status << ", but logged \"" << outcome.systemLog[0] << "\"";
+  if (status == 8 && (steps != 1 || refusals != 0))
+    ADD_FAILURE() << command << ": set the clock, but logged " << steps << " steps and " << refusals << " refusals";
+  if (status == 9 && (refusals != 1 || steps != 0))
+    ADD_FAILURE() << command << ": was refused the clock, but logged " << refusals << " refusals";
+  if (status == 2 && (errors == 0 || steps != 0))
+    ADD_FAILURE() << command << ": failed with 2, but logged " << errors << " failures and " << steps << " steps";
+}
+
 }  // namespace
 
 std::string Outcome::File(const std::string& name) const {
@@ -373,10 +436,15 @@ Outcome RunMerol(const Invocation& invocation) {
   std::string clock = root + "/clock";
   WriteWhole(clock, std::to_string(invocation.clock) + "\n");
   std::string rtc = root + "/rtc";
+  std::string systemLog = root + "/syslog";
+  int systemLogFd = ListenForSystemLog(systemLog);
+  // Another user reaches the clock, the socket and the program, not the files.
+  if (invocation.user) chmod(root.c_str(), 0755);
   for (const auto& file : invocation.files) WriteWhole(work + "/" + file.first, file.second);
 
   std::map<std::string, std::string> settings = {
-      {"MEROL_SIM_CLOCK", clock}, {"TZ", invocation.tz}, {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"LC_ALL", "C"}};
+      {"MEROL_SIM_CLOCK", clock}, {"TZ", invocation.tz}, {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"LC_ALL", "C"},
+      {"MEROL_SIM_SYSLOG", systemLog}};
   // A case's own setting replaces the default (PATH for a copy program of its own).
   for (const auto& e : invocation.env) settings[e.first] = e.second == "@rtc" ? rtc : e.second;
   std::vector<std::string> env;
@@ -406,6 +474,9 @@ Outcome RunMerol(const Invocation& invocation) {
     dup2(in, 0);
     dup2(o, 1);
     dup2(e, 2);
+    if (invocation.user &&
+        (setgroups(0, nullptr) != 0 || setgid(*invocation.user) != 0 || setuid(*invocation.user) != 0))
+      _exit(125);
     std::vector<char*> a, v;
     for (auto& s : argv) a.push_back(&s[0]);
     a.push_back(nullptr);
@@ -424,10 +495,13 @@ Outcome RunMerol(const Invocation& invocation) {
   std::string clockText = ReadWhole(clock);
   if (!clockText.empty()) outcome.clock = std::stoll(clockText);
   outcome.hardwareClock = ReadWhole(rtc);
+  outcome.systemLog = ReceiveSystemLog(systemLogFd, child);
+  close(systemLogFd);
   Snapshot(work, outcome);
   CheckNewLockFile(invocation, before, outcome);
   bool clockChanged = clockText != std::to_string(invocation.clock) + "\n";
   CheckInvariants(invocation, outcome, before, ListEntries(work), clockChanged);
+  CheckSystemLog(invocation, outcome);
   RemoveTree(root);
   return outcome;
 }

@@ -51,6 +51,9 @@ struct Invocation {
   // (checked empty, regular and private); the outcome lists it only when
   // the case asks, or when the fixture had one.
   bool listsLockFile = false;
+  // Runs merol-sim as this user and group (root only), in a working
+  // directory still root's: what a service of the mailer's user meets.
+  std::optional<unsigned> user;
 };
 
 struct Outcome {
@@ -61,6 +64,11 @@ struct Outcome {
   std::vector<std::string> entries;          // every name left, sorted
   std::map<std::string, unsigned> modes;     // permission bits of the regular files left
   std::string hardwareClock;                 // what MEROL_SIM_RTC received
+  // What the simulated system log received (MEROL_SIM_SYSLOG, a datagram
+  // socket the harness listens on), one message each, the run's process id
+  // shown as "PID": "<28>merol[PID]: clock stepped by ...". RunMerol checks
+  // that only runs ending with 2, 8 or 9 log anything.
+  std::vector<std::string> systemLog;
 
   bool Has(const std::string& name) const { return files.count(name) != 0; }
   std::string File(const std::string& name) const;

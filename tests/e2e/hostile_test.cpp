@@ -187,7 +187,9 @@ TEST(FormatDirectives, ShownLiterallyInTheFailureTexts) {
     std::map<std::string, std::string> files;
     int status;
     std::string out, log;
+    std::string err;  // a file's failure names it on stderr, as typed
   };
+  const std::string missing = ": No such file or directory\n";
   const Failure failures[] = {
       {{remote, log, "/o" + other, "/L" + activity}, {{log, "nothing\n"}}, 4,
        kBanner + "Couldn't find " + remote + "\nCouldn't find " + other + "\nIn searching through 1 lines of " + log +
@@ -203,17 +205,18 @@ TEST(FormatDirectives, ShownLiterallyInTheFailureTexts) {
        kLogHeader + "# Look in  - " + log + "\n# Look for - " + remote + "\n# lastclok from GMT 2\n- No update session with " +
            remote + "\n# ElvlXit status (5)\n" + kLogEnd},
       {{remote, log, "/L" + activity}, {}, 2, kBanner + "Can't open " + log + ".. (2)\n",
-       kLogHeader + "! Open failed on " + log + " (2)\n" + kLogEnd},
+       kLogHeader + "! Open failed on " + log + " (2)\n" + kLogEnd, "merol: can't open " + log + missing},
       {{remote, log, "/d", "/L" + activity}, {}, 2, kBanner + "Can't open mrolAA.AAA.. (2)\n",
-       kLogHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kLogEnd},
-      {{remote, "/Lnodir/" + activity}, {}, 2, "Can't open nodir/" + activity + " (2)..\n", ""},
+       kLogHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kLogEnd, "merol: can't open " + log + missing},
+      {{remote, "/Lnodir/" + activity}, {}, 2, "Can't open nodir/" + activity + " (2)..\n", "",
+       "merol: can't open nodir/" + activity + missing},
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.status);
     Outcome o = RunMerol({f.args, f.files});
     EXPECT_EQ(o.status, f.status);
     EXPECT_EQ(o.out, f.out);
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.err, f.err);
     EXPECT_EQ(o.Log(activity), f.log);
   }
 }
@@ -334,7 +337,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"\nSeconds since 1970 <them> = -349527085 (eb2aa3d3)\n",
                      "\nDifference from remote's clock = 2147483645 seconds (less)\n",
                      "TZ/DST adjustment - 2147483647 (more)\n", "\nNewtime = -349486892\n",
-                     "\nCMOS clock NOT updated .. can't set the clock: Invalid argument (9)\n"}},
+                     "\nCMOS clock NOT updated .. can't set the clock: Invalid argument (9)\n"},
+                    1797996753, "merol: can't set the clock: Invalid argument\n"},
         ExtremeCase{"SmallestSubtractOffset", {"/s-2147483648", "/n"}, "6b2aa3d0/6b2aa3d4", 0,
                     {"\nSeconds since 1970 <them> = -349527084 (eb2aa3d4)\n",
                      "\nDifference from remote's clock = 2147483644 seconds (less)\n",

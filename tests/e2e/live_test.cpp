@@ -79,7 +79,8 @@ TEST(UpdateLock, WaitRunsOutOrTheLockIsHad) {
   quiet.env["MEROL_SIM_LOCK_WAIT_MS"] = "0";  // one try
   Outcome q = RunMerol(quiet);
   EXPECT_EQ(q.status, 2);
-  EXPECT_EQ(q.out + q.err, "");
+  EXPECT_EQ(q.out, "");  // /q silences the console, not the reason
+  EXPECT_EQ(q.err, "merol: another run in this directory held lastclok.lck for 0 seconds\n");
 
   Invocation brief = SetRun({"1:2/3", "/q"});
   brief.prepare = HoldLockFileBriefly;
@@ -162,7 +163,8 @@ TEST(TimeService, SynchronizedClockIsNotStepped) {
   quiet.args = {"1:2/3", "/q"};
   Outcome q = RunMerol(quiet);
   EXPECT_EQ(q.status, 9);
-  EXPECT_EQ(q.out + q.err, "");
+  EXPECT_EQ(q.out, "");
+  EXPECT_EQ(q.err, o.err);
 
   Invocation withheld = kept;
   withheld.args = {"1:2/3", "/n"};

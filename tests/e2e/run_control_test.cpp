@@ -186,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ExactCase{"UpperCaseIsSyntax", {"--VERSION"}, {}, {}, 6, kSyntaxScreen},
                     ExactCase{"AsArgumentTwo", {kRemote, "--version"}, {}, {}, 2,
                               kBanner + "Can't open --version.. (2)\n",
-                              "merol: --version is no switch and is taken as the mailer log name\n"}),
+                              "merol: --version is no switch and is taken as the mailer log name\n"
+                              "merol: can't open --version: No such file or directory\n"}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,11 +205,14 @@ INSTANTIATE_TEST_SUITE_P(
         ExactCase{"NoMemoryAtAll", {"/d"}, Memory("0"), {}, 6, kSyntaxScreen}),
     CaseName);
 
+const std::string kNoMailerLogTold =
+    "merol: no mailer log here: binkley.log, mailer.log, fd.log and max.log are all missing\n";
+
 INSTANTIATE_TEST_SUITE_P(
     FreeMemory, Exact,
     testing::Values(
-        ExactCase{"Exactly35kPasses", {kRemote}, Memory("35840"), {}, 2, kBanner + kNoMailerLog},
-        ExactCase{"Plenty", {kRemote}, Memory("17179869184"), {}, 2, kBanner + kNoMailerLog},
+        ExactCase{"Exactly35kPasses", {kRemote}, Memory("35840"), {}, 2, kBanner + kNoMailerLog, kNoMailerLogTold},
+        ExactCase{"Plenty", {kRemote}, Memory("17179869184"), {}, 2, kBanner + kNoMailerLog, kNoMailerLogTold},
         ExactCase{"OneByteShort", {kRemote}, kLowMemory, {}, 7, "Not enough memory to run Merol (7).. 34816\n"},
         ExactCase{"NotSilencedByQ", {kRemote, "/q"}, kLowMemory, {}, 7,
                   "Not enough memory to run Merol (7).. 34816\n"},
@@ -233,45 +237,60 @@ const std::string kImproper = "Improper command line syntax (6)\n";
 INSTANTIATE_TEST_SUITE_P(
     OSyntax, Exact,
     testing::Values(
-        ExactCase{"FileAfterO", {kRemote, "/o2:250/2", "binkley.log"}, {}, kTinyFiles, 6, kImproper},
-        ExactCase{"DashUpperO", {kRemote, "-O2:250/2", "other"}, {}, kTinyFiles, 6, kImproper},
-        ExactCase{"PathAfterO", {kRemote, "/o2:250/2", "logs/binkley.log", "/L"}, {}, kTinyFiles, 6, kImproper},
-        ExactCase{"SilencedByQ", {kRemote, "/o2:250/2", "binkley.log", "/q"}, {}, kTinyFiles, 6, ""},
-        ExactCase{"SilencedByQBeforeL", {kRemote, "/o2:250/2", "x", "/q", "/Lrun.log"}, {}, kTinyFiles, 6, ""},
+        ExactCase{"FileAfterO", {kRemote, "/o2:250/2", "binkley.log"}, {}, kTinyFiles, 6, kImproper,
+                  "merol: /o2:250/2 as argument 2 wants a switch after it, not \"binkley.log\"\n"},
+        ExactCase{"DashUpperO", {kRemote, "-O2:250/2", "other"}, {}, kTinyFiles, 6, kImproper,
+                  "merol: -O2:250/2 as argument 2 wants a switch after it, not \"other\"\n"},
+        ExactCase{"PathAfterO", {kRemote, "/o2:250/2", "logs/binkley.log", "/L"}, {}, kTinyFiles, 6, kImproper,
+                  "merol: /o2:250/2 as argument 2 wants a switch after it, not \"logs/binkley.log\"\n"},
+        // The console is silenced; stderr still says why.
+        ExactCase{"SilencedByQ", {kRemote, "/o2:250/2", "binkley.log", "/q"}, {}, kTinyFiles, 6, "",
+                  "merol: /o2:250/2 as argument 2 wants a switch after it, not \"binkley.log\"\n"},
+        ExactCase{"SilencedByQBeforeL", {kRemote, "/o2:250/2", "x", "/q", "/Lrun.log"}, {}, kTinyFiles, 6, "",
+                  "merol: /o2:250/2 as argument 2 wants a switch after it, not \"x\"\n"},
         // Accepted: a switch after /o, /o last, or /o after a mailer log name.
         ExactCase{"SwitchAfterO", {kRemote, "/o2:250/2", "/q"}, {}, kTinyFiles, 4, ""},
-        ExactCase{"OAlone", {kRemote, "/o2:250/2"}, {}, {}, 2, kBanner + kNoMailerLog},
+        ExactCase{"OAlone", {kRemote, "/o2:250/2"}, {}, {}, 2, kBanner + kNoMailerLog, kNoMailerLogTold},
         ExactCase{"OAfterTheLogName", {kRemote, "nosuch.log", "/o2:250/2", "surplus"}, {}, {}, 2,
-                  kBanner + "Can't open nosuch.log.. (2)\n"}),
+                  kBanner + "Can't open nosuch.log.. (2)\n", "merol: can't open nosuch.log: No such file or directory\n"}),
     CaseName);
 
 const std::string kNoNo = "No No! (6)\n";
+std::string NoNoTold(const std::string& name) {
+  return "merol: refused activity log name " + name + ": it holds .EXE or .COM\n";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     LogNameRefused, Exact,
     testing::Values(
-        ExactCase{"Exe", {kRemote, "/Ltest.exe"}, {}, kTinyFiles, 6, kNoNo},
-        ExactCase{"Com", {kRemote, "/LLOG.COM"}, {}, kTinyFiles, 6, kNoNo},
-        ExactCase{"ComInside", {kRemote, "/Lmy.command.log"}, {}, kTinyFiles, 6, kNoNo},
-        ExactCase{"MixedCase", {kRemote, "binkley.log", "-lRun.ExE"}, {}, kTinyFiles, 6, kNoNo},
-        ExactCase{"InADirectory", {kRemote, "/Llogs.com/run.log"}, {}, kTinyFiles, 6, kNoNo},
-        ExactCase{"EvenUnderQ", {kRemote, "/q", "/Ltest.exe"}, {}, kTinyFiles, 6, kNoNo},
-        ExactCase{"EvenUnderQAfter", {kRemote, "/LLOG.COM", "/q"}, {}, kTinyFiles, 6, kNoNo},
-        ExactCase{"ComUnderQ", {kRemote, "/Lmy.command.log", "-Q"}, {}, kTinyFiles, 6, kNoNo}),
+        ExactCase{"Exe", {kRemote, "/Ltest.exe"}, {}, kTinyFiles, 6, kNoNo, NoNoTold("test.exe")},
+        ExactCase{"Com", {kRemote, "/LLOG.COM"}, {}, kTinyFiles, 6, kNoNo, NoNoTold("LOG.COM")},
+        ExactCase{"ComInside", {kRemote, "/Lmy.command.log"}, {}, kTinyFiles, 6, kNoNo, NoNoTold("my.command.log")},
+        ExactCase{"MixedCase", {kRemote, "binkley.log", "-lRun.ExE"}, {}, kTinyFiles, 6, kNoNo, NoNoTold("Run.ExE")},
+        ExactCase{"InADirectory", {kRemote, "/Llogs.com/run.log"}, {}, kTinyFiles, 6, kNoNo, NoNoTold("logs.com/run.log")},
+        ExactCase{"EvenUnderQ", {kRemote, "/q", "/Ltest.exe"}, {}, kTinyFiles, 6, kNoNo, NoNoTold("test.exe")},
+        ExactCase{"EvenUnderQAfter", {kRemote, "/LLOG.COM", "/q"}, {}, kTinyFiles, 6, kNoNo, NoNoTold("LOG.COM")},
+        ExactCase{"ComUnderQ", {kRemote, "/Lmy.command.log", "-Q"}, {}, kTinyFiles, 6, kNoNo, NoNoTold("my.command.log")}),
     CaseName);
+
+std::string CantOpenTold(const std::string& name) {
+  return "merol: can't open " + name + ": No such file or directory\n";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     LogCannotBeOpened, Exact,
     testing::Values(
         ExactCase{"MissingDirectory", {kRemote, "/Lnodir/x.log"}, {}, kTinyFiles, 2,
-                  "Can't open nodir/x.log (2)..\n"},
+                  "Can't open nodir/x.log (2)..\n", CantOpenTold("nodir/x.log")},
         // The name as typed: not upper-cased, and a "-L" keeps the "/" of its path.
         ExactCase{"NameAsTyped", {kRemote, "-LNoDir/Run.log"}, {}, kTinyFiles, 2,
-                  "Can't open NoDir/Run.log (2)..\n"},
+                  "Can't open NoDir/Run.log (2)..\n", CantOpenTold("NoDir/Run.log")},
         ExactCase{"AbsolutePath", {kRemote, "/L/nonexistent-merol-dir/merol.log"}, {}, kTinyFiles, 2,
-                  "Can't open /nonexistent-merol-dir/merol.log (2)..\n"},
-        ExactCase{"SilentUnderQ", {kRemote, "/Lnodir/x.log", "/q"}, {}, kTinyFiles, 2, ""},
-        ExactCase{"SilentUnderQBefore", {kRemote, "/q", "/Lnodir/x.log"}, {}, kTinyFiles, 2, ""}),
+                  "Can't open /nonexistent-merol-dir/merol.log (2)..\n", CantOpenTold("/nonexistent-merol-dir/merol.log")},
+        // Silent on the console, not on stderr.
+        ExactCase{"SilentUnderQ", {kRemote, "/Lnodir/x.log", "/q"}, {}, kTinyFiles, 2, "", CantOpenTold("nodir/x.log")},
+        ExactCase{"SilentUnderQBefore", {kRemote, "/q", "/Lnodir/x.log"}, {}, kTinyFiles, 2, "",
+                  CantOpenTold("nodir/x.log")}),
     CaseName);
 
 // ---------------------------------------------------------------------------

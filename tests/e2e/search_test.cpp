@@ -220,6 +220,7 @@ TEST(WorkingCopy, NoFreeName) {
     Outcome o = RunMerol(run);
     EXPECT_EQ(o.status, 6);
     EXPECT_EQ(o.out, (quiet ? "" : kBanner) + "\nFatal error on temporary file creation.. (6)\n");
+    EXPECT_EQ(o.err, "merol: can't make a working copy in this directory: Permission denied\n");
     std::ifstream in(path, std::ios::binary);
     std::stringstream written;
     written << in.rdbuf();

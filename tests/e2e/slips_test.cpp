@@ -129,6 +129,7 @@ struct SlipCase {
   std::vector<std::string> args;
   std::vector<std::string> twin;  // the same run as it went: the slip left out or as DOS read it
   std::string err;
+  std::string twinErr = "";  // the twin's own failure, told whatever the slip
 };
 
 void PrintTo(const SlipCase& c, std::ostream* os) { *os << c.name << " " << Show(c.args); }
@@ -138,7 +139,7 @@ class Slip : public testing::TestWithParam<SlipCase> {};
 TEST_P(Slip, IsToldAndChangesNothingElse) {
   const SlipCase& c = GetParam();
   Outcome twin = RunMerol(OnTheFixture(c.twin));
-  ASSERT_EQ(twin.err, "");
+  ASSERT_EQ(twin.err, c.twinErr);
   Outcome outcome = RunMerol(OnTheFixture(c.args));
   EXPECT_EQ(outcome.err, c.err);
   EXPECT_EQ(outcome.status, twin.status);
@@ -172,7 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
         // At argument 2 it names the mailer log; no such file, so the run
         // ends with 2 as it did.
         SlipCase{"AsArgumentTwoUnderQ", {"1:2/3", "/q2", "/q"}, {"1:2/3", "nosuch.log", "/q"},
-                 "merol: /q2 is no switch and is taken as the mailer log name\n"}),
+                 "merol: /q2 is no switch and is taken as the mailer log name\n"
+                 "merol: can't open /q2: No such file or directory\n",
+                 "merol: can't open nosuch.log: No such file or directory\n"}),
     [](const testing::TestParamInfo<SlipCase>& param) { return param.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -195,7 +198,9 @@ TEST(Slip, AsArgumentTwoItNamesTheMailerLog) {
   Outcome outcome = RunMerol(run);
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.out, kBanner + "Can't open /nq.. (2)\n");
-  EXPECT_EQ(outcome.err, "merol: /nq is no switch and is taken as the mailer log name: did you mean /n /q?\n");
+  EXPECT_EQ(outcome.err,
+            "merol: /nq is no switch and is taken as the mailer log name: did you mean /n /q?\n"
+            "merol: can't open /nq: No such file or directory\n");
   EXPECT_EQ(outcome.clock, run.clock);
 }
 
