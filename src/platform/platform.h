@@ -49,8 +49,9 @@ std::vector<int64_t> PlatformTimesOfLocal(const std::tm& local);
 // a machine without a hardware clock returns true and writes nothing.
 bool PlatformSetHardwareClock(int64_t seconds, int* error);
 
-// The console: a key is waited for only when standard input is a terminal,
-// and the screen is cleared only when standard output is one.
+// The console: a key is waited for only when standard input and standard
+// output are both terminals, and the screen is cleared only when standard
+// output is one.
 void ConsoleWaitForKey();
 void ConsoleClearScreen();
 

@@ -62,7 +62,7 @@ if ! why=$(confinement_works 2>&1); then
   echo "30-package: the installed binary is not run: $why"
 else
   got=$(confined "$work/root/usr/bin/merol" --version </dev/null) || fail "--version failed"
-  [ "$got" = "Merol 0.C" ] || fail "--version says: $got"
+  [ "$got" = "Merol 0.C (merol $version)" ] || fail "--version says: $got"
 
   mkdir "$work/run"
   cp examples/binkley.log "$work/run/"

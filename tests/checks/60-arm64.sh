@@ -69,7 +69,7 @@ if ! why=$(confinement_works 2>&1); then
   echo "60-arm64: the packaged binary is not run: $why"
 else
   got=$(confined qemu-aarch64 -L /usr/aarch64-linux-gnu "$merol" --version </dev/null) || fail "--version failed"
-  [ "$got" = "Merol 0.C" ] || fail "--version says: $got"
+  [ "$got" = "Merol 0.C (merol $version)" ] || fail "--version says: $got"
 
   mkdir "$work/run"
   cp examples/binkley.log "$work/run/"
