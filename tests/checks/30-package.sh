@@ -1,8 +1,8 @@
 #!/bin/sh
-# Installing: `cmake --install` gives exactly the binary and the manual;
-# `cpack -G DEB` gives a lintian-clean, hardened merol package whose
-# installed binary runs. The real binary runs only with --version and /n, and only with
-# CAP_SYS_TIME out of reach.
+# Installing: `cmake --install` gives exactly the binary, the manual and the
+# bash completion; `cpack -G DEB` gives a lintian-clean, hardened merol
+# package whose installed binary runs. The real binary runs only with
+# --version and /n, and only with CAP_SYS_TIME out of reach.
 set -eu
 cd "$(dirname "$0")/../.."
 top=$(pwd)
@@ -22,7 +22,7 @@ fail() { echo "30-package: $*" >&2; failures=$((failures + 1)); }
 built merol >/dev/null
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 installed=$(cd "$work/prefix" && find . \( -type f -o -type l \) | sort | tr '\n' ' ')
-[ "$installed" = "./bin/merol ./share/man/man1/merol.1 " ] ||
+[ "$installed" = "./bin/merol ./share/bash-completion/completions/merol ./share/man/man1/merol.1 " ] ||
   fail "cmake --install gave: $installed"
 
 # 2. The package, built as the README builds it: its own build directory,
@@ -55,7 +55,8 @@ fi
 
 # 3. Installed into a throw-away root, the package's own binary runs.
 dpkg -x "$deb" "$work/root"
-for file in usr/bin/merol usr/share/man/man1/merol.1.gz usr/share/doc/merol/copyright \
+for file in usr/bin/merol usr/share/man/man1/merol.1.gz usr/share/bash-completion/completions/merol \
+            usr/share/doc/merol/copyright \
             usr/share/doc/merol/changelog.Debian.gz usr/share/doc/merol/examples/after-session.sh; do
   [ -f "$work/root/$file" ] || fail "the package lacks /$file"
 done
