@@ -1,5 +1,5 @@
 # The Debian package: `cpack -G DEB` in a build directory gives merol_<version>_<arch>.deb.
-# Build it with the distribution's flags (see the README) for a hardened binary.
+# A Release build is hardened by the project's own flags (CMakeLists.txt).
 set(MEROL_DEB_MAINTAINER "Merol maintainers <merol@example.org>"
     CACHE STRING "Maintainer field of the Debian package")
 

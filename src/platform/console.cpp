@@ -1,5 +1,6 @@
 // A script or cron job must never block on a screen: the pause and the
-// clearing only happen on a terminal.
+// clearing only happen on a terminal. The pause asks for both ends: a run
+// whose output goes to a file or a pager leaves nobody looking at a prompt.
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,7 +10,7 @@
 
 void ConsoleWaitForKey() {
   std::fflush(stdout);
-  if (!isatty(STDIN_FILENO)) return;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
   termios saved{};
   if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
   termios raw = saved;

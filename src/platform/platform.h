@@ -57,8 +57,9 @@ bool PlatformSetHardwareClock(int64_t seconds, int* error);
 enum class SystemLogLevel { kWarning, kError };
 void PlatformSystemLog(SystemLogLevel level, const std::string& text);
 
-// The console: a key is waited for only when standard input is a terminal,
-// and the screen is cleared only when standard output is one.
+// The console: a key is waited for only when standard input and standard
+// output are both terminals, and the screen is cleared only when standard
+// output is one.
 void ConsoleWaitForKey();
 void ConsoleClearScreen();
 

@@ -4,7 +4,6 @@
 
 #include "base/format.h"
 #include "base/system_clock.h"
-#include "base/version.h"
 #include "clock/adjustment.h"
 #include "clock/adjustment_report.h"
 #include "clock/clock_update.h"
@@ -35,13 +34,13 @@ struct Run {
 };
 
 // Help and version come first: a Unix user types them before anything else.
+// --help is the Unix help; the DOS help words (?, h, /h, -?...) keep the
+// DOS help screen.
 RunEnd OfferHelpAndVersion(const Arguments& args) {
   if (args.Count() < 2) return std::nullopt;
   const std::string& first = args.typed[1];
-  if (first == "--version") {
-    SayAlways(std::string(kVersionLabel) + "\n");
-    return 0;
-  }
+  if (first == "--version") return ShowVersion();
+  if (first == "--help") return ShowUnixHelp();
   if (IsHelpWord(first)) return ShowHelpScreen();
   return std::nullopt;
 }

@@ -75,6 +75,66 @@ std::string SwitchListText() {
          "/@- optional delimeter defined between Merol: hextime-hextime";
 }
 
+// Everything a run, a script and the links report take, in one screen; the
+// manual tells the rest.
+std::string UnixHelpText() {
+  return "Usage: merol <remote> [mailer-log] [switch ...]\n"
+         "       merol --links [mailer-log] [/b] [--svg FILE]\n"
+         "       merol --help | --version\n"
+         "\n"
+         "Sets the system clock from the last session with <remote> in the mailer\n"
+         "log. <remote> is its ID as the mailer logs it, usually zone:net/node, with\n"
+         "\"_\" for a blank. The mailer log is argument 2, or else binkley.log,\n"
+         "mailer.log, fd.log or max.log in the current directory (binkd.log with /b).\n"
+         "\n"
+         "Switches: \"/\" or \"-\" and one character, the value directly behind it.\n"
+         "  /q         quiet: nothing on the console\n"
+         "  /L<name>   append an activity log to <name> (default MEROL.LOG)\n"
+         "  /n         no write: decide and report, but leave the clock alone\n"
+         "  /o<id>     a second remote ID to search for\n"
+         "  /y         same day or later: never set the clock back into yesterday\n"
+         "  /t         same day or earlier: never set the clock forward into tomorrow\n"
+         "  /a<s>      add <s> seconds to the remote's time (zone adjustment)\n"
+         "  /s<s>      subtract <s> seconds from the remote's time\n"
+         "  /m<s>      refuse a change of more than <s> seconds either way\n"
+         "  /[<s>      refuse a change back of more than <s> seconds\n"
+         "  /]<s>      refuse a change forward of more than <s> seconds\n"
+         "  /d         make the working copy with cp\n"
+         "  /e<text>   a further text that ends a session in the log\n"
+         "  /x<text>   another text that ends a session\n"
+         "  /*<word>   the exchange keyword, in place of \" Merol: \"\n"
+         "  /@<c>      the delimiter between the two hextimes, in place of \"/\"\n"
+         "  /b         binkd log mode: read the remote's clock from its TIME lines\n"
+         "\n"
+         "  --links    show how every remote's clock stands, to choose the one to\n"
+         "             name; only reads the mailer log\n"
+         "  --svg FILE with --links: also draw the offsets into the picture FILE\n"
+         "  --help     show this help\n"
+         "  --version  show the version\n"
+         "\n"
+         "Exit status (compare for equality):\n"
+         "  0  nothing to do: the clocks agree, or the change was withheld\n"
+         "  1  no remote ID on the command line\n"
+         "  2  a file could not be opened, read or written, or lastclok.lck stayed locked\n"
+         "  3  sessions with the remote were found, but none with a reading\n"
+         "  4  no session with the remote in the mailer log\n"
+         "  5  nothing new: the last reading was already applied\n"
+         "  6  improper command line, a DOS screen, or no free working copy name\n"
+         "  7  not enough memory\n"
+         "  8  the clock was set\n"
+         "  9  the clock could not be set\n"
+         "\n"
+         "Files, in the current directory:\n"
+         "  lastclok.fil  the remote time last applied\n"
+         "  lastclok.lck  the lock that lets one run at a time decide and set\n"
+         "  MEROL.LOG     the activity log of /L\n"
+         "\n"
+         "The DOS screens stay: \"merol -\" shows the switch screen and \"merol /?\"\n"
+         "or \"merol /h\" the help screen. See merol(1) for the whole story.\n";
+}
+
+std::string VersionText() { return Format("%s (merol %s)\n", kVersionLabel, kPackageVersion); }
+
 int ShowHelpScreen() {
   SayAlways(BannerText() + "\n");
   SayAlways(UsageText() + "\n");
@@ -100,3 +160,13 @@ int ShowMissingRemoteScreen() {
 }
 
 void ShowBanner(const Output& out) { Say(out, BannerText() + "\n"); }
+
+int ShowUnixHelp() {
+  SayAlways(UnixHelpText());
+  return 0;
+}
+
+int ShowVersion() {
+  SayAlways(VersionText());
+  return 0;
+}

@@ -110,7 +110,7 @@ stop_packaged_daemon() {
 
 install_peers() {
   packages=
-  binkd_program >/dev/null || packages=binkd
+  binkd_program >/dev/null || packages=" binkd"
   faketime_library >/dev/null || packages="$packages faketime"
   [ -n "$packages" ] || return 0
   # Installing binkd writes a policy-rc.d and stops its service: only when asked.
@@ -130,7 +130,7 @@ install_peers() {
     made_policy=
   fi
   # A binkd that was here before is its owner's, service and all.
-  case $packages in binkd*) stop_packaged_daemon ;; esac
+  case "$packages " in *" binkd "*) stop_packaged_daemon ;; esac
   binkd_program >/dev/null && faketime_library >/dev/null
 }
 

@@ -45,7 +45,7 @@ case $depends in
 esac
 printf '%s\n' "$depends" | grep -q '^libc6 (>=' || fail "no computed dependency on libc6: $depends"
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort | tr '\n' ' ')
-[ "$contents" = "./usr/bin/merol ./usr/share/doc/merol/README.md.gz ./usr/share/doc/merol/changelog.Debian.gz \
+[ "$contents" = "./usr/bin/merol ./usr/share/bash-completion/completions/merol ./usr/share/doc/merol/README.md.gz ./usr/share/doc/merol/changelog.Debian.gz \
 ./usr/share/doc/merol/copyright ./usr/share/doc/merol/examples/after-session.sh \
 ./usr/share/doc/merol/examples/binkley.log ./usr/share/doc/merol/examples/merol.cron \
 ./usr/share/doc/merol/examples/merol.service ./usr/share/doc/merol/examples/merol.timer \
@@ -59,9 +59,13 @@ case $kind in
   *) fail "the packaged merol is not an aarch64 ELF: $kind" ;;
 esac
 
-if ! timeout 600 lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1; then
+# The hardening tags are information, looked for as in 30-package.
+if ! timeout 600 lintian --display-info --fail-on error,warning "$deb" >"$work/lintian" 2>&1; then
   cat "$work/lintian" >&2
   fail "lintian finds fault with the package"
+elif grep -q 'hardening-' "$work/lintian"; then
+  grep 'hardening-' "$work/lintian" >&2
+  fail "lintian finds the binary not hardened"
 fi
 
 # 3. The packaged binary, under the emulator, with the set out of reach.
@@ -69,7 +73,7 @@ if ! why=$(confinement_works 2>&1); then
   echo "60-arm64: the packaged binary is not run: $why"
 else
   got=$(confined qemu-aarch64 -L /usr/aarch64-linux-gnu "$merol" --version </dev/null) || fail "--version failed"
-  [ "$got" = "Merol 0.C" ] || fail "--version says: $got"
+  [ "$got" = "Merol 0.C (merol $version)" ] || fail "--version says: $got"
 
   mkdir "$work/run"
   cp examples/binkley.log "$work/run/"

@@ -67,6 +67,63 @@ const std::string kHelpScreen = kBanner + kUsage + "\n" + "\nMORE \u00b0 " + kSe
 const std::string kSyntaxScreen = kBanner + kUsage + "\n(6)\n" + "\nMore" + kSecondPage;
 const std::string kMissingRemoteScreen = kBanner + kUsage + "\n" + "\nMore" + kSecondPage + "\n(1)\n";
 
+// --help: the Unix help, whole.
+const std::string kUnixHelp =
+    "Usage: merol <remote> [mailer-log] [switch ...]\n"
+    "       merol --links [mailer-log] [/b] [--svg FILE]\n"
+    "       merol --help | --version\n"
+    "\n"
+    "Sets the system clock from the last session with <remote> in the mailer\n"
+    "log. <remote> is its ID as the mailer logs it, usually zone:net/node, with\n"
+    "\"_\" for a blank. The mailer log is argument 2, or else binkley.log,\n"
+    "mailer.log, fd.log or max.log in the current directory (binkd.log with /b).\n"
+    "\n"
+    "Switches: \"/\" or \"-\" and one character, the value directly behind it.\n"
+    "  /q         quiet: nothing on the console\n"
+    "  /L<name>   append an activity log to <name> (default MEROL.LOG)\n"
+    "  /n         no write: decide and report, but leave the clock alone\n"
+    "  /o<id>     a second remote ID to search for\n"
+    "  /y         same day or later: never set the clock back into yesterday\n"
+    "  /t         same day or earlier: never set the clock forward into tomorrow\n"
+    "  /a<s>      add <s> seconds to the remote's time (zone adjustment)\n"
+    "  /s<s>      subtract <s> seconds from the remote's time\n"
+    "  /m<s>      refuse a change of more than <s> seconds either way\n"
+    "  /[<s>      refuse a change back of more than <s> seconds\n"
+    "  /]<s>      refuse a change forward of more than <s> seconds\n"
+    "  /d         make the working copy with cp\n"
+    "  /e<text>   a further text that ends a session in the log\n"
+    "  /x<text>   another text that ends a session\n"
+    "  /*<word>   the exchange keyword, in place of \" Merol: \"\n"
+    "  /@<c>      the delimiter between the two hextimes, in place of \"/\"\n"
+    "  /b         binkd log mode: read the remote's clock from its TIME lines\n"
+    "\n"
+    "  --links    show how every remote's clock stands, to choose the one to\n"
+    "             name; only reads the mailer log\n"
+    "  --svg FILE with --links: also draw the offsets into the picture FILE\n"
+    "  --help     show this help\n"
+    "  --version  show the version\n"
+    "\n"
+    "Exit status (compare for equality):\n"
+    "  0  nothing to do: the clocks agree, or the change was withheld\n"
+    "  1  no remote ID on the command line\n"
+    "  2  a file could not be opened, read or written, or lastclok.lck stayed locked\n"
+    "  3  sessions with the remote were found, but none with a reading\n"
+    "  4  no session with the remote in the mailer log\n"
+    "  5  nothing new: the last reading was already applied\n"
+    "  6  improper command line, a DOS screen, or no free working copy name\n"
+    "  7  not enough memory\n"
+    "  8  the clock was set\n"
+    "  9  the clock could not be set\n"
+    "\n"
+    "Files, in the current directory:\n"
+    "  lastclok.fil  the remote time last applied\n"
+    "  lastclok.lck  the lock that lets one run at a time decide and set\n"
+    "  MEROL.LOG     the activity log of /L\n"
+    "\n"
+    "The DOS screens stay: \"merol -\" shows the switch screen and \"merol /?\"\n"
+    "or \"merol /h\" the help screen. See merol(1) for the whole story.\n";
+const std::string kVersion = "Merol 0.C (merol 0.12)\n";
+
 // A mailer log without the remote: the run ends with 4 right after the search.
 const std::string kTinyLog = "+ 23 Dec 03:00:00 BINK Begin, BinkleyTerm for Linux\n";
 // A log that has a session with the remote: a run that reads it does not end with 4.
@@ -170,18 +227,30 @@ INSTANTIATE_TEST_SUITE_P(
         ExactCase{"SlashQuestion", {"/?"}, {}, {}, 6, kHelpScreen},
         ExactCase{"DashHelp", {"-help"}, {}, {}, 6, kHelpScreen},
         ExactCase{"SlashHELP", {"/HELP"}, {}, {}, 6, kHelpScreen},
-        ExactCase{"DoubleDashHelp", {"--help"}, {}, {}, 6, kHelpScreen},
         ExactCase{"NotSilencedByQ", {"?", "/q"}, {}, {}, 6, kHelpScreen},
-        ExactCase{"BeforeTheMemoryCheck", {"--help"}, kLowMemory, {}, 6, kHelpScreen},
+        ExactCase{"BeforeTheMemoryCheck", {"?"}, kLowMemory, {}, 6, kHelpScreen},
         ExactCase{"WithAMailerLog", {"-h", "binkley.log", "/L"}, {}, kTinyFiles, 6, kHelpScreen}),
+    CaseName);
+
+// Only the exact word is the Unix help; the DOS help words keep their screen.
+INSTANTIATE_TEST_SUITE_P(
+    UnixHelp, Exact,
+    testing::Values(ExactCase{"Alone", {"--help"}, {}, {}, 0, kUnixHelp},
+                    ExactCase{"NotSilencedByQ", {"--help", "/q"}, {}, {}, 0, kUnixHelp},
+                    ExactCase{"BeforeTheMemoryCheck", {"--help"}, Memory("0"), {}, 0, kUnixHelp},
+                    ExactCase{"WithARun", {"--help", "binkley.log", "/Lx.log"}, {}, kTinyFiles, 0, kUnixHelp},
+                    ExactCase{"BeforeTheLinksReport", {"--help", "--links"}, {}, kTinyFiles, 0, kUnixHelp},
+                    ExactCase{"UpperCaseIsSyntax", {"--HELP"}, {}, {}, 6, kSyntaxScreen},
+                    ExactCase{"AsArgumentTwo", {kRemote, "--help"}, {}, {}, 2,
+                              kBanner + "Can't open --help.. (2)\n",
+                              "merol: --help is no switch and is taken as the mailer log name\n"}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Version, Exact,
-    testing::Values(ExactCase{"Alone", {"--version"}, {}, {}, 0, "Merol 0.C\n"},
-                    ExactCase{"WithMore", {"--version", "binkley.log", "/Lx.log"}, {}, kTinyFiles, 0,
-                              "Merol 0.C\n"},
-                    ExactCase{"BeforeTheMemoryCheck", {"--version"}, Memory("0"), {}, 0, "Merol 0.C\n"},
+    testing::Values(ExactCase{"Alone", {"--version"}, {}, {}, 0, kVersion},
+                    ExactCase{"WithMore", {"--version", "binkley.log", "/Lx.log"}, {}, kTinyFiles, 0, kVersion},
+                    ExactCase{"BeforeTheMemoryCheck", {"--version"}, Memory("0"), {}, 0, kVersion},
                     // Only the exact word: anything else beginning with "-" is the syntax screen.
                     ExactCase{"UpperCaseIsSyntax", {"--VERSION"}, {}, {}, 6, kSyntaxScreen},
                     ExactCase{"AsArgumentTwo", {kRemote, "--version"}, {}, {}, 2,

@@ -5,5 +5,5 @@
 TEST(Run, VersionAndMissingClock) {
   Outcome version = RunMerol({{"--version"}});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "Merol 0.C\n");
+  EXPECT_EQ(version.out, "Merol 0.C (merol 0.12)\n");
 }
