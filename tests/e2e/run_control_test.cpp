@@ -243,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ExactCase{"UpperCaseIsSyntax", {"--HELP"}, {}, {}, 6, kSyntaxScreen},
                     ExactCase{"AsArgumentTwo", {kRemote, "--help"}, {}, {}, 2,
                               kBanner + "Can't open --help.. (2)\n",
-                              "merol: --help is no switch and is taken as the mailer log name\n"}),
+                              "merol: --help is no switch and is taken as the mailer log name\n"
+                              "merol: can't open --help: No such file or directory\n"}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
