@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/calendar.h"
 #include "base/numbers.h"
 #include "clock/adjustment.h"
-#include "base/calendar.h"
 #include "fuzz_support.h"
 #include "search/exchange_line.h"
 

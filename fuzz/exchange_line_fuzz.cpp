@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.h"
 #include "base/numbers.h"
+#include "fuzz_support.h"
 #include "search/exchange_line.h"
 
 namespace {
@@ -87,8 +87,9 @@ static int FuzzOne(const uint8_t* data, size_t size) {
   size_t oursEnd = token == std::string::npos ? std::string::npos : text.find(delimiter, token);
   size_t first = text.find(delimiter);
   std::string_view oursText = std::string_view(text).substr(0, oursEnd);
-  std::string_view themText =
-      first == std::string::npos ? std::string_view() : std::string_view(text).substr(std::min(first + 1, text.size()));
+  std::string_view themText = first == std::string::npos
+                                  ? std::string_view()
+                                  : std::string_view(text).substr(std::min(first + 1, text.size()));
 
   ExchangeReading reading;
   reading.difference = 12345;
@@ -97,7 +98,8 @@ static int FuzzOne(const uint8_t* data, size_t size) {
   // No hex digit, no reading: what an earlier line left stays.
   FUZZ_CHECK(read == (ReferenceHasDigit(oursText) && ReferenceHasDigit(themText)));
   if (!read) {
-    FUZZ_CHECK(reading.text == "earlier" && reading.difference == 12345 && reading.ours == 0 && reading.them == 0);
+    FUZZ_CHECK(reading.text == "earlier" && reading.difference == 12345 && reading.ours == 0 &&
+               reading.them == 0);
     FUZZ_CHECK(reading.direction == Direction::kLess);
     return 0;
   }

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.h"
 #include "base/text.h"
 #include "clock/last_update.h"
+#include "fuzz_support.h"
 
 static int FuzzOne(const uint8_t* data, size_t size) {
   std::string_view contents(reinterpret_cast<const char*>(data), size);

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.h"
 #include "base/records.h"
+#include "fuzz_support.h"
 #include "links/fido_address.h"
 #include "links/links_scan.h"
 #include "links/links_summary_test.h"
@@ -27,7 +27,9 @@ LinksScan ScanLinks(std::string_view log, bool binkd, uint64_t split) {
     uint64_t state = split;
     for (size_t at = 0; at < log.size();) {
       uint64_t pick = NextRandom(state);
-      size_t length = split == 0 ? log.size() : std::min<size_t>(pick % 8 == 0 ? pick % 3000 : pick % 300, log.size() - at);
+      size_t length = split == 0
+                          ? log.size()
+                          : std::min<size_t>(pick % 8 == 0 ? pick % 3000 : pick % 300, log.size() - at);
       ScanLinksBlock(scan, log.substr(at, length));
       at += length;
       FUZZ_CHECK(scan.second.pieces.pending.size() < kLinePieceChars);

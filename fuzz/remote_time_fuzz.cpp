@@ -14,9 +14,9 @@
 namespace {
 
 bool SameFields(const DateTimeFields& a, const DateTimeFields& b) {
-  return a.weekday == b.weekday && a.day == b.day && a.month == b.month && a.year == b.year && a.hour == b.hour &&
-         a.minute == b.minute && a.second == b.second && a.secondsGiven == b.secondsGiven &&
-         a.zoneEastSeconds == b.zoneEastSeconds;
+  return a.weekday == b.weekday && a.day == b.day && a.month == b.month && a.year == b.year &&
+         a.hour == b.hour && a.minute == b.minute && a.second == b.second &&
+         a.secondsGiven == b.secondsGiven && a.zoneEastSeconds == b.zoneEastSeconds;
 }
 
 void CheckRanges(const DateTimeFields& f) {

@@ -8,22 +8,24 @@
 // by a byte 01, then the working copy.
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "fuzz_support.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "fuzz_support.h"
 #include "search/exchange_line.h"
 #include "search/scan_targets.h"
 #include "search/session_scan.h"
 
 namespace {
 
-bool Contains(std::string_view line, std::string_view text) { return line.find(text) != std::string_view::npos; }
+bool Contains(std::string_view line, std::string_view text) {
+  return line.find(text) != std::string_view::npos;
+}
 
 struct Result {
   uint64_t lineCount = 0, sessionCount = 0;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"
 #include "base/text.h"
+#include "fuzz_support.h"
 #include "run/switches.h"
 
 namespace {
@@ -24,8 +24,8 @@ void CheckPosition(const Arguments& args, int position, char letter, bool whole)
   // Given twice, the later one wins: no later argument carries it.
   for (int i = position + 1; i < args.Count(); ++i) {
     const std::string& later = args.changed[i];
-    bool carries = later.size() >= 2 && later[0] == '-' && Lower(later[1]) == letter &&
-                   (!whole || later.size() == 2);
+    bool carries =
+        later.size() >= 2 && later[0] == '-' && Lower(later[1]) == letter && (!whole || later.size() == 2);
     FUZZ_CHECK(!carries);
   }
 }
@@ -49,7 +49,8 @@ void CheckRefusal(const Arguments& args, const SwitchTable& switches, const Swit
   bool named = false;
   for (int i = args.FirstSwitchIndex(); i < args.Count(); ++i) {
     const std::string& argument = args.changed[i];
-    if (argument.size() != 2 || argument[0] != '-' || std::string("ex*@").find(Lower(argument[1])) == std::string::npos)
+    if (argument.size() != 2 || argument[0] != '-' ||
+        std::string("ex*@").find(Lower(argument[1])) == std::string::npos)
       continue;
     const char* needs = argument[1] == '@' ? " needs a character behind it\n" : " needs a text behind it\n";
     named = named || refusal.told == "merol: " + args.typed[i] + needs;
@@ -84,7 +85,8 @@ bool IsNumber(const std::string& text) {
 }
 
 bool IsSecondsSwitch(const std::string& argument) {
-  return argument.size() >= 2 && argument[0] == '-' && std::string("asm[]").find(Lower(argument[1])) != std::string::npos;
+  return argument.size() >= 2 && argument[0] == '-' &&
+         std::string("asm[]").find(Lower(argument[1])) != std::string::npos;
 }
 
 bool IsAnySwitch(const std::string& argument) {
@@ -108,8 +110,8 @@ void CheckSlips(const Arguments& args, const std::vector<std::string>& slips) {
     } else if (!IsAnySwitch(argument) && i > args.FirstSwitchIndex() && IsNumber(typed) &&
                IsSecondsSwitch(args.changed[i - 1]) && args.changed[i - 1].size() == 2) {
       const std::string& before = args.typed[i - 1];
-      expected = "merol: " + typed + " is ignored: " + before + " takes its value with no blank between (" + before +
-                 typed + ")\n";
+      expected = "merol: " + typed + " is ignored: " + before + " takes its value with no blank between (" +
+                 before + typed + ")\n";
     } else if (!IsAnySwitch(argument) && StartsLikeASwitch(typed)) {
       expected = "merol: " + typed + " is no switch and " +
                  (i == 2 ? "is taken as the mailer log name" : "is ignored");
@@ -158,15 +160,25 @@ static int FuzzOne(const uint8_t* data, size_t size) {
     FUZZ_CHECK(args.changed[i] == expected);
   }
 
-  const struct { int SwitchTable::*position; char letter; bool whole; } kSwitches[] = {
-      {&SwitchTable::quiet, 'q', true},           {&SwitchTable::dosCopy, 'd', true},
-      {&SwitchTable::noWrite, 'n', true},         {&SwitchTable::sameDayOrLater, 'y', true},
-      {&SwitchTable::sameDayOrEarlier, 't', true}, {&SwitchTable::binkdMode, 'b', true},
-      {&SwitchTable::addOffset, 'a', false},      {&SwitchTable::subtractOffset, 's', false},
-      {&SwitchTable::maxChange, 'm', false},      {&SwitchTable::endObject, 'e', false},
-      {&SwitchTable::stopObject, 'x', false},     {&SwitchTable::keyword, '*', false},
-      {&SwitchTable::delimiter, '@', false},      {&SwitchTable::maxPlus, ']', false},
-      {&SwitchTable::maxMinus, '[', false}};
+  const struct {
+    int SwitchTable::*position;
+    char letter;
+    bool whole;
+  } kSwitches[] = {{&SwitchTable::quiet, 'q', true},
+                   {&SwitchTable::dosCopy, 'd', true},
+                   {&SwitchTable::noWrite, 'n', true},
+                   {&SwitchTable::sameDayOrLater, 'y', true},
+                   {&SwitchTable::sameDayOrEarlier, 't', true},
+                   {&SwitchTable::binkdMode, 'b', true},
+                   {&SwitchTable::addOffset, 'a', false},
+                   {&SwitchTable::subtractOffset, 's', false},
+                   {&SwitchTable::maxChange, 'm', false},
+                   {&SwitchTable::endObject, 'e', false},
+                   {&SwitchTable::stopObject, 'x', false},
+                   {&SwitchTable::keyword, '*', false},
+                   {&SwitchTable::delimiter, '@', false},
+                   {&SwitchTable::maxPlus, ']', false},
+                   {&SwitchTable::maxMinus, '[', false}};
   for (const auto& s : kSwitches) CheckPosition(args, switches.*s.position, s.letter, s.whole);
   FUZZ_CHECK(switches.activityLog == 0 && switches.secondaryObject == 0);
 

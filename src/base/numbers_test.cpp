@@ -3,10 +3,23 @@
 #include <gtest/gtest.h>
 
 TEST(ReadDecimal, ReadsAsFarAsItIsANumber) {
-  struct Case { const char* text; int32_t value; } cases[] = {
-      {"3600", 3600}, {"-3600", -3600}, {"+12", 12}, {"  \t42", 42}, {"12abc", 12},
-      {"", 0}, {"abc", 0}, {"-", 0}, {"2147483647", INT32_MAX}, {"2147483648", INT32_MIN},
-      {"4294967296", 0}, {"4294967297", 1}, {"-2147483648", INT32_MIN}, {"- 5", 0}};
+  struct Case {
+    const char* text;
+    int32_t value;
+  } cases[] = {{"3600", 3600},
+               {"-3600", -3600},
+               {"+12", 12},
+               {"  \t42", 42},
+               {"12abc", 12},
+               {"", 0},
+               {"abc", 0},
+               {"-", 0},
+               {"2147483647", INT32_MAX},
+               {"2147483648", INT32_MIN},
+               {"4294967296", 0},
+               {"4294967297", 1},
+               {"-2147483648", INT32_MIN},
+               {"- 5", 0}};
   for (const Case& c : cases) EXPECT_EQ(ReadDecimal(c.text), c.value) << c.text;
 }
 

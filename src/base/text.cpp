@@ -27,4 +27,3 @@ std::string Spaced(std::string typed) {
   std::replace(typed.begin(), typed.end(), '_', ' ');
   return typed;
 }
-

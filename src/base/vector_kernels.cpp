@@ -53,9 +53,11 @@ bool MatchesAt(const char* data, size_t at, std::string_view text) {
   const char* t = text.data() + 1;
   const size_t n = text.size() - 1;
   if (n >= 8 && n <= 16)
-    return WordAt<uint64_t>(p) == WordAt<uint64_t>(t) && WordAt<uint64_t>(p + n - 8) == WordAt<uint64_t>(t + n - 8);
+    return WordAt<uint64_t>(p) == WordAt<uint64_t>(t) &&
+           WordAt<uint64_t>(p + n - 8) == WordAt<uint64_t>(t + n - 8);
   if (n >= 4 && n < 8)
-    return WordAt<uint32_t>(p) == WordAt<uint32_t>(t) && WordAt<uint32_t>(p + n - 4) == WordAt<uint32_t>(t + n - 4);
+    return WordAt<uint32_t>(p) == WordAt<uint32_t>(t) &&
+           WordAt<uint32_t>(p + n - 4) == WordAt<uint32_t>(t + n - 4);
   return std::memcmp(p, t, n) == 0;
 }
 
@@ -76,7 +78,8 @@ size_t CheckCandidates(const char* data, size_t at, unsigned mask, std::string_v
 }
 
 // positions >= 16
-__attribute__((target("sse2"))) size_t FindTextSse2(const char* data, size_t positions, std::string_view text) {
+__attribute__((target("sse2"))) size_t FindTextSse2(const char* data, size_t positions,
+                                                    std::string_view text) {
   const size_t reach = text.size() - 1;
   const __m128i first = _mm_set1_epi8(text[0]), second = _mm_set1_epi8(text[1]);
   const __m128i last = _mm_set1_epi8(text[reach]);
@@ -99,7 +102,8 @@ __attribute__((target("sse2"))) size_t FindTextSse2(const char* data, size_t pos
 }
 
 // positions >= 32
-__attribute__((target("avx2"))) size_t FindTextAvx2(const char* data, size_t positions, std::string_view text) {
+__attribute__((target("avx2"))) size_t FindTextAvx2(const char* data, size_t positions,
+                                                    std::string_view text) {
   const size_t reach = text.size() - 1;
   const __m256i first = _mm256_set1_epi8(text[0]), second = _mm256_set1_epi8(text[1]);
   const __m256i last = _mm256_set1_epi8(text[reach]);
@@ -138,7 +142,8 @@ struct PieceCount {
 inline __attribute__((always_inline)) void CountNewlines(uint64_t mask, size_t at, PieceCount& count) {
   if (mask == 0) return;
   size_t first = at + static_cast<size_t>(__builtin_ctzll(mask));
-  count.pieces += (first - count.lineStart) / kLinePieceChars + static_cast<uint64_t>(__builtin_popcountll(mask));
+  count.pieces +=
+      (first - count.lineStart) / kLinePieceChars + static_cast<uint64_t>(__builtin_popcountll(mask));
   count.lineStart = at + 64 - static_cast<size_t>(__builtin_clzll(mask));
 }
 
@@ -148,7 +153,8 @@ uint64_t FinishPieceCount(std::string_view text, size_t at, PieceCount count) {
     count.pieces += (at - count.lineStart) / kLinePieceChars + 1;
     count.lineStart = at + 1;
   }
-  if (count.lineStart < text.size()) count.pieces += (text.size() - count.lineStart - 1) / kLinePieceChars + 1;
+  if (count.lineStart < text.size())
+    count.pieces += (text.size() - count.lineStart - 1) / kLinePieceChars + 1;
   return count.pieces;
 }
 
@@ -178,9 +184,10 @@ __attribute__((target("avx2,popcnt"))) uint64_t CountLinePiecesAvx2(std::string_
   for (; at + 64 <= text.size(); at += 64) {
     __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
     __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + 32));
-    uint64_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, newline))) |
-                    static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, newline))))
-                        << 32;
+    uint64_t mask =
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, newline))) |
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, newline))))
+            << 32;
     CountNewlines(mask, at, count);
   }
   return FinishPieceCount(text, at, count);
@@ -196,7 +203,8 @@ __attribute__((target("avx2,popcnt"))) uint64_t CountLinePiecesAvx2(std::string_
 // carriage return is closed up in a register and stored in place, within
 // bytes already loaded; chunks with more (lines under 16 characters) are rare
 // and go byte by byte. Returns where it stopped.
-__attribute__((target("sse2"))) const char* DropCarriageReturnsSse2(const char* in, const char* end, char*& to) {
+__attribute__((target("sse2"))) const char* DropCarriageReturnsSse2(const char* in, const char* end,
+                                                                    char*& to) {
   // Through the reference, each store through a char pointer would make the
   // compiler load it again.
   char* out = to;
@@ -217,7 +225,8 @@ __attribute__((target("sse2"))) const char* DropCarriageReturnsSse2(const char* 
     // Without a branch on whether there is one: that branch mispredicts.
     unsigned at = static_cast<unsigned>(__builtin_ctz(mask | 0x10000u));
     __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep + 16 - at));
-    __m128i closed = _mm_or_si128(_mm_and_si128(keep, chunk), _mm_andnot_si128(keep, _mm_srli_si128(chunk, 1)));
+    __m128i closed =
+        _mm_or_si128(_mm_and_si128(keep, chunk), _mm_andnot_si128(keep, _mm_srli_si128(chunk, 1)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), closed);
     out += 16 - (mask != 0);
   }
@@ -230,8 +239,8 @@ __attribute__((target("sse2"))) const char* DropCarriageReturnsSse2(const char* 
 // from one byte on, the rest from two bytes on. Lines under 32 characters
 // are common enough in a mailer log (rings, short status lines) that a
 // second carriage return in a chunk may not take the slow way.
-__attribute__((target("avx2,popcnt,bmi"))) const char* DropCarriageReturnsAvx2(const char* in, const char* end,
-                                                                              char*& to) {
+__attribute__((target("avx2,popcnt,bmi"))) const char* DropCarriageReturnsAvx2(const char* in,
+                                                                               const char* end, char*& to) {
   char* out = to;
   // Loaded from 32 - p, it selects the first p bytes.
   alignas(32) static const unsigned char kFirst[64] = {
@@ -292,8 +301,9 @@ size_t LongestTested(const TestedTexts& tested) {
 
 // Each returns how far the places are marked: the rest is too near the end
 // for the vector test, where the longest text would not fit.
-__attribute__((target("sse2"))) size_t MarkTextCandidatesSse2(const TestedTexts& tested, std::string_view block,
-                                                             std::vector<uint64_t>& bits) {
+__attribute__((target("sse2"))) size_t MarkTextCandidatesSse2(const TestedTexts& tested,
+                                                              std::string_view block,
+                                                              std::vector<uint64_t>& bits) {
   __m128i first[kTestedTextsMax], inner[kTestedTextsMax], last[kTestedTextsMax];
   for (size_t k = 0; k < tested.count; ++k) {
     first[k] = _mm_set1_epi8(tested.texts[k].first);
@@ -316,8 +326,9 @@ __attribute__((target("sse2"))) size_t MarkTextCandidatesSse2(const TestedTexts&
   return at;
 }
 
-__attribute__((target("avx2"))) size_t MarkTextCandidatesAvx2(const TestedTexts& tested, std::string_view block,
-                                                             std::vector<uint64_t>& bits) {
+__attribute__((target("avx2"))) size_t MarkTextCandidatesAvx2(const TestedTexts& tested,
+                                                              std::string_view block,
+                                                              std::vector<uint64_t>& bits) {
   __m256i first[kTestedTextsMax], inner[kTestedTextsMax], last[kTestedTextsMax];
   for (size_t k = 0; k < tested.count; ++k) {
     first[k] = _mm256_set1_epi8(tested.texts[k].first);
@@ -332,7 +343,8 @@ __attribute__((target("avx2"))) size_t MarkTextCandidatesAvx2(const TestedTexts&
     for (size_t k = 0; k < tested.count; ++k) {
       __m256i inners = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + tested.texts[k].innerAt));
       __m256i lasts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + tested.texts[k].lastAt));
-      __m256i match = _mm256_and_si256(_mm256_cmpeq_epi8(firsts, first[k]), _mm256_cmpeq_epi8(inners, inner[k]));
+      __m256i match =
+          _mm256_and_si256(_mm256_cmpeq_epi8(firsts, first[k]), _mm256_cmpeq_epi8(inners, inner[k]));
       any = _mm256_or_si256(any, _mm256_and_si256(match, _mm256_cmpeq_epi8(lasts, last[k])));
     }
     bits[at / 64] |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(any))) << (at % 64);
@@ -365,12 +377,14 @@ __attribute__((target("sse2"))) __m128i DigitsAtSse2(const char* p) {
 
 __attribute__((target("avx2"))) __m256i DigitsAtAvx2(const char* p) {
   const __m256i nine = _mm256_set1_epi8(9);
-  __m256i value = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), _mm256_set1_epi8('0'));
+  __m256i value =
+      _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), _mm256_set1_epi8('0'));
   return _mm256_cmpeq_epi8(_mm256_max_epu8(value, nine), nine);
 }
 
 // From the second place, a vector a step; each returns where it stopped.
-__attribute__((target("sse2"))) size_t MarkAddressSlashesSse2(std::string_view block, std::vector<uint64_t>& bits) {
+__attribute__((target("sse2"))) size_t MarkAddressSlashesSse2(std::string_view block,
+                                                              std::vector<uint64_t>& bits) {
   const __m128i slash = _mm_set1_epi8('/');
   size_t at = 1;
   for (; at + 17 <= block.size(); at += 16) {
@@ -382,7 +396,8 @@ __attribute__((target("sse2"))) size_t MarkAddressSlashesSse2(std::string_view b
   return at;
 }
 
-__attribute__((target("avx2"))) size_t MarkAddressSlashesAvx2(std::string_view block, std::vector<uint64_t>& bits) {
+__attribute__((target("avx2"))) size_t MarkAddressSlashesAvx2(std::string_view block,
+                                                              std::vector<uint64_t>& bits) {
   const __m256i slash = _mm256_set1_epi8('/');
   size_t at = 1;
   for (; at + 33 <= block.size(); at += 32) {

@@ -17,9 +17,12 @@ using namespace std::string_literals;
 
 const char* PathName(KernelPath path) {
   switch (path) {
-    case KernelPath::kScalar: return "scalar";
-    case KernelPath::kSse2: return "SSE2";
-    case KernelPath::kAvx2: return "AVX2";
+    case KernelPath::kScalar:
+      return "scalar";
+    case KernelPath::kSse2:
+      return "SSE2";
+    case KernelPath::kAvx2:
+      return "AVX2";
   }
   return "?";
 }
@@ -117,7 +120,8 @@ std::vector<uint64_t> Slashes(const std::string& block) {
 std::vector<size_t> EdgeSizes() {
   std::vector<size_t> sizes;
   for (size_t size = 0; size <= 70; ++size) sizes.push_back(size);
-  for (size_t size : {95, 96, 97, 127, 128, 129, 191, 192, 193, 253, 254, 255, 256, 257, 508, 509, 4095, 4096, 4097})
+  for (size_t size :
+       {95, 96, 97, 127, 128, 129, 191, 192, 193, 253, 254, 255, 256, 257, 508, 509, 4095, 4096, 4097})
     sizes.push_back(size);
   return sizes;
 }
@@ -159,9 +163,15 @@ std::vector<std::string> EdgeBlocks() {
 
 const std::vector<std::string> kBlocks = EdgeBlocks();
 
-const std::vector<std::string> kTexts = {
-    "a", "\r", "ab", "2:250/1", "  RING\n", " BINK Dialing ", "Merol: 6b2b3a80", "\x80\0\xff"s,
-    "a text longer than the widest vector test of the search"};
+const std::vector<std::string> kTexts = {"a",
+                                         "\r",
+                                         "ab",
+                                         "2:250/1",
+                                         "  RING\n",
+                                         " BINK Dialing ",
+                                         "Merol: 6b2b3a80",
+                                         "\x80\0\xff"s,
+                                         "a text longer than the widest vector test of the search"};
 
 TEST(FindText, FindsTheFirstOccurrenceAtEveryOffset) {
   OnEveryPath([] {
@@ -189,8 +199,7 @@ TEST(FindText, FindsTheFirstOccurrenceAtEveryOffset) {
 TEST(FindText, AgreesOnEdgeBlocks) {
   OnEveryPath([] {
     for (const std::string& block : kBlocks) {
-      for (const std::string& text : kTexts)
-        ASSERT_EQ(Found(block, text), PlainFind(block, text)) << text;
+      for (const std::string& text : kTexts) ASSERT_EQ(Found(block, text), PlainFind(block, text)) << text;
       for (const std::string& text : {""s, "\r\n"s, "\r\r\n"s, "\n\r"s, "0/1"s, "\x1A"s, "\0"s})
         ASSERT_EQ(Found(block, text), PlainFind(block, text));
     }
@@ -254,14 +263,16 @@ TEST(MarkTextCandidates, AgreesOnEdgeBlocks) {
         for (const std::string& text : texts) inner.push_back(std::min(pick, text.size() - 1));
         const TestedTexts tested = TestedTextsOf(texts, inner);
         for (const std::string& block : kBlocks) {
-          ASSERT_EQ(Candidates(tested, block), PlainCandidates(texts, inner, block)) << texts[0] << " in [" << block << "]";
+          ASSERT_EQ(Candidates(tested, block), PlainCandidates(texts, inner, block))
+              << texts[0] << " in [" << block << "]";
         }
         // Each text planted at every place of a block of 100.
         for (const std::string& text : texts)
           for (size_t at = 0; at + text.size() <= 100; ++at) {
             std::string block(100, '.');
             block.replace(at, text.size(), text);
-            ASSERT_EQ(Candidates(tested, block), PlainCandidates(texts, inner, block)) << text << " at " << at;
+            ASSERT_EQ(Candidates(tested, block), PlainCandidates(texts, inner, block))
+                << text << " at " << at;
           }
       }
     }

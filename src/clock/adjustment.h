@@ -17,7 +17,7 @@ struct Adjustment {
   bool dayOverrun = false;    // /t: a change forward into tomorrow
   // For each limit the change went over: by how much.
   std::optional<int32_t> maxMinusExcess, maxPlusExcess, maxChangeExcess;
-  bool update = false;        // the clock is to be set
+  bool update = false;  // the clock is to be set
 };
 
 // The day position is the one the day safety switches go by: that of the

@@ -12,7 +12,7 @@
 // The console report of the reading, unless /q; the run's stamp stands
 // above it.
 void ReportReading(const ExchangeReading& reading, const CommandLine& line, int32_t startTime,
-                          const Output& out);
+                   const Output& out);
 void RecordExchange(const ExchangeReading& reading, const CommandLine& line, const Output& out);
 void ReportDifference(const ExchangeReading& reading, const SwitchTable& switches, const Output& out);
 void ReportOffsetsAndLimit(const SwitchTable& switches, const Output& out);

@@ -2,11 +2,11 @@
 // either side and at the 32-bit edges, and the new time it rests on.
 #include "clock/adjustment.h"
 
-#include "base/calendar.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
+
+#include "base/calendar.h"
 
 namespace {
 

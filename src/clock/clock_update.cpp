@@ -21,10 +21,10 @@ constexpr int kClockRefused = 9;
 
 struct SetOutcome {
   int errorlevel = 0;
-  std::string refusal;         // why the system refused the time
+  std::string refusal;  // why the system refused the time
   bool refusedForLackOfRight = false;
   bool refusedForTimeService = false;
-  std::string hardwareFailure; // why the hardware clock could not be set
+  std::string hardwareFailure;  // why the hardware clock could not be set
 };
 
 // A clock that a time service keeps is not stepped: the service would
@@ -90,15 +90,15 @@ std::string SignedChange(const ExchangeReading& reading) {
 // clock and zone.
 std::string SessionTime(const ExchangeReading& reading) {
   std::tm local = LocalTime(reading.ours);
-  return Format("%04d-%02d-%02d %02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                local.tm_min);
+  return Format("%04d-%02d-%02d %02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                local.tm_hour, local.tm_min);
 }
 
 // One message for a step or a refused one, as the time services log theirs;
 // a run that leaves the clock alone logs nothing.
 void LogToSystem(const ExchangeReading& reading, const std::string& remote, const SetOutcome& outcome) {
-  std::string step = Format("by %s s from %s, session of %s local", SignedChange(reading).c_str(), remote.c_str(),
-                            SessionTime(reading).c_str());
+  std::string step = Format("by %s s from %s, session of %s local", SignedChange(reading).c_str(),
+                            remote.c_str(), SessionTime(reading).c_str());
   if (outcome.errorlevel == kClockSet) PlatformSystemLog(SystemLogLevel::kWarning, "clock stepped " + step);
   if (outcome.errorlevel == kClockRefused)
     PlatformSystemLog(SystemLogLevel::kError, "clock not stepped " + step + ": " + outcome.refusal);
@@ -118,8 +118,8 @@ std::string CheckingClockPrefix(const ExchangeReading& reading) {
 void RecordCheck(const ExchangeReading& reading, const Adjustment& adjustment, const Output& out,
                  const SetOutcome& outcome, int32_t verification) {
   if (outcome.errorlevel == kClockRefused) {
-    CloseRecord(out, Format("! Clock set failed - %s\n# ElvlXit status (9)\n^ End Merol ",
-                            outcome.refusal.c_str()));
+    CloseRecord(
+        out, Format("! Clock set failed - %s\n# ElvlXit status (9)\n^ End Merol ", outcome.refusal.c_str()));
     return;
   }
   if (!adjustment.update) return;
@@ -134,8 +134,9 @@ void TellRefusal(const SetOutcome& outcome) {
   if (outcome.refusedForLackOfRight)
     Tell("merol: setting the clock needs the CAP_SYS_TIME capability (run as root, or see the README)\n");
   else if (outcome.refusedForTimeService)
-    Tell("merol: a time service (chronyd, ntpd or systemd-timesyncd) keeps the clock synchronized: "
-         "stop the service to set the clock with merol, or leave the clock to it\n");
+    Tell(
+        "merol: a time service (chronyd, ntpd or systemd-timesyncd) keeps the clock synchronized: "
+        "stop the service to set the clock with merol, or leave the clock to it\n");
   else
     Tell(Format("merol: can't set the clock: %s\n", outcome.refusal.c_str()));
 }

@@ -16,8 +16,8 @@ struct LastUpdate {
   std::string firstLine;  // as read, its newline kept; empty after a read error
   int32_t value = 0;      // 0 when missing, empty or holding no number
   bool exists = false;
-  std::string contents;   // what the file held, to put back after a refused set
-  RunEnd end;             // 2: it is there but could not be opened or read
+  std::string contents;  // what the file held, to put back after a refused set
+  RunEnd end;            // 2: it is there but could not be opened or read
 };
 
 // The remote time equals the record: the session was applied already, and

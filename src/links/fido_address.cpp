@@ -62,7 +62,8 @@ size_t DigitsEnd(std::string_view line, size_t at) {
 bool NodeAfterZone(std::string_view line, size_t colon, size_t& nodeStart, size_t& nodeEnd) {
   if (colon == 0 || !IsDigit(line[colon - 1])) return false;
   size_t slash = DigitsEnd(line, colon + 1);
-  if (slash == colon + 1 || slash - colon - 1 > kAddressPartDigits || !Follows(line, slash, '/')) return false;
+  if (slash == colon + 1 || slash - colon - 1 > kAddressPartDigits || !Follows(line, slash, '/'))
+    return false;
   nodeStart = slash + 1;
   nodeEnd = DigitsEnd(line, nodeStart);
   return nodeEnd > nodeStart;
@@ -79,11 +80,13 @@ size_t ColonOfNet(std::string_view line, size_t from, size_t slash) {
 }
 
 size_t PointStartAt(std::string_view line, size_t at) {
-  return Follows(line, at, '.') && at + 1 < line.size() && IsDigit(line[at + 1]) ? at + 1 : std::string_view::npos;
+  return Follows(line, at, '.') && at + 1 < line.size() && IsDigit(line[at + 1]) ? at + 1
+                                                                                 : std::string_view::npos;
 }
 
 size_t DomainStartAt(std::string_view line, size_t at) {
-  return Follows(line, at, '@') && at + 1 < line.size() && IsLetter(line[at + 1]) ? at + 1 : std::string_view::npos;
+  return Follows(line, at, '@') && at + 1 < line.size() && IsLetter(line[at + 1]) ? at + 1
+                                                                                  : std::string_view::npos;
 }
 
 // Every address has its colon, so the search goes from colon to colon: most

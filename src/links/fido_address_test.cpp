@@ -19,7 +19,10 @@ using Found = std::vector<std::string>;
 }  // namespace
 
 TEST(FindFidoAddresses, TokensAsFoundOnALine) {
-  struct Case { std::string line; Found found; } cases[] = {
+  struct Case {
+    std::string line;
+    Found found;
+  } cases[] = {
       {"2:250/1", {"2:250/1"}},
       {"12:250/1", {"12:250/1"}},  // the digits before the colon are all the zone's
       {"2:250/1.", {"2:250/1"}},
@@ -55,15 +58,18 @@ TEST(FindFidoAddresses, TokensAsFoundOnALine) {
 }
 
 TEST(FindFidoAddresses, PartsAreSixteenBitNumbers) {
-  struct Case { std::string line; Found found; } cases[] = {
+  struct Case {
+    std::string line;
+    Found found;
+  } cases[] = {
       {"65535:65535/65535.65535", {"65535:65535/65535.65535"}},
       {"0:0/0.0", {"0:0/0.0"}},
       {"00002:00250/00001", {"00002:00250/00001"}},
       {"65536:1/1", {}},
       {"1:65536/1", {}},
       {"1:1/65536", {}},
-      {"1:1/1.65536", {}},          // a point written is read, not dropped
-      {"000002:250/1", {}},         // six digits: no part, however small
+      {"1:1/1.65536", {}},   // a point written is read, not dropped
+      {"000002:250/1", {}},  // six digits: no part, however small
       {"2:250/000001", {}},
       {"2:250/1.000001", {}},
       {"123456:250/1 2:250/1", {"2:250/1"}},
@@ -90,10 +96,15 @@ TEST(FindFidoAddresses, ReadsTheFields) {
 }
 
 TEST(FindFidoAddresses, HostileLines) {
-  const std::string nul("2:250/1\0" "3:4/5", 13);
+  const std::string nul(
+      "2:250/1\0"
+      "3:4/5",
+      13);
   EXPECT_EQ(Texts(nul), (Found{"2:250/1", "3:4/5"}));
   EXPECT_EQ(Texts(std::string("\0\0\0", 3)), Found{});
-  EXPECT_EQ(Texts("\xff\xfe" "2:250/1\xe9"), Found{"2:250/1"});
+  EXPECT_EQ(Texts("\xff\xfe"
+                  "2:250/1\xe9"),
+            Found{"2:250/1"});
 
   std::string colons;
   for (int i = 0; i < 200000; ++i) colons += "1:";
@@ -120,16 +131,29 @@ TEST(FindFidoAddresses, HostileLines) {
 TEST(ParseFidoAddress, TheWholeTextOrNothing) {
   EXPECT_EQ(ParseFidoAddress("2:250/1.3@fidonet")->text, "2:250/1.3@fidonet");
   EXPECT_EQ(ParseFidoAddress("2:250/1")->node, 1);
-  for (const char* text : {"", "2:250/1.", "2:250/1 ", " 2:250/1", "2:250/1@", "2:250/1,", "2:250", "x2:250/1",
-                           "2:250/1@fido_net", "70000:1/1"})
+  for (const char* text : {"", "2:250/1.", "2:250/1 ", " 2:250/1", "2:250/1@", "2:250/1,", "2:250",
+                           "x2:250/1", "2:250/1@fido_net", "70000:1/1"})
     EXPECT_FALSE(ParseFidoAddress(text)) << text;
 }
 
 TEST(AddressBefore, NumbersThenPointThenDomainThenText) {
   // Listed in the report's order.
-  const char* ordered[] = {"1:234/7", "2:3/1", "2:20/1", "2:250/01", "2:250/1", "2:250/1.0",
-                           "2:250/1.00", "2:250/01.1@fidonet", "2:250/1.1@fidonet", "2:250/1.1@othernet",
-                           "2:250/1.2", "2:250/3", "2:250/10", "2:251/1", "3:1/1", "10:1/1"};
+  const char* ordered[] = {"1:234/7",
+                           "2:3/1",
+                           "2:20/1",
+                           "2:250/01",
+                           "2:250/1",
+                           "2:250/1.0",
+                           "2:250/1.00",
+                           "2:250/01.1@fidonet",
+                           "2:250/1.1@fidonet",
+                           "2:250/1.1@othernet",
+                           "2:250/1.2",
+                           "2:250/3",
+                           "2:250/10",
+                           "2:251/1",
+                           "3:1/1",
+                           "10:1/1"};
   std::vector<FidoAddress> addresses;
   for (const char* text : ordered) addresses.push_back(*ParseFidoAddress(text));
   for (size_t i = 0; i < addresses.size(); ++i)

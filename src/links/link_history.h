@@ -35,13 +35,13 @@ struct LinkHistory {
   FidoAddress remote;
   uint64_t sessionCount = 0;
   uint64_t readingCount = 0;
-  LinkReading last;                      // the one a run would take; valid when readingCount > 0
-  uint64_t lastRank = 0;                 // what made it the one a run would take
-  uint64_t lastSequence = 0;             // its place in log order
-  int64_t newestOurs = 0;                // the remote's newest reading by our clock
-  std::vector<SequencedReading> window;  // in log order
+  LinkReading last;                          // the one a run would take; valid when readingCount > 0
+  uint64_t lastRank = 0;                     // what made it the one a run would take
+  uint64_t lastSequence = 0;                 // its place in log order
+  int64_t newestOurs = 0;                    // the remote's newest reading by our clock
+  std::vector<SequencedReading> window;      // in log order
   uint64_t windowPruneAt = kWindowPruneMin;  // the window's size that triggers the next pruning
-  std::vector<SequencedReading> plot;    // every plotStride-th reading, the first included
+  std::vector<SequencedReading> plot;        // every plotStride-th reading, the first included
   uint64_t plotStride = 1;
 };
 

@@ -34,7 +34,9 @@ std::vector<int64_t> FullWindow(const FullLog& full) {
 }
 
 // A jump of 0 .. range - 1.
-int64_t Jump(Dice& dice, int64_t range) { return static_cast<int64_t>(dice.Roll(static_cast<size_t>(range))); }
+int64_t Jump(Dice& dice, int64_t range) {
+  return static_cast<int64_t>(dice.Roll(static_cast<size_t>(range)));
+}
 
 }  // namespace
 
@@ -88,7 +90,10 @@ TEST(LinkHistory, NewestSoFarIsAtLeastTheReading) {
 }
 
 TEST(InLinkWindow, SevenDaysToTheSecond) {
-  struct Case { int64_t ours, newest; bool in; } cases[] = {
+  struct Case {
+    int64_t ours, newest;
+    bool in;
+  } cases[] = {
       {kStart, kStart, true},
       {kStart - kLinkWindowSeconds, kStart, true},
       {kStart - kLinkWindowSeconds - 1, kStart, false},
@@ -150,8 +155,10 @@ TEST(LinkHistory, AMillionReadingsInOneWeekKeepTheLatest) {
 TEST(LinkHistory, TheWindowAnswersAsTheWholeLogWould) {
   // Our clock jumps back and forth, by up to ten days, along the log: what the
   // history keeps must answer as the full list, at every point of the log.
-  struct Case { int64_t step, jitter; int count; } cases[] = {
-      {600, 10 * kDay, 200000}, {20, 3 * kDay, 300000}, {3600, 1, 50000}, {1, 9 * kDay, 200000}};
+  struct Case {
+    int64_t step, jitter;
+    int count;
+  } cases[] = {{600, 10 * kDay, 200000}, {20, 3 * kDay, 300000}, {3600, 1, 50000}, {1, 9 * kDay, 200000}};
   for (const Case& c : cases) {
     LinkHistory history;
     FullLog full;
@@ -180,7 +187,8 @@ TEST(LinkHistory, AFewReadingsAreAllPlotted) {
 TEST(LinkHistory, ThePlotEndsWithTheLastReading) {
   // Just past a halving the last reading is not among the kept points.
   LinkHistory history;
-  for (int64_t i = 0; i <= static_cast<int64_t>(kPlotPointsMax); ++i) AddReading(history, {kStart + i, 0}, kStart + i);
+  for (int64_t i = 0; i <= static_cast<int64_t>(kPlotPointsMax); ++i)
+    AddReading(history, {kStart + i, 0}, kStart + i);
   std::vector<LinkReading> points = PlotReadings(history);
   EXPECT_EQ(points.back().ours, kStart + static_cast<int64_t>(kPlotPointsMax));
   EXPECT_LE(points.size(), kPlotPointsMax);
@@ -190,8 +198,8 @@ TEST(LinkHistory, ThePlotEndsWithTheLastReading) {
 TEST(LinkHistory, ExtremeClocks) {
   LinkHistory history;
   FullLog full;
-  for (LinkReading r : {LinkReading{INT64_MIN, INT64_MAX}, LinkReading{INT64_MAX, INT64_MIN}, LinkReading{0, 0},
-                        LinkReading{INT64_MAX - 5, -1}})
+  for (LinkReading r : {LinkReading{INT64_MIN, INT64_MAX}, LinkReading{INT64_MAX, INT64_MIN},
+                        LinkReading{0, 0}, LinkReading{INT64_MAX - 5, -1}})
     Feed(history, full, r);
   EXPECT_EQ(WindowOffsets(history, full.newest), (std::vector<int64_t>{INT64_MIN, -1}));
   EXPECT_EQ(PlotReadings(history).size(), 4u);

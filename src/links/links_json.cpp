@@ -67,7 +67,8 @@ std::string WindowObject(const LinksReport& report) {
 std::string ConsensusObject(const LinksReport& report) {
   std::string restsOn = "[";
   for (const LinkRow& row : report.rows)
-    if (IsFresh(row, report.newestOurs)) restsOn += (restsOn.size() == 1 ? "" : ", ") + JsonString(row.remote.text);
+    if (IsFresh(row, report.newestOurs))
+      restsOn += (restsOn.size() == 1 ? "" : ", ") + JsonString(row.remote.text);
   return Object({Field("offset_seconds", report.hasConsensus ? Number(report.consensus) : "null"),
                  Field("remotes", Number(static_cast<uint64_t>(report.consensusRemotes))),
                  Field("remotes_needed", Number(static_cast<uint64_t>(kConsensusRemotesMin))),
@@ -77,7 +78,8 @@ std::string ConsensusObject(const LinksReport& report) {
 std::string BestObject(const LinksReport& report) {
   if (!report.hasBest) return "null";
   const LinkRow& best = report.rows[report.best];
-  return Object({Field("address", JsonString(best.remote.text)), Field("readings_7d", Number(best.windowCount))});
+  return Object(
+      {Field("address", JsonString(best.remote.text)), Field("readings_7d", Number(best.windowCount))});
 }
 
 }  // namespace

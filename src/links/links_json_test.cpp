@@ -15,7 +15,9 @@ using LocalIsoTextTest = ZoneTest;
 }  // namespace
 
 TEST(JsonString, QuotesBackslashesAndEveryByteOutsidePrintableAscii) {
-  struct Case { std::string text, json; } cases[] = {
+  struct Case {
+    std::string text, json;
+  } cases[] = {
       {"2:250/1@fidonet", "\"2:250/1@fidonet\""},
       {"", "\"\""},
       {"a\"b\\c/d", "\"a\\\"b\\\\c/d\""},
@@ -27,7 +29,10 @@ TEST(JsonString, QuotesBackslashesAndEveryByteOutsidePrintableAscii) {
 }
 
 TEST_F(LocalIsoTextTest, LocalTimeWithItsDistanceFromUtc) {
-  struct Case { const char* zone; std::string text; } cases[] = {
+  struct Case {
+    const char* zone;
+    std::string text;
+  } cases[] = {
       {"UTC0", "2026-12-23T03:12:07+00:00"},
       {"CET-1", "2026-12-23T04:12:07+01:00"},
       {"<-0330>3:30", "2026-12-22T23:42:07-03:30"},

@@ -69,12 +69,15 @@ std::string LinksMetrics(const LinksReport& report) {
          Family("merol_link_median_offset_seconds",
                 "Median offset of the link's readings in the 7 days up to the newest reading of the log.",
                 PerLink(report, hasMedian, [](const LinkRow& row) { return std::to_string(row.median); })) +
-         Family("merol_link_readings", "Readings of the link's clock in the mailer log.",
-                PerLink(report, always, [](const LinkRow& row) { return std::to_string(row.readingCount); })) +
+         Family(
+             "merol_link_readings", "Readings of the link's clock in the mailer log.",
+             PerLink(report, always, [](const LinkRow& row) { return std::to_string(row.readingCount); })) +
          Family("merol_link_verdict", "1 for the link's verdict against the consensus.", Verdicts(report)) +
          Family("merol_links_consensus_offset_seconds",
                 "Median of the last offsets of the links read within the 7 days.", consensus) +
-         Family("merol_links_in_window", "Links last read within the 7 days, on which the consensus rests; it takes " + std::to_string(kConsensusRemotesMin) + ".",
+         Family("merol_links_in_window",
+                "Links last read within the 7 days, on which the consensus rests; it takes " +
+                    std::to_string(kConsensusRemotesMin) + ".",
                 {{"", std::to_string(report.consensusRemotes)}}) +
          Family("merol_links_newest_reading_timestamp_seconds",
                 "Our clock at the newest reading of the mailer log, where the 7 days end.", newest);

@@ -5,7 +5,9 @@
 #include <string>
 
 TEST(EscapeLabelValue, AsTheExpositionFormatWants) {
-  struct Case { std::string text, escaped; } cases[] = {
+  struct Case {
+    std::string text, escaped;
+  } cases[] = {
       {"2:250/1.3@fidonet", "2:250/1.3@fidonet"},
       {"a\\b\"c\nd", "a\\\\b\\\"c\\nd"},
       {std::string("\0\t\r\x7f\xc3\xa9", 6), "??????"},

@@ -138,8 +138,8 @@ std::string LocalIsoText(int64_t seconds) {
     std::time_t t = static_cast<std::time_t>(seconds);
     gmtime_r(&t, &local);
   }
-  return Format("%04lld-%02d-%02dT%02d:%02d:%02d", static_cast<long long>(local.tm_year) + 1900, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec) +
+  return Format("%04lld-%02d-%02dT%02d:%02d:%02d", static_cast<long long>(local.tm_year) + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec) +
          suffix;
 }
 

@@ -33,13 +33,16 @@ std::vector<std::string> Verdicts(const LinksReport& report) {
 }  // namespace
 
 TEST(MedianOf, MiddleOrTheFloorOfTheTwoMiddleOnes) {
-  struct Case { std::vector<int64_t> values; int64_t median; } cases[] = {
+  struct Case {
+    std::vector<int64_t> values;
+    int64_t median;
+  } cases[] = {
       {{5}, 5},
       {{3, 1, 2}, 2},
-      {{4, 1, 3, 2}, 2},      // 2.5
-      {{-31, -30}, -31},      // -30.5
-      {{-3, 4}, 0},           // 0.5
-      {{-4, 3}, -1},          // -0.5
+      {{4, 1, 3, 2}, 2},  // 2.5
+      {{-31, -30}, -31},  // -30.5
+      {{-3, 4}, 0},       // 0.5
+      {{-4, 3}, -1},      // -0.5
       {{7, 7, 7, 7}, 7},
       {{10, -10, 3600, 46, 75}, 46},
       {{INT64_MIN, INT64_MAX}, -1},
@@ -53,22 +56,25 @@ TEST(MedianOf, MiddleOrTheFloorOfTheTwoMiddleOnes) {
 }
 
 TEST(JudgeOffset, TheToleranceAndWholeHours) {
-  struct Case { int64_t last, consensus; std::string verdict; } cases[] = {
+  struct Case {
+    int64_t last, consensus;
+    std::string verdict;
+  } cases[] = {
       {75, 75, "agrees"},
       {85, 75, "agrees"},
       {65, 75, "agrees"},
       {86, 75, "disagrees by 11 s"},
       {64, 75, "disagrees by 11 s"},
       {-30, 75, "disagrees by 105 s"},
-      {3605, 75, "off by 1 h"},             // 3530 s: 70 s short of the hour
+      {3605, 75, "off by 1 h"},  // 3530 s: 70 s short of the hour
       {3600 + 120, 0, "off by 1 h"},
       {3600 - 120, 0, "off by 1 h"},
       {3600 + 121, 0, "disagrees by 3721 s"},
       {-(3600 - 121), 0, "disagrees by 3479 s"},
       {-3600, 0, "off by 1 h"},
       {0, 3600, "off by 1 h"},
-      {1800, 0, "disagrees by 1800 s"},    // rounds to 1 h, but far from it
-      {120, 0, "disagrees by 120 s"},      // rounds to no hour at all
+      {1800, 0, "disagrees by 1800 s"},  // rounds to 1 h, but far from it
+      {120, 0, "disagrees by 120 s"},    // rounds to no hour at all
       {2 * 3600 + 100, 0, "off by 2 h"},
       {5 * 3600 + 1800, 0, "disagrees by 19800 s"},
       {13 * 3600 - 120, 0, "off by 13 h"},
@@ -104,10 +110,13 @@ TEST_F(LinksReportTest, LocalMinuteTextFollowsTheZone) {
 TEST_F(LinksReportTest, AllFourVerdicts) {
   const int64_t t = kDec23;
   std::vector<LinkHistory> histories = {
-      History("2:250/20", {{t + 3 * kHour, 81}, {t + 3 * kHour + 5 * kMinute, 79}, {t + 3 * kHour + 8 * kMinute, 80}}),
+      History("2:250/20",
+              {{t + 3 * kHour, 81}, {t + 3 * kHour + 5 * kMinute, 79}, {t + 3 * kHour + 8 * kMinute, 80}}),
       History("1:234/7", {{t - 13 * kDay + 5 * kHour, 70}}, 2),
       History("2:250/5", {}, 3),  // sessions without a reading: no row
-      History("2:250/1", {{t - 22 * kDay, 500}, {t - 4 * kHour, 70}, {t + kHour, 80}, {t + 3 * kHour + 12 * kMinute, 75}}),
+      History(
+          "2:250/1",
+          {{t - 22 * kDay, 500}, {t - 4 * kHour, 70}, {t + kHour, 80}, {t + 3 * kHour + 12 * kMinute, 75}}),
       History("2:250/3", {{t + 2 * kHour + 40 * kMinute, 3605}}),
       History("2:250/9", {{t + 3 * kHour, 47}, {t + 3 * kHour + 10 * kMinute, 46}}),
       History("2:250/12", {{t + kHour, -31}, {t + 2 * kHour, -30}}),
@@ -123,17 +132,18 @@ TEST_F(LinksReportTest, AllFourVerdicts) {
   EXPECT_EQ(report.rows[1].history, 3u);
   EXPECT_EQ(report.rows[1].windowCount, 3u);
   EXPECT_EQ(report.rows[1].readingCount, 4u);
-  EXPECT_EQ(FormatLinksReport(report),
-            "remote    readings  last reading      offset  median 7 d  verdict\n"
-            "1:234/7          1  2026-12-10 05:00     +70           -  stale\n"
-            "2:250/1          4  2026-12-23 03:12     +75         +75  agrees\n"
-            "2:250/3          1  2026-12-23 02:40   +3605       +3605  off by 1 h\n"
-            "2:250/9          2  2026-12-23 03:10     +46         +46  disagrees by 29 s\n"
-            "2:250/12         2  2026-12-23 02:00     -30         -31  disagrees by 105 s\n"
-            "2:250/20         3  2026-12-23 03:08     +80         +80  agrees\n"
-            "\n"
-            "consensus: +75 s, the median of the last offsets of 5 remotes read within 7 days of 2026-12-23 03:12\n"
-            "best to name: 2:250/1 (3 readings within those 7 days)\n");
+  EXPECT_EQ(
+      FormatLinksReport(report),
+      "remote    readings  last reading      offset  median 7 d  verdict\n"
+      "1:234/7          1  2026-12-10 05:00     +70           -  stale\n"
+      "2:250/1          4  2026-12-23 03:12     +75         +75  agrees\n"
+      "2:250/3          1  2026-12-23 02:40   +3605       +3605  off by 1 h\n"
+      "2:250/9          2  2026-12-23 03:10     +46         +46  disagrees by 29 s\n"
+      "2:250/12         2  2026-12-23 02:00     -30         -31  disagrees by 105 s\n"
+      "2:250/20         3  2026-12-23 03:08     +80         +80  agrees\n"
+      "\n"
+      "consensus: +75 s, the median of the last offsets of 5 remotes read within 7 days of 2026-12-23 03:12\n"
+      "best to name: 2:250/1 (3 readings within those 7 days)\n");
 }
 
 TEST_F(LinksReportTest, TheMostReadingsInTheWindowIsBest) {
@@ -144,12 +154,14 @@ TEST_F(LinksReportTest, TheMostReadingsInTheWindowIsBest) {
       History("2:250/3", {{t - kHour, 0}}),
   };
   LinksReport report = ComputeLinksReport(histories);
-  EXPECT_EQ(Verdicts(report), (std::vector<std::string>{"2:250/1 agrees", "2:250/2 agrees", "2:250/3 agrees"}));
+  EXPECT_EQ(Verdicts(report),
+            (std::vector<std::string>{"2:250/1 agrees", "2:250/2 agrees", "2:250/3 agrees"}));
   ASSERT_TRUE(report.hasBest);
   EXPECT_EQ(report.rows[report.best].remote.text, "2:250/2");
-  EXPECT_EQ(FormatLinksReport(report).substr(FormatLinksReport(report).find("consensus")),
-            "consensus: 0 s, the median of the last offsets of 3 remotes read within 7 days of 2026-12-23 00:00\n"
-            "best to name: 2:250/2 (2 readings within those 7 days)\n");
+  EXPECT_EQ(
+      FormatLinksReport(report).substr(FormatLinksReport(report).find("consensus")),
+      "consensus: 0 s, the median of the last offsets of 3 remotes read within 7 days of 2026-12-23 00:00\n"
+      "best to name: 2:250/2 (2 readings within those 7 days)\n");
 }
 
 TEST_F(LinksReportTest, FewerThanThreeFreshRemotes) {
@@ -175,7 +187,8 @@ TEST_F(LinksReportTest, FewerThanThreeFreshRemotes) {
   report = ComputeLinksReport(histories);
   EXPECT_TRUE(report.hasConsensus);
   EXPECT_EQ(report.consensus, 70);
-  EXPECT_EQ(Verdicts(report), (std::vector<std::string>{"1:234/7 agrees", "2:250/1 agrees", "2:250/3 off by 1 h"}));
+  EXPECT_EQ(Verdicts(report),
+            (std::vector<std::string>{"1:234/7 agrees", "2:250/1 agrees", "2:250/3 off by 1 h"}));
 }
 
 TEST_F(LinksReportTest, OneOrNoFreshRemote) {
@@ -201,27 +214,29 @@ TEST_F(LinksReportTest, NoRemoteAgrees) {
   // An even count: the consensus falls between the remotes.
   const int64_t t = kDec23;
   std::vector<LinkHistory> histories = {
-      History("2:250/1", {{t, -100}}), History("2:250/2", {{t, 0}}),
-      History("2:250/3", {{t, 100}}), History("2:250/4", {{t, 201}}),
-      History("1:1/1", {{t - 8 * kDay, 50}}),
+      History("2:250/1", {{t, -100}}), History("2:250/2", {{t, 0}}),           History("2:250/3", {{t, 100}}),
+      History("2:250/4", {{t, 201}}),  History("1:1/1", {{t - 8 * kDay, 50}}),
   };
   LinksReport report = ComputeLinksReport(histories);
   EXPECT_EQ(report.consensus, 50);
-  EXPECT_EQ(Verdicts(report), (std::vector<std::string>{"1:1/1 stale", "2:250/1 disagrees by 150 s",
-                                                        "2:250/2 disagrees by 50 s", "2:250/3 disagrees by 50 s",
-                                                        "2:250/4 disagrees by 151 s"}));
+  EXPECT_EQ(Verdicts(report), (std::vector<std::string>{
+                                  "1:1/1 stale", "2:250/1 disagrees by 150 s", "2:250/2 disagrees by 50 s",
+                                  "2:250/3 disagrees by 50 s", "2:250/4 disagrees by 151 s"}));
   EXPECT_FALSE(report.hasBest);
   std::string text = FormatLinksReport(report);
-  EXPECT_EQ(text.substr(text.find("\n\n")),
-            "\n\n"
-            "consensus: +50 s, the median of the last offsets of 4 remotes read within 7 days of 2026-12-23 00:00\n"
-            "best to name: none, no remote agrees with the consensus\n");
+  EXPECT_EQ(
+      text.substr(text.find("\n\n")),
+      "\n\n"
+      "consensus: +50 s, the median of the last offsets of 4 remotes read within 7 days of 2026-12-23 00:00\n"
+      "best to name: none, no remote agrees with the consensus\n");
 }
 
 TEST_F(LinksReportTest, NegativeConsensus) {
   const int64_t t = kDec23;
   std::vector<LinkHistory> histories = {
-      History("2:250/1", {{t, -7203}}), History("2:250/2", {{t, -7200}}), History("2:250/3", {{t, -3}}),
+      History("2:250/1", {{t, -7203}}),
+      History("2:250/2", {{t, -7200}}),
+      History("2:250/3", {{t, -3}}),
   };
   LinksReport report = ComputeLinksReport(histories);
   EXPECT_EQ(report.consensus, -7200);

@@ -31,7 +31,8 @@ std::string_view TokenAt(std::string_view piece, size_t colon, size_t& tokenEnd)
 
 size_t TokenEntry(const LinksScan& scan, std::string_view token, uint64_t& hash) {
   hash = WholeTextHash(token);
-  return FindInIndex(scan.tokens.index, hash, [&](size_t entry) { return SameText(scan.tokens.texts[entry], token); });
+  return FindInIndex(scan.tokens.index, hash,
+                     [&](size_t entry) { return SameText(scan.tokens.texts[entry], token); });
 }
 
 // Kept while there is room: a log of endless distinct tokens is still read,
@@ -65,8 +66,9 @@ void AddHit(std::vector<size_t>& hits, size_t remote) {
 
 void LookUp(LinksScan& scan, std::string_view piece, const Candidate& c, std::vector<size_t>& hits) {
   std::string_view text = piece.substr(c.from, c.end - c.from);
-  size_t remote = FindInIndex(scan.second.remoteIndex, c.hash,
-                              [&](size_t entry) { return SameText(scan.histories[entry].remote.text, text); });
+  size_t remote = FindInIndex(scan.second.remoteIndex, c.hash, [&](size_t entry) {
+    return SameText(scan.histories[entry].remote.text, text);
+  });
   if (remote != std::string_view::npos) AddHit(hits, remote);
 }
 
@@ -134,7 +136,8 @@ void EndSessions(LinksScan& scan) {
   for (size_t index : scan.second.inSession) {
     DosRemote& remote = scan.second.remotes[index];
     remote.inSession = false;
-    if (scan.second.exchangeAt > remote.startAt) AddLinkReading(scan, index, scan.second.exchange, scan.second.exchangeAt);
+    if (scan.second.exchangeAt > remote.startAt)
+      AddLinkReading(scan, index, scan.second.exchange, scan.second.exchangeAt);
   }
   scan.second.inSession.clear();
 }
@@ -162,9 +165,10 @@ void ReadInsideSessions(LinksScan& scan, std::string_view piece, uint64_t pieceA
 // `starting` holds the remotes whose texts the piece contains.
 void StepSessions(LinksScan& scan, std::string_view piece, uint64_t pieceAt, bool mayEndOrExchange,
                   const InsideRead* known = nullptr) {
-  scan.second.starting.erase(std::remove_if(scan.second.starting.begin(), scan.second.starting.end(),
-                                     [&](size_t index) { return scan.second.remotes[index].inSession; }),
-                      scan.second.starting.end());
+  scan.second.starting.erase(
+      std::remove_if(scan.second.starting.begin(), scan.second.starting.end(),
+                     [&](size_t index) { return scan.second.remotes[index].inSession; }),
+      scan.second.starting.end());
   if (!scan.second.inSession.empty() && mayEndOrExchange) ReadInsideSessions(scan, piece, pieceAt, known);
   for (size_t index : scan.second.starting) {
     DosRemote& remote = scan.second.remotes[index];
@@ -197,7 +201,8 @@ void MarkAddressColons(std::string_view block, std::vector<uint64_t>& colons) {
   std::vector<uint64_t> slashes(block.size() / 64 + 1, 0);
   MarkAddressSlashes(block, slashes);
   colons.assign(slashes.size(), 0);
-  for (size_t slash = NextMark(slashes, 0); slash != std::string_view::npos; slash = NextMark(slashes, slash + 1))
+  for (size_t slash = NextMark(slashes, 0); slash != std::string_view::npos;
+       slash = NextMark(slashes, slash + 1))
     MarkColon(colons, block, slash);
 }
 
@@ -255,7 +260,8 @@ void ReadInsidePieces(const LinksMarking& marking, std::string_view block, Links
   const char* newline = static_cast<const char*>(std::memchr(block.data(), '\n', block.size()));
   marks.readFrom = newline ? static_cast<size_t>(newline - block.data()) + 1 : block.size() + 1;
   size_t start = marks.readFrom;
-  for (TextHit text = NextMarkedText(marking.insideTexts, marks.inside, start); text.at != std::string_view::npos;) {
+  for (TextHit text = NextMarkedText(marking.insideTexts, marks.inside, start);
+       text.at != std::string_view::npos;) {
     start = PieceStartOf(block, start, text.at);
     size_t length = CompletePieceLength(block.substr(start));
     if (length == 0) return;
@@ -295,7 +301,8 @@ void FindAddressesInBlock(LinksScan& scan, std::string_view block) {
   if (!scan.first.carry.empty()) {
     while (at < block.size() && IsAddressChar(block[at])) ++at;
     size_t take = std::min(at + 1, block.size());
-    if (scan.first.carry.size() <= kTokenCharsMax) scan.first.carry.append(block.data(), std::min(take, kTokenCharsMax + 2));
+    if (scan.first.carry.size() <= kTokenCharsMax)
+      scan.first.carry.append(block.data(), std::min(take, kTokenCharsMax + 2));
     if (at == block.size()) return;
     FindAddressesInToken(scan, scan.first.carry);
     scan.first.carry.clear();
@@ -318,13 +325,17 @@ struct SessionsReader {
   LinksScan& scan;
 };
 
-size_t NextPlace(SessionsReader& r, std::string_view, size_t from) { return NextPlaceThatMatters(r.scan, from); }
+size_t NextPlace(SessionsReader& r, std::string_view, size_t from) {
+  return NextPlaceThatMatters(r.scan, from);
+}
 
 void ReadPiece(SessionsReader& r, std::string_view block, size_t start, size_t length, uint64_t at) {
   ScanPieceOfBlock(r.scan, block, start, length, at);
 }
 
-void ReadCarriedPiece(SessionsReader& r, std::string_view piece, uint64_t at) { ScanDosPiece(r.scan, piece, at); }
+void ReadCarriedPiece(SessionsReader& r, std::string_view piece, uint64_t at) {
+  ScanDosPiece(r.scan, piece, at);
+}
 
 void PassOver(SessionsReader&, std::string_view) {}
 
@@ -454,7 +465,8 @@ void ScanMarkedLinksBlock(LinksScan& scan, std::string_view block, const LinksBl
   if (scan.pass == 1) {
     // Texts are tested by the characters rarest in the log: chosen once,
     // before the marking of the second pass needs them.
-    if (scan.second.insideTexts.texts.empty()) scan.second.insideTexts = MakeTextSet(TextsOfInsideTests(scan.second.targets), block);
+    if (scan.second.insideTexts.texts.empty())
+      scan.second.insideTexts = MakeTextSet(TextsOfInsideTests(scan.second.targets), block);
     FindAddressesInBlock(scan, block);
   } else {
     ScanDosBlock(scan, block);
@@ -476,7 +488,8 @@ bool EndLinksPass(LinksScan& scan) {
     return !scan.second.remotes.empty();
   }
   // A last piece without its newline is read like any other.
-  if (!scan.second.pieces.pending.empty()) ScanDosPiece(scan, scan.second.pieces.pending, scan.second.pieces.pendingAt);
+  if (!scan.second.pieces.pending.empty())
+    ScanDosPiece(scan, scan.second.pieces.pending, scan.second.pieces.pendingAt);
   EndSessions(scan);
   return false;
 }

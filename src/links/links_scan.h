@@ -56,7 +56,7 @@ struct LinksBlockMarks {
   // each read as a piece inside a session is (earlier pieces depend on the
   // block before): the scan takes what they are from here.
   std::vector<InsideRead> insideReads;
-  size_t readFrom = 0;  // the first line's start: where those pieces begin
+  size_t readFrom = 0;      // the first line's start: where those pieces begin
   ExchangeReading reading;  // kept, to spare an allocation an exchange line
 };
 
@@ -72,7 +72,7 @@ struct LinksMarking {
 // The first pass over a DOS log: the addresses on its lines.
 struct AddressesPass {
   std::unordered_set<std::string> found;
-  std::string carry;  // a run of address characters a block's edge cut, and what follows
+  std::string carry;                   // a run of address characters a block's edge cut, and what follows
   std::vector<FidoAddress> addresses;  // of one run
 };
 
@@ -92,7 +92,7 @@ struct SessionsPass {
   // of the texts of the tests inside it can change what a run finds: the
   // scan goes from one such place to the next, as a run's scan goes from
   // one start to the next.
-  TextSet insideTexts;  // chosen by the log's first block
+  TextSet insideTexts;        // chosen by the log's first block
   size_t nextInsideRead = 0;  // in the block's marks
   LinePieces pieces;
   TextIndex remoteIndex;  // text to history and remote
@@ -104,7 +104,7 @@ struct SessionsPass {
   // starts at or after 0, its exchange lines after its start).
   uint64_t exchangeAt = 0;
   LinkReading exchange;
-  ExchangeReading reading;  // kept, to spare an allocation an exchange line
+  ExchangeReading reading;       // kept, to spare an allocation an exchange line
   std::vector<size_t> starting;  // the remotes a piece starts sessions with
 };
 
@@ -122,7 +122,7 @@ struct LinksScan {
   int64_t newestOurs = 0;  // of the readings added so far
   bool anyReading = false;
 
-  const LinksBlockMarks* marks = nullptr;  // of the block being scanned
+  const LinksBlockMarks* marks = nullptr;     // of the block being scanned
   LinksMarking ownMarking{false, 0, {}, {}};  // where the scan marks its blocks itself
   LinksBlockMarks ownMarks;
 

@@ -66,30 +66,53 @@ std::string Hex(uint32_t value) {
 
 // Addresses that stand in one another: a prefix, a point, domains, a zone
 // of more digits, and their neighbours.
-const std::vector<std::string> kAddresses = {
-    "2:250/1",  "2:250/10",         "2:250/1.3",  "2:250/1@fidonet", "2:250/1@fidonet.org", "12:250/1",
-    "2:250/3",  "1:234/7",          "2:250/1.30", "2:2501/1",        "2:250/100",           "2:250/1@fido",
-    "2:25/1",   "65535:65535/65535.65535@x"};
+const std::vector<std::string> kAddresses = {"2:250/1",
+                                             "2:250/10",
+                                             "2:250/1.3",
+                                             "2:250/1@fidonet",
+                                             "2:250/1@fidonet.org",
+                                             "12:250/1",
+                                             "2:250/3",
+                                             "1:234/7",
+                                             "2:250/1.30",
+                                             "2:2501/1",
+                                             "2:250/100",
+                                             "2:250/1@fido",
+                                             "2:25/1",
+                                             "65535:65535/65535.65535@x"};
 
 std::string DosLine(Dice& dice) {
   const std::string a = dice.Pick(kAddresses);
   const std::string hex = Hex(0x6b2b3a00u + static_cast<uint32_t>(dice.Roll(4000)));
   const std::string them = Hex(0x6b2b3a00u + static_cast<uint32_t>(dice.Roll(8000)));
   switch (dice.Roll(14)) {
-    case 0: return ": 23 Dec 03:05:00 BINK Dialing " + a + " (555-0101)\n";
-    case 1: return "* 23 Dec 03:05:33 BINK Session with " + a + " Harbour Light BBS\n";
+    case 0:
+      return ": 23 Dec 03:05:00 BINK Dialing " + a + " (555-0101)\n";
+    case 1:
+      return "* 23 Dec 03:05:33 BINK Session with " + a + " Harbour Light BBS\n";
     case 2:
-    case 3: return "* 23 Dec 03:05:33 BINK  Merol: " + hex + " / " + them + "\n";
-    case 4: return "* 23 Dec 03:05:40 BINK End of session with " + a + "\n";
-    case 5: return "* 23 Dec 02:40:12 BINK Ring\n";
-    case 6: return "  RING\n";
-    case 7: return "+ 23 Dec 03:12:41 BINK End, BinkleyTerm for Linux\n";
-    case 8: return "   Calling " + a + "\n";
-    case 9: return std::string(200 + dice.Roll(100), '.') + " " + a + " Merol: " + hex + " / " + them + "\n";
-    case 10: return "* 23 Dec 03:05:33 BINK " + a + " Merol: " + hex + "/" + them + " BINK Dialing\n";
-    case 11: return "x" + a + "," + dice.Pick(kAddresses) + "_" + a.substr(0, dice.Roll(a.size() + 1));
-    case 12: return "* 23 Dec 03:05:33 BINK  Merol: " + hex + " / " + them;  // no newline: a piece goes on
-    default: return "+ 23 Dec 03:20:00 BINK Begin, BinkleyTerm\n";
+    case 3:
+      return "* 23 Dec 03:05:33 BINK  Merol: " + hex + " / " + them + "\n";
+    case 4:
+      return "* 23 Dec 03:05:40 BINK End of session with " + a + "\n";
+    case 5:
+      return "* 23 Dec 02:40:12 BINK Ring\n";
+    case 6:
+      return "  RING\n";
+    case 7:
+      return "+ 23 Dec 03:12:41 BINK End, BinkleyTerm for Linux\n";
+    case 8:
+      return "   Calling " + a + "\n";
+    case 9:
+      return std::string(200 + dice.Roll(100), '.') + " " + a + " Merol: " + hex + " / " + them + "\n";
+    case 10:
+      return "* 23 Dec 03:05:33 BINK " + a + " Merol: " + hex + "/" + them + " BINK Dialing\n";
+    case 11:
+      return "x" + a + "," + dice.Pick(kAddresses) + "_" + a.substr(0, dice.Roll(a.size() + 1));
+    case 12:
+      return "* 23 Dec 03:05:33 BINK  Merol: " + hex + " / " + them;  // no newline: a piece goes on
+    default:
+      return "+ 23 Dec 03:20:00 BINK Begin, BinkleyTerm\n";
   }
 }
 
@@ -198,7 +221,7 @@ std::string BinkdLogLine(int pid, const std::string& when, const std::string& te
 }
 
 const std::vector<std::string> kBinkdAddresses = {
-    "2:5020/2@fidonet", "2:5020/2", "2:5020/21@fidonet", "2:5020/2.1@fidonet", "2:5020/2@othernet",
+    "2:5020/2@fidonet", "2:5020/2",        "2:5020/21@fidonet", "2:5020/2.1@fidonet", "2:5020/2@othernet",
     "1:234/7",          "1:234/7@fidonet", "somewhere.example", "2:5020/2.0"};
 
 // A session of one process, as binkd logs it, now and then with a line
@@ -261,7 +284,8 @@ TEST_F(LinksScanTest, BinkdSessionsAsARunFindsThem) {
       line(300, "TIME Wed, 23 Dec 2026 03:05:10 +0000") + line(300, "pwd protected session (MD5)") +
       line(300, "done (to 1:234/7@fidonet, failed, S/R: 0/0 (0/0 bytes))") +
       line(400, "incoming session with 127.0.0.1") + line(400, "TIME Wed, 23 Dec 2026 03:05:10 +0000") +
-      line(400, "addr: 2:5020/21@fidonet") + line(400, "done (from 2:5020/21@fidonet, OK, S/R: 0/0 (0/0 bytes))");
+      line(400, "addr: 2:5020/21@fidonet") +
+      line(400, "done (from 2:5020/21@fidonet, OK, S/R: 0/0 (0/0 bytes))");
   LinksScan scan = ScanLinks(log, true);
   EXPECT_EQ(Summary(scan),
             "2:5020/2 2 2 -60\n"

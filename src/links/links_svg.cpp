@@ -29,7 +29,8 @@ constexpr double kOffsetReachMin = 10;
 // so that an old reading does not stretch the time axis.
 constexpr double kOlderStripWidth = 44;
 constexpr double kConsensusBandMin = 3;
-constexpr double kLinearShareMin = 0.4;  // of the plot's height, for the minute either side of 0  // pixels: far out on the log side the band is thin
+constexpr double kLinearShareMin = 0.4;  // of the plot's height, for the minute either side of 0  // pixels:
+                                         // far out on the log side the band is thin
 constexpr const char* kConsensusColour = "#59a14f";
 // Time ticks: at most this many steps across the plot.
 constexpr double kTimeStepsMax = 6;
@@ -84,7 +85,8 @@ int64_t ToSeconds(double value) {
 
 double XOf(const Frame& frame, double ours) {
   double right = kPlotLeft + kPlotWidth;
-  return frame.timeLeft + (ours - frame.timeFrom) / (frame.timeTo - frame.timeFrom) * (right - frame.timeLeft);
+  return frame.timeLeft +
+         (ours - frame.timeFrom) / (frame.timeTo - frame.timeFrom) * (right - frame.timeLeft);
 }
 
 double OlderX() { return kPlotLeft + kOlderStripWidth / 2 - 3; }
@@ -92,14 +94,16 @@ double OlderX() { return kPlotLeft + kOlderStripWidth / 2 - 3; }
 double ScaleOf(const Frame& frame, double offset) { return OffsetScale(offset, frame.logWeight); }
 
 double YOf(const Frame& frame, double offset) {
-  return kPlotTop + (frame.scaleTo - ScaleOf(frame, offset)) / (frame.scaleTo - frame.scaleFrom) * kPlotHeight;
+  return kPlotTop +
+         (frame.scaleTo - ScaleOf(frame, offset)) / (frame.scaleTo - frame.scaleFrom) * kPlotHeight;
 }
 
 // The weight that leaves the linear part at least kLinearShareMin of the
 // height, and 1 (no kink) where that holds anyway; the reaches below and
 // above 0 are magnitudes.
 double LogWeightOf(double below, double above) {
-  double linear = OffsetScale(std::min(below, kLinearOffsetSeconds)) + OffsetScale(std::min(above, kLinearOffsetSeconds));
+  double linear =
+      OffsetScale(std::min(below, kLinearOffsetSeconds)) + OffsetScale(std::min(above, kLinearOffsetSeconds));
   double logarithmic = std::max(0.0, OffsetScale(below) - 1) + std::max(0.0, OffsetScale(above) - 1);
   double fits = linear * (1 - kLinearShareMin) / kLinearShareMin;
   return logarithmic <= fits ? 1 : fits / logarithmic;
@@ -108,9 +112,9 @@ double LogWeightOf(double below, double above) {
 // Every 10 s within the minute, then steps a sysop reads at a glance, then
 // days by powers of ten past what 64 bits hold.
 std::vector<OffsetTick> OffsetTickMagnitudes() {
-  std::vector<OffsetTick> ticks = {{10, "10 s"},      {20, "20 s"},       {30, "30 s"},      {40, "40 s"},
-                                   {50, "50 s"},      {60, "1 min"},      {120, "2 min"},    {300, "5 min"},
-                                   {600, "10 min"},   {1800, "30 min"},   {3600, "1 h"},     {2 * 3600, "2 h"},
+  std::vector<OffsetTick> ticks = {{10, "10 s"},      {20, "20 s"},       {30, "30 s"},   {40, "40 s"},
+                                   {50, "50 s"},      {60, "1 min"},      {120, "2 min"}, {300, "5 min"},
+                                   {600, "10 min"},   {1800, "30 min"},   {3600, "1 h"},  {2 * 3600, "2 h"},
                                    {6 * 3600, "6 h"}, {12 * 3600, "12 h"}};
   double days = 1;
   std::string digits = "1";
@@ -333,7 +337,8 @@ std::string ConsensusBand(const Frame& frame, const LinksReport& report) {
   return "<g class=\"consensus\">\n<rect x=\"" + Number(kPlotLeft) + "\" y=\"" + Number(top) + "\" width=\"" +
          Number(kPlotWidth) + "\" height=\"" + Number(bottom - top) + "\" fill=\"" + colour +
          "\" fill-opacity=\"0.28\" stroke=\"" + colour + "\" stroke-opacity=\"0.7\"/>\n" +
-         Line(kPlotLeft, y, kPlotLeft + kPlotWidth, y, ("stroke=\"" + colour + "\" stroke-dasharray=\"4 3\"").c_str()) +
+         Line(kPlotLeft, y, kPlotLeft + kPlotWidth, y,
+              ("stroke=\"" + colour + "\" stroke-dasharray=\"4 3\"").c_str()) +
          "</g>\n";
 }
 
@@ -346,7 +351,9 @@ std::string SeriesGroup(const Frame& frame, const Series& series, size_t index) 
     line += (line.empty() ? "" : " ") + Number(x) + "," + Number(y);
     markers += MarkerPath(series.marker.shape, x, y);
   }
-  if (series.stale) markers += MarkerPath(series.marker.shape, OlderX(), YOf(frame, static_cast<double>(series.row->last.offset)));
+  if (series.stale)
+    markers +=
+        MarkerPath(series.marker.shape, OlderX(), YOf(frame, static_cast<double>(series.row->last.offset)));
   if (series.points.size() > 1)
     svg += "<polyline fill=\"none\" stroke=\"" + std::string(series.marker.colour) +
            "\" stroke-opacity=\"0.7\" stroke-width=\"1.2\" points=\"" + line + "\"/>\n";
@@ -361,14 +368,16 @@ std::string Legend(const std::vector<Series>& series, const LinksReport& report)
     svg += "<path d=\"" + MarkerPath(s.marker.shape, kLegendLeft + 6, y - 4) + "\" " + MarkerPaint(s.marker) +
            "/>\n";
     std::string verdict = LegendVerdict(*s.row);
-    svg += Text(kLegendLeft + 18, y, "start",
-                EscapeXml(LegendLabel(s.row->remote.text)) +
-                    (verdict.empty() ? "" : "<tspan dx=\"8\" fill=\"#666666\">" + EscapeXml(verdict) + "</tspan>"));
+    svg += Text(
+        kLegendLeft + 18, y, "start",
+        EscapeXml(LegendLabel(s.row->remote.text)) +
+            (verdict.empty() ? "" : "<tspan dx=\"8\" fill=\"#666666\">" + EscapeXml(verdict) + "</tspan>"));
     y += kLegendRow;
   }
   if (report.hasConsensus) {
     svg += "<rect x=\"" + Number(kLegendLeft) + "\" y=\"" + Number(y - 10) +
-           "\" width=\"12\" height=\"8\" fill=\"" + std::string(kConsensusColour) + "\" fill-opacity=\"0.5\"/>\n";
+           "\" width=\"12\" height=\"8\" fill=\"" + std::string(kConsensusColour) +
+           "\" fill-opacity=\"0.5\"/>\n";
     svg += Text(kLegendLeft + 18, y, "start", "consensus &#177; " + std::to_string(kAgreementSeconds) + " s");
   }
   return svg + "</g>\n";
@@ -396,14 +405,13 @@ std::vector<Series> SeriesOf(const std::vector<LinkHistory>& histories, const Li
 
 }  // namespace
 
-Marker MarkerOf(size_t series) {
-  return {kColours[series % kColourCount], kShapes[series % kShapeCount]};
-}
+Marker MarkerOf(size_t series) { return {kColours[series % kColourCount], kShapes[series % kShapeCount]}; }
 
 double OffsetScale(double seconds, double logWeight) {
   double magnitude = std::fabs(seconds);
-  double scaled = magnitude <= kLinearOffsetSeconds ? magnitude / kLinearOffsetSeconds
-                                                    : 1 + logWeight * std::log(magnitude / kLinearOffsetSeconds);
+  double scaled = magnitude <= kLinearOffsetSeconds
+                      ? magnitude / kLinearOffsetSeconds
+                      : 1 + logWeight * std::log(magnitude / kLinearOffsetSeconds);
   return seconds < 0 ? -scaled : scaled;
 }
 

@@ -19,7 +19,8 @@ constexpr int64_t kDec23 = 1797984000;  // 2026-12-23 00:00 UTC
 
 size_t Count(const std::string& text, const std::string& piece) {
   size_t count = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++count;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+    ++count;
   return count;
 }
 
@@ -44,7 +45,9 @@ using LinksSvgTest = ZoneTest;
 
 // Every element opened is closed, in a document that ends where it should.
 void ExpectWellFormedShape(const std::string& svg) {
-  EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
+  EXPECT_EQ(
+      svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"", 0),
+      0u);
   EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
   for (const char* element : {"g", "text", "title"})
     EXPECT_EQ(Count(svg, std::string("<") + element + " ") + Count(svg, std::string("<") + element + ">"),
@@ -72,7 +75,8 @@ TEST(OffsetScale, LinearWithinTheMinuteLogarithmicBeyond) {
   EXPECT_NEAR(OffsetScale(-60 * std::exp(2.0)), -3, 1e-12);
   EXPECT_NEAR(OffsetScale(60.000001), 1, 1e-7);
   for (double h : {1e-3, 1e-5}) {
-    double inside = (OffsetScale(60) - OffsetScale(60 - h)) / h, outside = (OffsetScale(60 + h) - OffsetScale(60)) / h;
+    double inside = (OffsetScale(60) - OffsetScale(60 - h)) / h,
+           outside = (OffsetScale(60 + h) - OffsetScale(60)) / h;
     EXPECT_NEAR(inside, outside, 1e-4) << h;
   }
   // A smaller weight squeezes only what lies beyond the minute.
@@ -81,11 +85,12 @@ TEST(OffsetScale, LinearWithinTheMinuteLogarithmicBeyond) {
 }
 
 TEST(OffsetScale, OddAndStrictlyIncreasingToTheEnds) {
-  const double values[] = {-9.3e18, -86400, -3600, -61, -60, -59.5, -10, -1, -1e-9, 0, 1e-9, 1,
-                           10,      59.5,   60,    61,  75,  3600,  86400, 9.3e18};
+  const double values[] = {-9.3e18, -86400, -3600, -61,  -60, -59.5, -10, -1,   -1e-9, 0,
+                           1e-9,    1,      10,    59.5, 60,  61,    75,  3600, 86400, 9.3e18};
   for (double weight : {1.0, 0.5, 0.05}) {
     for (size_t i = 1; i < sizeof values / sizeof values[0]; ++i)
-      EXPECT_LT(OffsetScale(values[i - 1], weight), OffsetScale(values[i], weight)) << values[i] << " " << weight;
+      EXPECT_LT(OffsetScale(values[i - 1], weight), OffsetScale(values[i], weight))
+          << values[i] << " " << weight;
     for (double v : values) EXPECT_EQ(OffsetScale(-v, weight), -OffsetScale(v, weight)) << v;
   }
   EXPECT_TRUE(std::isfinite(OffsetScale(9.3e18)));
@@ -153,7 +158,8 @@ TEST_F(LinksSvgTest, OffsetTicksAsFarAsTheDataReach) {
   std::string svg = LinksSvg(histories, ComputeLinksReport(histories));
   ExpectWellFormedShape(svg);
   std::string axis = Between(svg, "<g class=\"offset-axis\">", "</g>");
-  for (const char* label : {">0<", ">+10 s<", ">+30 s<", ">+1 min<", ">+10 min<", ">+1 h<", ">+2 h<", ">-10 s<"})
+  for (const char* label :
+       {">0<", ">+10 s<", ">+30 s<", ">+1 min<", ">+10 min<", ">+1 h<", ">+2 h<", ">-10 s<"})
     EXPECT_NE(axis.find(label), std::string::npos) << label;
   for (const char* label : {">+1 d<", ">+6 h<", ">-20 s<", ">-1 min<"})
     EXPECT_EQ(axis.find(label), std::string::npos) << label;
@@ -172,7 +178,8 @@ TEST_F(LinksSvgTest, TimeTicksFallOnLocalMidnights) {
   ExpectWellFormedShape(svg);
   std::string axis = Between(svg, "<g class=\"time-axis\">", "</g>");
   EXPECT_GE(Count(axis, ">00:00<"), 3u);
-  EXPECT_EQ(Count(axis, ">00:00<") * 2, Count(axis, "<text") - 1);  // date and time per tick, and the axis label
+  EXPECT_EQ(Count(axis, ">00:00<") * 2,
+            Count(axis, "<text") - 1);  // date and time per tick, and the axis label
   EXPECT_NE(axis.find(">2026-12-19<"), std::string::npos);
 }
 
@@ -263,7 +270,7 @@ TEST_F(LinksSvgTest, AStaleReadingStandsAtTheLeftEdgeNotStretchingTheTime) {
   EXPECT_NE(axis.find(">older<"), std::string::npos);
   EXPECT_NE(axis.find(">than 7 d<"), std::string::npos);
   EXPECT_EQ(axis.find("2026-12-12"), std::string::npos);  // the stale day is no tick
-  EXPECT_GE(Count(axis, ">2026-12-23<"), 3u);              // the 20 minutes of the five spread out
+  EXPECT_GE(Count(axis, ">2026-12-23<"), 3u);             // the 20 minutes of the five spread out
   // Its one marker stands in the strip, left of every reading of the others.
   EXPECT_EQ(Count(Between(Between(svg, "id=\"series-1\">", "</g>"), "<path d=\"", "\""), "M"), 1u);
   double strip = MarkerLeft(svg, 1);
@@ -292,8 +299,10 @@ TEST_F(LinksSvgTest, SecondsOfDisagreementShowBesideAnHourOff) {
   EXPECT_LT(y(3), y(2));  // +77 above +75
   EXPECT_GT(y(4), y(2));  // +72 below
   // Each remote's readings joined in time order, whatever order they came in.
-  std::vector<LinkHistory> shuffled = {History("2:250/1", {{kDec23, 5}, {kDec23 - 2 * kHour, 1}, {kDec23 - kHour, 9}})};
-  std::vector<std::pair<double, double>> joined = PolylinePoints(LinksSvg(shuffled, ComputeLinksReport(shuffled)), 1);
+  std::vector<LinkHistory> shuffled = {
+      History("2:250/1", {{kDec23, 5}, {kDec23 - 2 * kHour, 1}, {kDec23 - kHour, 9}})};
+  std::vector<std::pair<double, double>> joined =
+      PolylinePoints(LinksSvg(shuffled, ComputeLinksReport(shuffled)), 1);
   ASSERT_EQ(joined.size(), 3u);
   EXPECT_LT(joined[0].first, joined[1].first);
   EXPECT_LT(joined[1].first, joined[2].first);

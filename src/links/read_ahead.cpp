@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/files.h"
-#include "platform/ending_signals.h"
 #include "base/vector_kernels.h"
+#include "platform/ending_signals.h"
 
 namespace {
 
@@ -19,10 +19,10 @@ enum class BlockRead { kRead, kEnd, kFailed };
 
 struct AheadBlock {
   char* data = nullptr;
-  size_t size = 0;      // as translated
-  uint64_t bytes = 0;   // read from the file
+  size_t size = 0;     // as translated
+  uint64_t bytes = 0;  // read from the file
   BlockRead outcome = BlockRead::kEnd;
-  bool last = false;    // read, and nothing after it belongs to the pass
+  bool last = false;  // read, and nothing after it belongs to the pass
   LinksBlockMarks marks;
 };
 
@@ -223,7 +223,8 @@ PassRead ReadPassAhead(int fd, uint64_t limit, LinksScan& scan, const ReadAheadP
   a.plan = {fd, static_cast<uint64_t>(start), limit, blockBytes, MarkingOf(scan)};
   MakeRing(a, std::max<size_t>(plan.ringBlocks, 1));
   pthread_t reader;
-  if (!StartHelperThread(&reader, ReaderMain, &a, "merol-read")) return ReadPassInTurns(fd, limit, scan, blockBytes);
+  if (!StartHelperThread(&reader, ReaderMain, &a, "merol-read"))
+    return ReadPassInTurns(fd, limit, scan, blockBytes);
   PassRead read = ScanWhileReading(a, scan);
   a.readerWakes.notify_one();
   pthread_join(reader, nullptr);

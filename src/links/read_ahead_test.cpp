@@ -9,8 +9,8 @@
 
 #include "base/files.h"
 #include "base/scratch_file_test.h"
-#include "links/links_summary_test.h"
 #include "base/vector_kernels.h"
+#include "links/links_summary_test.h"
 
 namespace {
 
@@ -62,10 +62,10 @@ std::string Sessions(int count, const char* lineEnd) {
 }
 
 const std::vector<ReadAheadPlan> kPlans = {
-    {},                             // as the report reads
-    {kLinksBlockBytes, 8, false},   // no thread but the run's
-    {7, 2, true},                   // the ring full and empty again and again
-    {64, 1, true},                  // one block ahead
+    {},                            // as the report reads
+    {kLinksBlockBytes, 8, false},  // no thread but the run's
+    {7, 2, true},                  // the ring full and empty again and again
+    {64, 1, true},                 // one block ahead
     {253, 3, true},
     {5, 2, true},
     {61, 16, true},
@@ -76,7 +76,8 @@ const std::vector<ReadAheadPlan> kPlans = {
 }  // namespace
 
 TEST(ReadPassAhead, EveryPlanFeedsTheScanAsTheLogReadInMemory) {
-  for (const std::string& log : {Sessions(40, "\n"), Sessions(20, "\r\n"), std::string(), std::string("\n")}) {
+  for (const std::string& log :
+       {Sessions(40, "\n"), Sessions(20, "\r\n"), std::string(), std::string("\n")}) {
     const std::string expected = ScannedInMemory(log, false);
     for (const ReadAheadPlan& plan : kPlans) {
       Read read = ReadAhead(log, false, plan);

@@ -46,13 +46,16 @@ TEST(TextIndex, HashesACharacterAtATime) {
 
 TEST(TextIndex, TheWholeTextHashTellsTextsOfEveryLengthApart) {
   std::vector<std::string> texts;
-  for (int i = 0; i < 3000; ++i) texts.push_back("2:" + std::to_string(i % 50) + "/" + std::to_string(i) + std::string(i % 19, '.'));
+  for (int i = 0; i < 3000; ++i)
+    texts.push_back("2:" + std::to_string(i % 50) + "/" + std::to_string(i) + std::string(i % 19, '.'));
   texts.push_back("");
   texts.push_back(std::string(1, '\0'));
   TextIndex index;
   for (size_t i = 0; i < texts.size(); ++i) AddToIndex(index, WholeTextHash(texts[i]), i);
   for (size_t i = 0; i < texts.size(); ++i)
-    ASSERT_EQ(FindInIndex(index, WholeTextHash(texts[i]), [&](size_t entry) { return texts[entry] == texts[i]; }), i);
+    ASSERT_EQ(
+        FindInIndex(index, WholeTextHash(texts[i]), [&](size_t entry) { return texts[entry] == texts[i]; }),
+        i);
   EXPECT_EQ(WholeTextHash("2:250/1 "), WholeTextHash(std::string("x2:250/1 ").substr(1)));
   EXPECT_NE(WholeTextHash("2:250/10"), WholeTextHash("2:250/1"));
 }

@@ -26,7 +26,8 @@ TextHit WholeAt(const TextSet& set, std::string_view block, size_t at) {
 size_t RarestInner(const std::string& text, const size_t* counts) {
   size_t rarest = std::min<size_t>(1, text.size() - 1);
   for (size_t at = 2; at + 1 < text.size(); ++at)
-    if (counts[static_cast<unsigned char>(text[at])] < counts[static_cast<unsigned char>(text[rarest])]) rarest = at;
+    if (counts[static_cast<unsigned char>(text[at])] < counts[static_cast<unsigned char>(text[rarest])])
+      rarest = at;
   return rarest;
 }
 
@@ -69,7 +70,8 @@ void MarkTexts(const TextSet& set, std::string_view block, TextMarks& marks) {
 
 TextHit NextMarkedText(const TextSet& set, const TextMarks& marks, size_t from) {
   if (!marks.marked) return FindFirstOf(set, marks.block, from);
-  for (size_t at = NextMark(marks.bits, from); at != std::string_view::npos; at = NextMark(marks.bits, at + 1)) {
+  for (size_t at = NextMark(marks.bits, from); at != std::string_view::npos;
+       at = NextMark(marks.bits, at + 1)) {
     TextHit hit = WholeAt(set, marks.block, at);
     if (hit.at != std::string_view::npos) return hit;
   }

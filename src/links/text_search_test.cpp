@@ -26,11 +26,12 @@ TEST(FindFirstOf, AsEachTextSearchedAlone) {
       {" BINK Ring\n", " BINK Dialing ", "  RING\n", "  Calling ", " Merol: "},
       {" Merol: ", " Merol: 1"},  // one a prefix of the other: the shorter wins
       {"ab"},
-      {"a", "bc"},  // a text of one character: text by text
+      {"a", "bc"},                                             // a text of one character: text by text
       {"x1", "x2", "x3", "x4", "x5", "x6", "x7", "x8", "x9"},  // too many for one pass
   };
-  const std::vector<std::string> parts = {" BINK", " Ring\n", " Dialing ", "  RING\n", " RING", "  Calling ",
-                                          " Merol: ", " Merol: 1", "a", "b", "c", "x", "1", "9", "\n", " "};
+  const std::vector<std::string> parts = {
+      " BINK", " Ring\n", " Dialing ", "  RING\n", " RING", "  Calling ", " Merol: ", " Merol: 1",
+      "a",     "b",       "c",         "x",        "1",     "9",          "\n",       " "};
   std::mt19937 dice(11);
   for (const std::vector<std::string>& texts : sets) {
     TextSet set = MakeTextSet(texts);
@@ -60,9 +61,11 @@ TEST(FindFirstOf, NothingToFind) {
 // inner characters chosen by a sample change where the test looks, never
 // what is found.
 TEST(NextMarkedText, AsFindFirstOfFromEveryPlace) {
-  const std::vector<std::string> texts = {" BINK Ring\n", " BINK Dialing ", "  RING\n", "  Calling ", " Merol: "};
-  const std::vector<std::string> parts = {" BINK", " Ring\n", " Dialing ", "  RING\n", " RING", "  Calling ",
-                                          " Merol: ", "g", "D", "R", "\n", " ", "x"};
+  const std::vector<std::string> texts = {" BINK Ring\n", " BINK Dialing ", "  RING\n", "  Calling ",
+                                          " Merol: "};
+  const std::vector<std::string> parts = {" BINK",      " Ring\n",  " Dialing ", "  RING\n", " RING",
+                                          "  Calling ", " Merol: ", "g",         "D",        "R",
+                                          "\n",         " ",        "x"};
   std::mt19937 dice(12);
   for (int round = 0; round < 300; ++round) {
     std::string block;

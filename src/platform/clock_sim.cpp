@@ -142,8 +142,8 @@ bool PlatformSetHardwareClock(int64_t seconds, int* error) {
   bool local = adjtime && AdjtimeSaysLocal(adjtime);
   std::tm t = HardwareClockTime(seconds, local);
   char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d %s\n", t.tm_year + 1900,
-                t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, local ? "LOCAL" : "UTC");
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d %s\n", t.tm_year + 1900, t.tm_mon + 1,
+                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, local ? "LOCAL" : "UTC");
   if (WriteTextFile(device, text)) return true;
   *error = errno;
   return false;

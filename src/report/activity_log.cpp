@@ -112,7 +112,8 @@ struct FileStepWords {
 };
 
 const FileStepWords& WordsOf(FileStep step) {
-  static const FileStepWords kWords[] = {{"open", "Open"}, {"read", "Read"}, {"write", "Write"}, {"lock", "Lock"}};
+  static const FileStepWords kWords[] = {
+      {"open", "Open"}, {"read", "Read"}, {"write", "Write"}, {"lock", "Lock"}};
   return kWords[static_cast<int>(step)];
 }
 

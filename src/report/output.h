@@ -12,8 +12,8 @@
 // until it ends and reach the file in one write: never half of them when a
 // signal ends the run, and never between another run's.
 struct ActivityLog {
-  int fd = -1;       // open from /L until the program ends
-  std::string name;  // as typed, for the line that tells a failure
+  int fd = -1;                  // open from /L until the program ends
+  std::string name;             // as typed, for the line that tells a failure
   mutable std::string pending;  // the run's records, not yet written
   bool IsOpen() const { return fd >= 0; }
 };

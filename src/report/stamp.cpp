@@ -12,8 +12,8 @@ int TwoDigits(const std::string& text, size_t at) { return Digit(text[at]) * 10 
 
 std::string DateTimeText(const std::tm& local) {
   return Format("%s %s %02d %02d:%02d:%02d %4d\n", kDayNames[(local.tm_wday % 7 + 7) % 7],
-                kMonthNames[(local.tm_mon % 12 + 12) % 12], local.tm_mday, local.tm_hour,
-                local.tm_min, local.tm_sec, local.tm_year + 1900);
+                kMonthNames[(local.tm_mon % 12 + 12) % 12], local.tm_mday, local.tm_hour, local.tm_min,
+                local.tm_sec, local.tm_year + 1900);
 }
 
 // The time of day is read back from the stamp's own hh:mm:ss, so the stamp

@@ -63,7 +63,8 @@ bool WriteByRename(const std::string& name, const std::string& text, std::string
     reason = std::strerror(error);
     return false;
   }
-  bool ok = fchmod(fd, PermissionsOfNewFile()) == 0 && WriteAll(fd, text.data(), text.size()) && fsync(fd) == 0;
+  bool ok =
+      fchmod(fd, PermissionsOfNewFile()) == 0 && WriteAll(fd, text.data(), text.size()) && fsync(fd) == 0;
   error = errno;
   if (close(fd) != 0 && ok) {
     ok = false;
@@ -105,8 +106,8 @@ bool OneDocumentOnStandardOutput(const LinksRequest& request, std::string& probl
   if (request.svg && IsStandardOutput(request.svgName)) claims.push_back("--svg -");
   if (request.metrics && IsStandardOutput(request.metricsName)) claims.push_back("--metrics -");
   if (claims.size() < 2) return true;
-  problem = Format("merol --links: %s and %s both write to standard output; usage: %s (6)\n", claims[0].c_str(),
-                   claims[1].c_str(), kUsage);
+  problem = Format("merol --links: %s and %s both write to standard output; usage: %s (6)\n",
+                   claims[0].c_str(), claims[1].c_str(), kUsage);
   return false;
 }
 
@@ -117,25 +118,26 @@ bool FilesApart(const LinksRequest& request, const std::string& logName, std::st
     bool asked;
     const char* option;
     const std::string& name;
-  } outputs[] = {{request.svg, "--svg", request.svgName}, {request.metrics, "--metrics", request.metricsName}};
+  } outputs[] = {{request.svg, "--svg", request.svgName},
+                 {request.metrics, "--metrics", request.metricsName}};
   for (const Named& output : outputs) {
     if (!output.asked || IsStandardOutput(output.name) || !IsTheMailerLog(output.name, logName)) continue;
-    problem = Format("merol --links: %s %s is the mailer log; usage: %s (6)\n", output.option, output.name.c_str(),
-                     kUsage);
+    problem = Format("merol --links: %s %s is the mailer log; usage: %s (6)\n", output.option,
+                     output.name.c_str(), kUsage);
     return false;
   }
   if (request.svg && request.metrics && request.svgName == request.metricsName &&
       !IsStandardOutput(request.svgName)) {
-    problem = Format("merol --links: --svg and --metrics both name %s; usage: %s (6)\n", request.svgName.c_str(),
-                     kUsage);
+    problem = Format("merol --links: --svg and --metrics both name %s; usage: %s (6)\n",
+                     request.svgName.c_str(), kUsage);
     return false;
   }
   return true;
 }
 
 // The table, or the one document asked for on standard output in its place.
-std::string StandardOutputText(const LinksRequest& request, const LinksLogRead& log, const LinksReport& report,
-                               const std::string& logName) {
+std::string StandardOutputText(const LinksRequest& request, const LinksLogRead& log,
+                               const LinksReport& report, const std::string& logName) {
   if (request.json) return LinksJson(log.histories, report, {logName, request.binkd});
   if (request.svg && IsStandardOutput(request.svgName)) return LinksSvg(log.histories, report);
   if (request.metrics && IsStandardOutput(request.metricsName)) return LinksMetrics(report);
@@ -184,8 +186,8 @@ bool ReadLinksRequest(const Arguments& args, LinksRequest& request, std::string&
       if (!TakeFileName(args, i, option, inlineValue, request.metricsName, problem)) return false;
       request.metrics = true;
     } else if (LooksLikeSwitch(argument) && !NamesExistingFile(argument)) {  // as for a run's argument 2
-      problem = Format("merol --links: %s is no switch of --links, nor a file; usage: %s (6)\n", argument.c_str(),
-                       kUsage);
+      problem = Format("merol --links: %s is no switch of --links, nor a file; usage: %s (6)\n",
+                       argument.c_str(), kUsage);
       return false;
     } else if (request.logNamed) {
       problem = Format("merol --links: %s is a second mailer log; usage: %s (6)\n", argument.c_str(), kUsage);

@@ -15,7 +15,7 @@ struct LinksRequest {
   std::string mailerLog;
   bool logNamed = false;
   bool binkd = false;  // /b
-  bool json = false;  // the JSON document in place of the table
+  bool json = false;   // the JSON document in place of the table
   std::string svgName;
   bool svg = false;
   std::string metricsName;

@@ -15,9 +15,9 @@
 #include "run/screens.h"
 #include "run/switches.h"
 #include "search/binkd_scan.h"
+#include "search/mailer_log.h"
 #include "search/scan_targets.h"
 #include "search/session_scan.h"
-#include "search/mailer_log.h"
 #include "search/session_search.h"
 #include "search/working_copy.h"
 
@@ -68,7 +68,8 @@ RunEnd ReadSwitches(Run& run) {
   SwitchRefusal refusal = ReadSwitchValues(run.args, switches, run.line.objects, logs);
   if (refusal.refused) {
     Say(run.out, "Improper command line syntax (6)\n");
-    if (!refusal.told.empty()) Tell(refusal.told);
+    if (!refusal.told.empty())
+      Tell(refusal.told);
     else if (run.args.Count() > 3)  // the one refusal that names no switch of its own
       Tell(Format("merol: %s as argument 2 wants a switch after it, not \"%s\"\n", run.args.typed[2].c_str(),
                   run.args.typed[3].c_str()));

@@ -6,7 +6,7 @@
 
 namespace {
 
-const char* const kRule = "\u2500";  // PC code 196
+const char* const kRule = "\u2500";    // PC code 196
 const char* const kDegree = "\u00b0";  // PC code 248
 
 std::string Rule(int count) {
@@ -27,7 +27,8 @@ void ShowSecondPage() {
 
 std::string BannerText() {
   return "\nMerol - System to system clock set utility\n" +
-         Format("Version %s for POSIX systems - sets the clock from a FidoNet mailer log\n", kProgramVersion) +
+         Format("Version %s for POSIX systems - sets the clock from a FidoNet mailer log\n",
+                kProgramVersion) +
          Rule(62);
 }
 

@@ -26,8 +26,8 @@ struct SwitchRow {
   bool whole;
   int SwitchTable::*position;
   Value value;
-  int32_t SwitchTable::*seconds;      // Value::kSeconds
-  std::string SearchObjects::*raw;    // Value::kSecondary and Value::kText
+  int32_t SwitchTable::*seconds;    // Value::kSeconds
+  std::string SearchObjects::*raw;  // Value::kSecondary and Value::kText
   std::string SearchObjects::*spaced;
 };
 
@@ -41,10 +41,12 @@ const SwitchRow kSwitches[] = {
     {'y', true, &SwitchTable::sameDayOrLater, Value::kNone, nullptr, nullptr, nullptr},
     {'t', true, &SwitchTable::sameDayOrEarlier, Value::kNone, nullptr, nullptr, nullptr},
     {'a', false, &SwitchTable::addOffset, Value::kSeconds, &SwitchTable::addSeconds, nullptr, nullptr},
-    {'s', false, &SwitchTable::subtractOffset, Value::kSeconds, &SwitchTable::subtractSeconds, nullptr, nullptr},
+    {'s', false, &SwitchTable::subtractOffset, Value::kSeconds, &SwitchTable::subtractSeconds, nullptr,
+     nullptr},
     {'m', false, &SwitchTable::maxChange, Value::kSeconds, &SwitchTable::maxChangeSeconds, nullptr, nullptr},
     {'d', true, &SwitchTable::dosCopy, Value::kNone, nullptr, nullptr, nullptr},
-    {'e', false, &SwitchTable::endObject, Value::kText, nullptr, &SearchObjects::endRaw, &SearchObjects::endSpaced},
+    {'e', false, &SwitchTable::endObject, Value::kText, nullptr, &SearchObjects::endRaw,
+     &SearchObjects::endSpaced},
     {'x', false, &SwitchTable::stopObject, Value::kText, nullptr, &SearchObjects::stopRaw,
      &SearchObjects::stopSpaced},
     {'*', false, &SwitchTable::keyword, Value::kKeyword, nullptr, nullptr, nullptr},
@@ -84,7 +86,9 @@ bool NeedsAValue(const SwitchRow& row) {
   return row.value == Value::kText || row.value == Value::kKeyword || row.value == Value::kDelimiter;
 }
 
-const char* NeededValue(const SwitchRow& row) { return row.value == Value::kDelimiter ? "a character" : "a text"; }
+const char* NeededValue(const SwitchRow& row) {
+  return row.value == Value::kDelimiter ? "a character" : "a text";
+}
 
 // The switches meant by letters of whole-argument switches run together
 // ("/nq" or "/n/q" for "/n /q"), each once and with the prefix typed; empty
@@ -162,8 +166,8 @@ std::vector<std::string> FindSlips(const Arguments& args) {
     const SwitchRow* row = FindSwitch(args.changed[i]);
     std::string text = Behind(args.changed[i]);
     if (row && row->value == Value::kSeconds && DecimalWraps(text))
-      slips.push_back("merol: " + typed + " is out of range and reads as " + std::to_string(ReadDecimal(text)) +
-                      "\n");
+      slips.push_back("merol: " + typed + " is out of range and reads as " +
+                      std::to_string(ReadDecimal(text)) + "\n");
     else if (!row && IsValueTypedApart(args, i))
       slips.push_back("merol: " + typed + " is ignored: " + args.typed[i - 1] +
                       " takes its value with no blank between (" + args.typed[i - 1] + typed + ")\n");

@@ -2,8 +2,6 @@
 // mailer log name, on argument vectors.
 #include "run/switches.h"
 
-#include "base/text.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "base/text.h"
 
 namespace {
 
@@ -53,9 +53,9 @@ SwitchTable FirstPass(std::vector<std::string> after) {
 
 // Every position of the table, for "sets nothing".
 std::vector<int> Positions(const SwitchTable& s) {
-  return {s.quiet,     s.activityLog, s.noWrite,   s.secondaryObject, s.sameDayOrLater, s.sameDayOrEarlier,
-          s.addOffset, s.subtractOffset, s.maxChange, s.dosCopy,    s.endObject,      s.stopObject,
-          s.keyword,   s.maxMinus,    s.maxPlus,   s.delimiter,       s.binkdMode};
+  return {s.quiet,     s.activityLog,    s.noWrite,   s.secondaryObject, s.sameDayOrLater, s.sameDayOrEarlier,
+          s.addOffset, s.subtractOffset, s.maxChange, s.dosCopy,         s.endObject,      s.stopObject,
+          s.keyword,   s.maxMinus,       s.maxPlus,   s.delimiter,       s.binkdMode};
 }
 
 bool SetsNothing(const SwitchTable& s) {
@@ -82,12 +82,19 @@ TEST(FirstPass, TurnsTheFirstSlashOfEachSwitchArgumentIntoADash) {
 }
 
 TEST(FirstPass, WholeArgumentSwitches) {
-  struct Case { const char* argument; int SwitchTable::*position; } cases[] = {
-      {"/q", &SwitchTable::quiet},           {"-Q", &SwitchTable::quiet},
-      {"/d", &SwitchTable::dosCopy},         {"-D", &SwitchTable::dosCopy},
-      {"/n", &SwitchTable::noWrite},         {"/N", &SwitchTable::noWrite},
-      {"/y", &SwitchTable::sameDayOrLater},  {"-Y", &SwitchTable::sameDayOrLater},
-      {"/t", &SwitchTable::sameDayOrEarlier}, {"-T", &SwitchTable::sameDayOrEarlier}};
+  struct Case {
+    const char* argument;
+    int SwitchTable::*position;
+  } cases[] = {{"/q", &SwitchTable::quiet},
+               {"-Q", &SwitchTable::quiet},
+               {"/d", &SwitchTable::dosCopy},
+               {"-D", &SwitchTable::dosCopy},
+               {"/n", &SwitchTable::noWrite},
+               {"/N", &SwitchTable::noWrite},
+               {"/y", &SwitchTable::sameDayOrLater},
+               {"-Y", &SwitchTable::sameDayOrLater},
+               {"/t", &SwitchTable::sameDayOrEarlier},
+               {"-T", &SwitchTable::sameDayOrEarlier}};
   for (const Case& c : cases) {
     SwitchTable s = FirstPass({"2:250/1", "binkley.log", c.argument});
     EXPECT_EQ(s.*c.position, 3) << c.argument;
@@ -103,15 +110,17 @@ TEST(FirstPass, WholeArgumentSwitchesWithMoreCharactersSetNothing) {
 }
 
 TEST(FirstPass, SwitchesRecognisedByTheirFirstTwoCharacters) {
-  struct Case { const char* argument; int SwitchTable::*position; } cases[] = {
-      {"/a3600", &SwitchTable::addOffset},   {"-A", &SwitchTable::addOffset},
-      {"/aXYZ", &SwitchTable::addOffset},    {"/s7200", &SwitchTable::subtractOffset},
-      {"-S", &SwitchTable::subtractOffset},  {"/m3500", &SwitchTable::maxChange},
-      {"/Mx", &SwitchTable::maxChange},      {"/eEnd_of", &SwitchTable::endObject},
-      {"-E", &SwitchTable::endObject},       {"/xStop", &SwitchTable::stopObject},
-      {"/X", &SwitchTable::stopObject},      {"/*Merol:", &SwitchTable::keyword},
-      {"/@-", &SwitchTable::delimiter},      {"/@", &SwitchTable::delimiter},
-      {"/]3500", &SwitchTable::maxPlus},     {"/[3500", &SwitchTable::maxMinus}};
+  struct Case {
+    const char* argument;
+    int SwitchTable::*position;
+  } cases[] = {{"/a3600", &SwitchTable::addOffset},  {"-A", &SwitchTable::addOffset},
+               {"/aXYZ", &SwitchTable::addOffset},   {"/s7200", &SwitchTable::subtractOffset},
+               {"-S", &SwitchTable::subtractOffset}, {"/m3500", &SwitchTable::maxChange},
+               {"/Mx", &SwitchTable::maxChange},     {"/eEnd_of", &SwitchTable::endObject},
+               {"-E", &SwitchTable::endObject},      {"/xStop", &SwitchTable::stopObject},
+               {"/X", &SwitchTable::stopObject},     {"/*Merol:", &SwitchTable::keyword},
+               {"/@-", &SwitchTable::delimiter},     {"/@", &SwitchTable::delimiter},
+               {"/]3500", &SwitchTable::maxPlus},    {"/[3500", &SwitchTable::maxMinus}};
   for (const Case& c : cases) {
     SwitchTable s = FirstPass({"2:250/1", "binkley.log", c.argument});
     EXPECT_EQ(s.*c.position, 3) << c.argument;
@@ -135,9 +144,9 @@ TEST(FirstPass, TheLaterSwitchWins) {
 TEST(FirstPass, PositionsArePlainIndicesBeyond255Arguments) {
   std::vector<std::string> after = {"2:250/1", "binkley.log"};
   while (after.size() < 400) after.push_back("surplus");
-  after[255] = "/a5";    // index 256
-  after[299] = "/q";     // index 300
-  after[399] = "/Lx";    // index 400
+  after[255] = "/a5";  // index 256
+  after[299] = "/q";   // index 300
+  after[399] = "/Lx";  // index 400
   Passes p = Read(after);
   EXPECT_EQ(p.switches.addOffset, 256);
   EXPECT_EQ(p.switches.addSeconds, 5);
@@ -213,7 +222,10 @@ TEST(SecondPass, EndAndStopObjects) {
 // An empty end or stop object, keyword or delimiter would match every line:
 // the command line is refused, naming the switch as typed.
 TEST(SecondPass, EmptyTextsAreRefused) {
-  struct Case { std::vector<std::string> after; std::string told; } cases[] = {
+  struct Case {
+    std::vector<std::string> after;
+    std::string told;
+  } cases[] = {
       {{"2:250/1", "binkley.log", "/e"}, "merol: /e needs a text behind it\n"},
       {{"2:250/1", "binkley.log", "-E"}, "merol: -E needs a text behind it\n"},
       {{"2:250/1", "/x", "/q"}, "merol: /x needs a text behind it\n"},
@@ -231,9 +243,10 @@ TEST(SecondPass, EmptyTextsAreRefused) {
     EXPECT_EQ(p.refusal.told, c.told);
   }
   // An empty /o or /L stays allowed, as does a text of one blank or one "/".
-  for (std::vector<std::string> after : std::vector<std::vector<std::string>>{
-           {"2:250/1", "binkley.log", "/o"}, {"2:250/1", "binkley.log", "/L"},
-           {"2:250/1", "binkley.log", "/e_", "/x/", "-@/", "/*_"}}) {
+  for (std::vector<std::string> after :
+       std::vector<std::vector<std::string>>{{"2:250/1", "binkley.log", "/o"},
+                                             {"2:250/1", "binkley.log", "/L"},
+                                             {"2:250/1", "binkley.log", "/e_", "/x/", "-@/", "/*_"}}) {
     Passes p = Read(after);
     EXPECT_FALSE(p.refusal.refused) << after[2];
     EXPECT_EQ(p.refusal.told, "") << after[2];
@@ -304,11 +317,16 @@ std::vector<std::string> Slips(std::vector<std::string> after) {
 }
 
 TEST(Slips, ArgumentsThatLookLikeSwitchesButAreNone) {
-  struct Case { std::vector<std::string> after; std::vector<std::string> told; } cases[] = {
+  struct Case {
+    std::vector<std::string> after;
+    std::vector<std::string> told;
+  } cases[] = {
       {{"2:250/1", "binkley.log", "/nq"}, {"merol: /nq is no switch and is ignored: did you mean /n /q?\n"}},
       {{"2:250/1", "binkley.log", "-nq"}, {"merol: -nq is no switch and is ignored: did you mean -n -q?\n"}},
-      {{"2:250/1", "binkley.log", "/n/q"}, {"merol: /n/q is no switch and is ignored: did you mean /n /q?\n"}},
-      {{"2:250/1", "binkley.log", "-n/q"}, {"merol: -n/q is no switch and is ignored: did you mean -n -q?\n"}},
+      {{"2:250/1", "binkley.log", "/n/q"},
+       {"merol: /n/q is no switch and is ignored: did you mean /n /q?\n"}},
+      {{"2:250/1", "binkley.log", "-n/q"},
+       {"merol: -n/q is no switch and is ignored: did you mean -n -q?\n"}},
       // Each letter once, in the order and the case typed.
       {{"2:250/1", "binkley.log", "/nn"}, {"merol: /nn is no switch and is ignored: did you mean /n?\n"}},
       {{"2:250/1", "binkley.log", "/QnqDB"},
@@ -322,7 +340,8 @@ TEST(Slips, ArgumentsThatLookLikeSwitchesButAreNone) {
       {{"2:250/1", "binkley.log", "--"}, {"merol: -- is no switch and is ignored\n"}},
       {{"2:250/1", "binkley.log", "-%s%n"}, {"merol: -%s%n is no switch and is ignored\n"}},
       // At argument 2 it is the mailer log name.
-      {{"2:250/1", "/nq"}, {"merol: /nq is no switch and is taken as the mailer log name: did you mean /n /q?\n"}},
+      {{"2:250/1", "/nq"},
+       {"merol: /nq is no switch and is taken as the mailer log name: did you mean /n /q?\n"}},
       {{"2:250/1", "-zz", "/qd"},
        {"merol: -zz is no switch and is taken as the mailer log name\n",
         "merol: /qd is no switch and is ignored: did you mean /q /d?\n"}},
@@ -339,8 +358,12 @@ TEST(Slips, ArgumentsThatLookLikeSwitchesButAreNone) {
 }
 
 TEST(Slips, ANumberTypedApartFromItsSwitch) {
-  struct Case { std::vector<std::string> after; std::vector<std::string> told; } cases[] = {
-      {{"2:250/1", "/m", "3600"}, {"merol: 3600 is ignored: /m takes its value with no blank between (/m3600)\n"}},
+  struct Case {
+    std::vector<std::string> after;
+    std::vector<std::string> told;
+  } cases[] = {
+      {{"2:250/1", "/m", "3600"},
+       {"merol: 3600 is ignored: /m takes its value with no blank between (/m3600)\n"}},
       {{"2:250/1", "binkley.log", "-A", "-3600"},
        {"merol: -3600 is ignored: -A takes its value with no blank between (-A-3600)\n"}},
       {{"2:250/1", "binkley.log", "/s", "+60", "/q"},
@@ -360,12 +383,19 @@ TEST(Slips, ANumberTypedApartFromItsSwitch) {
 }
 
 TEST(Slips, NumbersThatWrap) {
-  struct Case { std::vector<std::string> after; std::vector<std::string> told; } cases[] = {
+  struct Case {
+    std::vector<std::string> after;
+    std::vector<std::string> told;
+  } cases[] = {
       {{"2:250/1", "/m4294967371"}, {"merol: /m4294967371 is out of range and reads as 75\n"}},
-      {{"2:250/1", "binkley.log", "-a2147483648"}, {"merol: -a2147483648 is out of range and reads as -2147483648\n"}},
-      {{"2:250/1", "binkley.log", "/s-2147483649"}, {"merol: /s-2147483649 is out of range and reads as 2147483647\n"}},
-      {{"2:250/1", "binkley.log", "/]99999999999x"}, {"merol: /]99999999999x is out of range and reads as 1215752191\n"}},
-      {{"2:250/1", "binkley.log", "/[  -4294967296"}, {"merol: /[  -4294967296 is out of range and reads as 0\n"}},
+      {{"2:250/1", "binkley.log", "-a2147483648"},
+       {"merol: -a2147483648 is out of range and reads as -2147483648\n"}},
+      {{"2:250/1", "binkley.log", "/s-2147483649"},
+       {"merol: /s-2147483649 is out of range and reads as 2147483647\n"}},
+      {{"2:250/1", "binkley.log", "/]99999999999x"},
+       {"merol: /]99999999999x is out of range and reads as 1215752191\n"}},
+      {{"2:250/1", "binkley.log", "/[  -4294967296"},
+       {"merol: /[  -4294967296 is out of range and reads as 0\n"}},
       // At the edges, and with leading zeros, nothing wraps.
       {{"2:250/1", "binkley.log", "/m2147483647", "/a-2147483648", "/s000000000000003600"}, {}},
   };
@@ -393,8 +423,8 @@ TEST(PrimaryObject, BlankRemotes) {
 }
 
 TEST(IsHelpWord, Words) {
-  for (const char* word : {"?", "h", "H", "-h", "/h", "-H", "/H", "-help", "/HELP", "--help", "-?", "/?",
-                           "/?x", "-hx"})
+  for (const char* word :
+       {"?", "h", "H", "-h", "/h", "-H", "/H", "-help", "/HELP", "--help", "-?", "/?", "/?x", "-hx"})
     EXPECT_TRUE(IsHelpWord(word)) << word;
   for (const char* word : {"??", "hh", "help", "H?", "-", "/", "", "--version", "--HELP", "--h", "-x", "\\h",
                            "\\?", "2:250/1", "-q", " h", "?h"})
@@ -403,11 +433,14 @@ TEST(IsHelpWord, Words) {
 
 TEST(SecondArgument, IsTheMailerLogWhenNoSwitchStandsThere) {
   EXPECT_FALSE(SecondArgumentIsMailerLog(Read({"2:250/1"}).args, Read({"2:250/1"}).switches));
-  struct Case { std::vector<std::string> after; bool isLog; } cases[] = {
+  struct Case {
+    std::vector<std::string> after;
+    bool isLog;
+  } cases[] = {
       {{"2:250/1", "binkley.log"}, true},
       {{"2:250/1", "binkley.log", "/q"}, true},
       {{"2:250/1", "logs/binkley.log"}, true},
-      {{"2:250/1", "/zz"}, true},        // unrecognised switch: the mailer log name
+      {{"2:250/1", "/zz"}, true},  // unrecognised switch: the mailer log name
       {{"2:250/1", "-Zz.log"}, true},
       {{"2:250/1", "/qx"}, true},
       {{"2:250/1", "/q", "other.log"}, false},

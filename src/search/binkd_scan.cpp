@@ -8,8 +8,8 @@
 #include <ctime>
 
 #include "base/calendar.h"
-#include "base/text.h"
 #include "base/system_clock.h"
+#include "base/text.h"
 #include "search/exchange_line.h"
 
 namespace {
@@ -93,8 +93,8 @@ int YearOfLine(const BinkdLine& line, const RemoteTime& them) {
   int nearest = them.year;
   int64_t nearestApart = INT64_MAX;
   for (int year = them.year - 1; year <= them.year + 1; ++year) {
-    int64_t seconds = (DaysSince1970(year, line.month, 1) + line.day - 1) * kSecondsPerDay + line.hour * 3600 +
-                      line.minute * 60 + line.second;
+    int64_t seconds = (DaysSince1970(year, line.month, 1) + line.day - 1) * kSecondsPerDay +
+                      line.hour * 3600 + line.minute * 60 + line.second;
     int64_t apart = std::llabs(seconds - them.seconds);
     if (apart < nearestApart) {
       nearest = year;
@@ -128,8 +128,10 @@ void ReadTime(BinkdSession& session, const BinkdLine& line, std::string_view tex
 // "done (to 2:5020/2@fidonet, OK, S/R: 0/0 (0/0 bytes))"
 void ReadDone(BinkdScan& scan, const ScanTargets& targets,
               std::map<std::string, BinkdSession, std::less<>>::iterator at, std::string_view text) {
-  if (StartsWith(text, "to ")) text.remove_prefix(3);
-  else if (StartsWith(text, "from ")) text.remove_prefix(5);
+  if (StartsWith(text, "to "))
+    text.remove_prefix(3);
+  else if (StartsWith(text, "from "))
+    text.remove_prefix(5);
   std::string_view address = AddressAt(text);
   NameAddress(at->second, targets, address);
   text.remove_prefix(address.size());
@@ -149,7 +151,8 @@ bool ReadBinkdLine(std::string_view line, BinkdLine& parsed) {
   parsed.minute = Number(rest.substr(10, 2), 2);
   parsed.second = Number(rest.substr(13, 2), 2);
   if (parsed.day < 0 || parsed.month < 0 || parsed.hour < 0 || parsed.minute < 0 || parsed.second < 0 ||
-      rest[2] != ' ' || rest[6] != ' ' || rest[9] != ':' || rest[12] != ':' || rest[15] != ' ' || rest[16] != '[')
+      rest[2] != ' ' || rest[6] != ' ' || rest[9] != ':' || rest[12] != ':' || rest[15] != ' ' ||
+      rest[16] != '[')
     return false;
   size_t close = rest.find(']', 17);
   if (close == std::string_view::npos || close == 17) return false;
@@ -172,7 +175,8 @@ bool OursAt(const BinkdLine& line, const RemoteTime& them, int64_t* ours, std::s
   local.tm_min = line.minute;
   local.tm_sec = line.second;
   std::vector<int64_t> times = SystemTimesOfLocal(local);
-  if (times.empty()) return Refuse(reason, "our time of the line does not exist here (a daylight-saving gap)");
+  if (times.empty())
+    return Refuse(reason, "our time of the line does not exist here (a daylight-saving gap)");
   *ours = times.front();
   for (int64_t t : times)
     if (std::llabs(t - them.seconds) < std::llabs(*ours - them.seconds)) *ours = t;
@@ -206,16 +210,22 @@ void ScanLine(BinkdScan& scan, const ScanTargets& targets, std::string_view whol
   bool outgoing = StartsWith(text, "outgoing session with ");
   if (outgoing || StartsWith(text, "incoming session with ")) {
     // The outgoing session line continues the call that made it.
-    if (outgoing && running && !at->second.connected) at->second.connected = true;
-    else StartSession(scan, line.process).connected = true;
+    if (outgoing && running && !at->second.connected)
+      at->second.connected = true;
+    else
+      StartSession(scan, line.process).connected = true;
     return;
   }
   if (!running) return;
   BinkdSession& session = at->second;
-  if (StartsWith(text, "addr: ")) NameAddress(session, targets, AddressAt(text.substr(6)));
-  else if (StartsWith(text, "pwd protected session")) session.passwordProtected = true;
-  else if (StartsWith(text, "TIME ")) ReadTime(session, line, text.substr(5), scan.lineCount);
-  else if (StartsWith(text, "done (")) ReadDone(scan, targets, at, text.substr(6));
+  if (StartsWith(text, "addr: "))
+    NameAddress(session, targets, AddressAt(text.substr(6)));
+  else if (StartsWith(text, "pwd protected session"))
+    session.passwordProtected = true;
+  else if (StartsWith(text, "TIME "))
+    ReadTime(session, line, text.substr(5), scan.lineCount);
+  else if (StartsWith(text, "done ("))
+    ReadDone(scan, targets, at, text.substr(6));
 }
 
 void CountLine(BinkdScan& scan) { ++scan.lineCount; }

@@ -50,10 +50,10 @@ struct BinkdSession {
   bool passwordProtected = false;
   bool timeRead = false;
   int64_t ours = 0, them = 0;
-  uint64_t timeLine = 0;  // the line number of its TIME line
+  uint64_t timeLine = 0;    // the line number of its TIME line
   std::string timeRefusal;  // why its latest TIME text was not usable
   uint64_t refusalLine = 0;
-  bool endedOk = false;  // its done line said OK
+  bool endedOk = false;                  // its done line said OK
   size_t firstName = std::string::npos;  // the first of the names that it named; npos: none
   // The addresses its lines named, as written, each once: for the links
   // report, which counts the session for each.
@@ -81,10 +81,10 @@ struct BinkdScan {
   // last scanned, and those of the finish, unless the caller took them.
   std::vector<BinkdSession> ended;
   uint64_t lineCount = 0;
-  uint64_t sessionCount = 0;  // sessions with the remote
+  uint64_t sessionCount = 0;           // sessions with the remote
   std::optional<BinkdChoice> last;     // trusted, with a usable TIME line
   std::optional<BinkdChoice> refused;  // trusted, its latest TIME text not usable
-  std::string pending;  // a line begun in one block and ended in the next
+  std::string pending;                 // a line begun in one block and ended in the next
 };
 
 void ScanBlock(BinkdScan& scan, const ScanTargets& targets, std::string_view block);

@@ -6,9 +6,8 @@
 
 #include <cstddef>
 
-#include "search/session_scan.h"
-
 #include "base/vector_kernels.h"
+#include "search/session_scan.h"
 
 enum class BlockCopyFault { kNone, kReadingLog, kWritingCopy, kReadingCopy };
 

@@ -39,8 +39,10 @@ Hextime ReadHextimeOf(std::string_view text) {
   }
   Hextime read;
   read.hasDigits = i > digitsFrom;
-  if (overflow) read.value = negative ? INT32_MIN : INT32_MAX;
-  else read.value = negative ? Neg32(Wrap(value)) : Wrap(value);
+  if (overflow)
+    read.value = negative ? INT32_MIN : INT32_MAX;
+  else
+    read.value = negative ? Neg32(Wrap(value)) : Wrap(value);
   return read;
 }
 
@@ -65,8 +67,8 @@ bool ReadExchangeText(std::string_view text, std::string_view delimiter, int32_t
   size_t cut = token == std::string::npos ? std::string::npos : exchange.find(delimiter, token);
   size_t first = exchange.find(delimiter);
   std::string_view oursText = exchange.substr(0, cut);
-  std::string_view themText = first == std::string::npos ? std::string_view()
-                                                         : exchange.substr(std::min(first + 1, exchange.size()));
+  std::string_view themText =
+      first == std::string::npos ? std::string_view() : exchange.substr(std::min(first + 1, exchange.size()));
   Hextime ours = ReadHextimeOf(oursText), them = ReadHextimeOf(themText);
   if (!ours.hasDigits || !them.hasDigits) return false;
   reading.ours = ours.value;

@@ -6,32 +6,60 @@
 
 TEST(ReadHextime, ReadsAsFarAsItIsAHextime) {
   const std::string forty(40, 'f');
-  struct Case { std::string text; int32_t value; } cases[] = {
-      {"2B4F1A30", 0x2B4F1A30}, {"2b4f1a30", 0x2B4F1A30}, {"2b4F1a30", 0x2B4F1A30},
-      {"0x1f", 31}, {"0X1F", 31}, {" \t\n1f", 31}, {"+1f", 31}, {"-1f", -31}, {"-0x10", -16},
-      {"+0X10", 16}, {"7fffffff", INT32_MAX}, {"80000000", INT32_MIN}, {"FFFFFFFF", -1},
-      {"-FFFFFFFF", 1}, {"-80000000", INT32_MIN}, {"100000000", INT32_MAX},
-      {"-100000000", INT32_MIN}, {forty, INT32_MAX}, {"-" + forty, INT32_MIN},
-      {std::string(40, '0') + "1f", 31}, {"", 0}, {"xyz", 0}, {"-", 0}, {"+", 0}, {"0x", 0},
-      {"0xg1", 0}, {"- 5", 0}, {"1f / 2", 31}, {"12zz34", 0x12}, {"12\n", 0x12},
-      {"/2", 0}, {"0x0x5", 0}};
+  struct Case {
+    std::string text;
+    int32_t value;
+  } cases[] = {{"2B4F1A30", 0x2B4F1A30},
+               {"2b4f1a30", 0x2B4F1A30},
+               {"2b4F1a30", 0x2B4F1A30},
+               {"0x1f", 31},
+               {"0X1F", 31},
+               {" \t\n1f", 31},
+               {"+1f", 31},
+               {"-1f", -31},
+               {"-0x10", -16},
+               {"+0X10", 16},
+               {"7fffffff", INT32_MAX},
+               {"80000000", INT32_MIN},
+               {"FFFFFFFF", -1},
+               {"-FFFFFFFF", 1},
+               {"-80000000", INT32_MIN},
+               {"100000000", INT32_MAX},
+               {"-100000000", INT32_MIN},
+               {forty, INT32_MAX},
+               {"-" + forty, INT32_MIN},
+               {std::string(40, '0') + "1f", 31},
+               {"", 0},
+               {"xyz", 0},
+               {"-", 0},
+               {"+", 0},
+               {"0x", 0},
+               {"0xg1", 0},
+               {"- 5", 0},
+               {"1f / 2", 31},
+               {"12zz34", 0x12},
+               {"12\n", 0x12},
+               {"/2", 0},
+               {"0x0x5", 0}};
   for (const Case& c : cases) EXPECT_EQ(ReadHextime(c.text), c.value) << c.text;
 }
 
 TEST(ExchangeText, TakesWhatFollowsTheKeyword) {
   const std::string keyword = " Merol: ";
   const std::string full(51, 'a');  // the 59-character area less the keyword
-  struct Case { std::string line, text; } cases[] = {
-      {"+ 23 Dec 03:30:05 BINK Merol: 2b4f1a30 / 2b4f1a34\n", "2b4f1a30 / 2b4f1a34"},
-      {" Merol:     \t5/6\n", "\t5/6"},     // blanks only, not other white space
-      {" Merol: 5/6  \n", "5/6  "},         // trailing blanks stay
-      {" Merol: 5/6", "5/6"},               // a last line without its newline
-      {" Merol: 1/2 Merol: 3/4\n", "1/2 Merol: 3/4"},  // the first keyword
-      {" Merol: \n", ""},
-      {" Merol: " + full + "\n", full},     // fits: the newline is the 60th character
-      {" Merol: " + full + "bcd\n", full},  // longer: cut to the area
-      {"xx Merol: 6b2aa3d0/6b2aa3d4" + std::string(100, ' ') + "\n", "6b2aa3d0/6b2aa3d4" + std::string(34, ' ')},
-      {std::string(" Merol: 1\0/2\n", 13), std::string("1\0/2", 4)}};
+  struct Case {
+    std::string line, text;
+  } cases[] = {{"+ 23 Dec 03:30:05 BINK Merol: 2b4f1a30 / 2b4f1a34\n", "2b4f1a30 / 2b4f1a34"},
+               {" Merol:     \t5/6\n", "\t5/6"},                // blanks only, not other white space
+               {" Merol: 5/6  \n", "5/6  "},                    // trailing blanks stay
+               {" Merol: 5/6", "5/6"},                          // a last line without its newline
+               {" Merol: 1/2 Merol: 3/4\n", "1/2 Merol: 3/4"},  // the first keyword
+               {" Merol: \n", ""},
+               {" Merol: " + full + "\n", full},     // fits: the newline is the 60th character
+               {" Merol: " + full + "bcd\n", full},  // longer: cut to the area
+               {"xx Merol: 6b2aa3d0/6b2aa3d4" + std::string(100, ' ') + "\n",
+                "6b2aa3d0/6b2aa3d4" + std::string(34, ' ')},
+               {std::string(" Merol: 1\0/2\n", 13), std::string("1\0/2", 4)}};
   for (const Case& c : cases) EXPECT_EQ(ExchangeText(c.line, keyword), c.text) << c.line;
   EXPECT_EQ(ExchangeText("abc 1/2\n", ""), "abc 1/2");
   EXPECT_EQ(ExchangeText("1/2\n", "1/2\n"), "");
@@ -45,8 +73,8 @@ struct Expected {
   int32_t difference;
 };
 
-ExchangeReading Read(const std::string& text, const std::string& delimiter = "/",
-                     int32_t add = 0, int32_t subtract = 0) {
+ExchangeReading Read(const std::string& text, const std::string& delimiter = "/", int32_t add = 0,
+                     int32_t subtract = 0) {
   ExchangeReading reading;
   reading.difference = 77;  // what an earlier line left
   ReadExchangeText(text, delimiter, add, subtract, reading);
@@ -56,22 +84,24 @@ ExchangeReading Read(const std::string& text, const std::string& delimiter = "/"
 }  // namespace
 
 TEST(ReadExchangeText, DelimiterRules) {
-  struct Case { std::string text, delimiter; Expected expected; } cases[] = {
-      {"2B4F1A30 / 2B4F1A34", "/", {0x2B4F1A30, 0x2B4F1A34, Direction::kMore, 4}},
-      {"2b4f1a30/2b4f1a34", "/", {0x2B4F1A30, 0x2B4F1A34, Direction::kMore, 4}},
-      {"2b4f1a34/2b4f1a30", "/", {0x2B4F1A34, 0x2B4F1A30, Direction::kLess, 4}},
-      {"10/10", "/", {16, 16, Direction::kSynchronized, 77}},
-      // Only a delimiter after some other character cuts ours.
-      {"11A1B", "1", {0x11A, 0x1A1B, Direction::kMore, 0x1A1B - 0x11A}},
-      {"\t\t5\t6", "\t", {5, 5, Direction::kSynchronized, 77}},
-      // Empty: nothing is cut; them is the text without its first character.
-      {"10 20", "", {0x10, 0, Direction::kLess, 16}},
-      {"2b4f1a30", "", {0x2B4F1A30, 0xB4F1A30, Direction::kLess, 0x20000000}},
-      // "-@/" makes the delimiter "-".
-      {"6b2aa3d0-6b2aa3d4", "-", {0x6B2AA3D0, 0x6B2AA3D4, Direction::kMore, 4}},
-      {"-10-20", "-", {-16, 16, Direction::kMore, 32}},
-      // Junk after the digits is ignored.
-      {"10zz/20 (ok)", "/", {16, 32, Direction::kMore, 16}}};
+  struct Case {
+    std::string text, delimiter;
+    Expected expected;
+  } cases[] = {{"2B4F1A30 / 2B4F1A34", "/", {0x2B4F1A30, 0x2B4F1A34, Direction::kMore, 4}},
+               {"2b4f1a30/2b4f1a34", "/", {0x2B4F1A30, 0x2B4F1A34, Direction::kMore, 4}},
+               {"2b4f1a34/2b4f1a30", "/", {0x2B4F1A34, 0x2B4F1A30, Direction::kLess, 4}},
+               {"10/10", "/", {16, 16, Direction::kSynchronized, 77}},
+               // Only a delimiter after some other character cuts ours.
+               {"11A1B", "1", {0x11A, 0x1A1B, Direction::kMore, 0x1A1B - 0x11A}},
+               {"\t\t5\t6", "\t", {5, 5, Direction::kSynchronized, 77}},
+               // Empty: nothing is cut; them is the text without its first character.
+               {"10 20", "", {0x10, 0, Direction::kLess, 16}},
+               {"2b4f1a30", "", {0x2B4F1A30, 0xB4F1A30, Direction::kLess, 0x20000000}},
+               // "-@/" makes the delimiter "-".
+               {"6b2aa3d0-6b2aa3d4", "-", {0x6B2AA3D0, 0x6B2AA3D4, Direction::kMore, 4}},
+               {"-10-20", "-", {-16, 16, Direction::kMore, 32}},
+               // Junk after the digits is ignored.
+               {"10zz/20 (ok)", "/", {16, 32, Direction::kMore, 16}}};
   for (const Case& c : cases) {
     ExchangeReading r;
     r.difference = 77;  // what an earlier line left
@@ -88,21 +118,22 @@ TEST(ReadExchangeText, DelimiterRules) {
 // Ours or them without a hex digit (after the blanks, the sign and "0x"):
 // no reading, and what an earlier line left stays, offsets not applied.
 TEST(ReadExchangeText, NoDigitIsNoReading) {
-  struct Case { std::string text, delimiter; } cases[] = {
-      {"6b2b3c11 / ", "/"},          // them cut off by the mailer
-      {"6b2b3c11 /", "/"},
-      {" / 6b2b3c5c", "/"},          // ours missing
-      {": 6b2b3c11 / 6b2b3c5c", "/"},  // a keyword typed without its colon
-      {"/2b4f1a34", "/"},            // a delimiter in front stays in ours
-      {"/10/20", "/"},
-      {"2b4f1a30 2b4f1a34", "/"},    // no delimiter: them empty
-      {"6b2aa3d0 / 6b2aa3d4", "-"},
-      {"", "/"},
-      {"0x / 0x10", "/"},            // "0x" alone, a sign alone
-      {"10 / -", "/"},
-      {"10 / +0x", "/"},
-      {"zz / 10", "/"},
-      {"5", ""}};                    // empty delimiter: them is the text less its first character
+  struct Case {
+    std::string text, delimiter;
+  } cases[] = {{"6b2b3c11 / ", "/"},  // them cut off by the mailer
+               {"6b2b3c11 /", "/"},
+               {" / 6b2b3c5c", "/"},            // ours missing
+               {": 6b2b3c11 / 6b2b3c5c", "/"},  // a keyword typed without its colon
+               {"/2b4f1a34", "/"},              // a delimiter in front stays in ours
+               {"/10/20", "/"},
+               {"2b4f1a30 2b4f1a34", "/"},  // no delimiter: them empty
+               {"6b2aa3d0 / 6b2aa3d4", "-"},
+               {"", "/"},
+               {"0x / 0x10", "/"},  // "0x" alone, a sign alone
+               {"10 / -", "/"},
+               {"10 / +0x", "/"},
+               {"zz / 10", "/"},
+               {"5", ""}};  // empty delimiter: them is the text less its first character
   for (const Case& c : cases) {
     ExchangeReading r;
     r.ours = 1;
@@ -126,25 +157,28 @@ TEST(ReadExchangeText, NoDigitIsNoReading) {
 }
 
 TEST(ReadExchangeText, OffsetsAndTheWrappedDifference) {
-  struct Case { std::string text; int32_t add, subtract; Expected expected; } cases[] = {
-      {"2b4f1a30/2b4f1a30", 3600, 0, {0x2B4F1A30, 0x2B4F1A30 + 3600, Direction::kMore, 3600}},
-      {"2b4f1a30/2b4f1a30", 0, 3600, {0x2B4F1A30, 0x2B4F1A30 - 3600, Direction::kLess, 3600}},
-      {"2b4f1a30/2b4f1a30", 3600, 3600, {0x2B4F1A30, 0x2B4F1A30, Direction::kSynchronized, 77}},
-      // The offsets wrap in 32 bits.
-      {"7ffffff0/7fffffff", 1, 0, {0x7FFFFFF0, INT32_MIN, Direction::kMore, 16}},
-      {"0/80000000", 0, 1, {0, INT32_MAX, Direction::kMore, INT32_MAX}},
-      {"0/7fffffff", INT32_MAX, 0, {0, -2, Direction::kLess, 2}},
-      // An exchange across the 2038 wrap keeps its direction.
-      {"7ffffffe/80000002", 0, 0, {INT32_MAX - 1, INT32_MIN + 2, Direction::kMore, 4}},
-      {"80000002/7ffffffe", 0, 0, {INT32_MIN + 2, INT32_MAX - 1, Direction::kLess, 4}},
-      {"ffffffff/1", 0, 0, {-1, 1, Direction::kMore, 2}},
-      // Exactly -2^31 apart, either way round: less, -2147483648.
-      {"80000000/0", 0, 0, {INT32_MIN, 0, Direction::kLess, INT32_MIN}},
-      {"0/80000000", 0, 0, {0, INT32_MIN, Direction::kLess, INT32_MIN}},
-      {"1/80000001", 0, 0, {1, INT32_MIN + 1, Direction::kLess, INT32_MIN}},
-      // 2^31 - 1 apart is still a plain difference.
-      {"0/7fffffff", 0, 0, {0, INT32_MAX, Direction::kMore, INT32_MAX}},
-      {"7fffffff/0", 0, 0, {INT32_MAX, 0, Direction::kLess, INT32_MAX}}};
+  struct Case {
+    std::string text;
+    int32_t add, subtract;
+    Expected expected;
+  } cases[] = {{"2b4f1a30/2b4f1a30", 3600, 0, {0x2B4F1A30, 0x2B4F1A30 + 3600, Direction::kMore, 3600}},
+               {"2b4f1a30/2b4f1a30", 0, 3600, {0x2B4F1A30, 0x2B4F1A30 - 3600, Direction::kLess, 3600}},
+               {"2b4f1a30/2b4f1a30", 3600, 3600, {0x2B4F1A30, 0x2B4F1A30, Direction::kSynchronized, 77}},
+               // The offsets wrap in 32 bits.
+               {"7ffffff0/7fffffff", 1, 0, {0x7FFFFFF0, INT32_MIN, Direction::kMore, 16}},
+               {"0/80000000", 0, 1, {0, INT32_MAX, Direction::kMore, INT32_MAX}},
+               {"0/7fffffff", INT32_MAX, 0, {0, -2, Direction::kLess, 2}},
+               // An exchange across the 2038 wrap keeps its direction.
+               {"7ffffffe/80000002", 0, 0, {INT32_MAX - 1, INT32_MIN + 2, Direction::kMore, 4}},
+               {"80000002/7ffffffe", 0, 0, {INT32_MIN + 2, INT32_MAX - 1, Direction::kLess, 4}},
+               {"ffffffff/1", 0, 0, {-1, 1, Direction::kMore, 2}},
+               // Exactly -2^31 apart, either way round: less, -2147483648.
+               {"80000000/0", 0, 0, {INT32_MIN, 0, Direction::kLess, INT32_MIN}},
+               {"0/80000000", 0, 0, {0, INT32_MIN, Direction::kLess, INT32_MIN}},
+               {"1/80000001", 0, 0, {1, INT32_MIN + 1, Direction::kLess, INT32_MIN}},
+               // 2^31 - 1 apart is still a plain difference.
+               {"0/7fffffff", 0, 0, {0, INT32_MAX, Direction::kMore, INT32_MAX}},
+               {"7fffffff/0", 0, 0, {INT32_MAX, 0, Direction::kLess, INT32_MAX}}};
   for (const Case& c : cases) {
     ExchangeReading r = Read(c.text, "/", c.add, c.subtract);
     SCOPED_TRACE(c.text + " /a" + std::to_string(c.add) + " /s" + std::to_string(c.subtract));

@@ -33,9 +33,9 @@ inline size_t PieceStartOf(std::string_view block, size_t from, size_t at) {
 }
 
 struct LinePieces {
-  std::string pending;      // a piece begun in one block and not yet ended
-  uint64_t pendingAt = 0;   // where it begins in the log, as translated
-  uint64_t blockAt = 0;     // where the next block begins
+  std::string pending;     // a piece begun in one block and not yet ended
+  uint64_t pendingAt = 0;  // where it begins in the log, as translated
+  uint64_t blockAt = 0;    // where the next block begins
 };
 
 // Adds to the pending piece what the block holds of it; returns how much of

@@ -12,10 +12,9 @@ struct NamedZone {
   const char* name;
   int hoursEast;
 };
-const NamedZone kNamedZones[] = {{"UT", 0},   {"UTC", 0},  {"GMT", 0},  {"Z", 0},    {"EST", -5},
-                                 {"EDT", -4}, {"CST", -6}, {"CDT", -5}, {"MST", -7}, {"MDT", -6},
-                                 {"PST", -8}, {"PDT", -7}};
-
+const NamedZone kNamedZones[] = {{"UT", 0},   {"UTC", 0},  {"GMT", 0},  {"Z", 0},
+                                 {"EST", -5}, {"EDT", -4}, {"CST", -6}, {"CDT", -5},
+                                 {"MST", -7}, {"MDT", -6}, {"PST", -8}, {"PDT", -7}};
 
 template <size_t count>
 int IndexOf(const char* const (&names)[count], std::string_view word) {
@@ -66,9 +65,12 @@ bool SkipBlanksAndComments(Reader& r) {
     char c = r.text[r.at];
     if (depth == 0 && c != ' ' && c != '\t' && c != '(') return true;
     ++r.at;
-    if (c == '(') ++depth;
-    else if (c == ')') --depth;
-    else if (c == '\\' && !AtEnd(r)) ++r.at;
+    if (c == '(')
+      ++depth;
+    else if (c == ')')
+      --depth;
+    else if (c == '\\' && !AtEnd(r))
+      ++r.at;
   }
   return depth == 0 || Fail(r, "comment is not closed");
 }
@@ -98,9 +100,12 @@ bool ReadYear(Reader& r, DateTimeFields& f) {
   if (digits.size() == 1) return Fail(r, "year has one digit");
   if (digits.size() > 4) return Fail(r, "year has more than four digits");
   int value = ValueOf(digits);
-  if (digits.size() == 2) f.year = value < 50 ? 2000 + value : 1900 + value;
-  else if (digits.size() == 3) f.year = 1900 + value;
-  else f.year = value;
+  if (digits.size() == 2)
+    f.year = value < 50 ? 2000 + value : 1900 + value;
+  else if (digits.size() == 3)
+    f.year = 1900 + value;
+  else
+    f.year = value;
   return f.year >= 1900 || Fail(r, "year is before 1900");
 }
 

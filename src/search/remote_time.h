@@ -16,7 +16,7 @@
 struct DateTimeFields {
   int weekday = -1;  // 0 for Sunday; -1 when not given
   int day = 1;
-  int month = 0;  // 0 for January
+  int month = 0;    // 0 for January
   int year = 1970;  // two- and three-digit years already mapped
   int hour = 0, minute = 0;
   int second = 0;  // a leap second, 60, reads as 59

@@ -30,7 +30,7 @@ struct ScanOutcome {
   uint64_t lineCount = 0;
   uint64_t sessionCount = 0;  // sessions with the remote
   bool readingFound = false;
-  ExchangeReading reading;    // the last one
+  ExchangeReading reading;  // the last one
   // The name that the last session start held (binkd logs: that the
   // session of the reading named first in the names' order).
   std::string matchedObject;

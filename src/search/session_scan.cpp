@@ -166,8 +166,10 @@ ScanOutcome FinishedOutcome(DosScan& scan, const ScanTargets&) { return std::mov
 SessionScan StartScan(const ScanTargets& targets) {
   SessionScan scan;
   scan.targets = targets;
-  if (targets.binkd) scan.scan = BinkdScan{};
-  else scan.scan = StartDosScan(targets);
+  if (targets.binkd)
+    scan.scan = BinkdScan{};
+  else
+    scan.scan = StartDosScan(targets);
   return scan;
 }
 
@@ -183,8 +185,10 @@ void FinishScan(SessionScan& scan) {
       [&](auto& kind) {
         std::string& last = Pending(kind);
         if (scan.lastLineUnfinished) last.clear();
-        if (last.empty()) CountLine(kind);
-        else ScanLine(kind, scan.targets, last);
+        if (last.empty())
+          CountLine(kind);
+        else
+          ScanLine(kind, scan.targets, last);
         last.clear();
         scan.outcome = FinishedOutcome(kind, scan.targets);
       },

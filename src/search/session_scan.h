@@ -21,7 +21,7 @@ struct DosScan {
   std::vector<std::string> startTexts;  // the names, distinct, to find starts fast
   bool inSession = false;
   LinePieces pieces;
-  ScanOutcome found;    // so far; lines are counted only until a session is found
+  ScanOutcome found;  // so far; lines are counted only until a session is found
 };
 
 DosScan StartDosScan(const ScanTargets& targets);

@@ -58,14 +58,12 @@ Scanned ScanIn(const Looking& setup, const std::string& text, const std::vector<
   return Of(scan);
 }
 
-Scanned Scan(const Looking& setup, const std::string& text) {
-  return ScanIn(setup, text, {text.size() + 1});
-}
+Scanned Scan(const Looking& setup, const std::string& text) { return ScanIn(setup, text, {text.size() + 1}); }
 
 std::string Describe(const Scanned& s) {
-  return "lines " + std::to_string(s.lineCount) + " sessions " + std::to_string(s.sessionCount) +
-         " inside " + std::to_string(s.inSession) + " exchange " + std::to_string(s.exchangeFound) +
-         " matched [" + s.matchedObject + "] ours " + std::to_string(s.reading.ours) + " them " +
+  return "lines " + std::to_string(s.lineCount) + " sessions " + std::to_string(s.sessionCount) + " inside " +
+         std::to_string(s.inSession) + " exchange " + std::to_string(s.exchangeFound) + " matched [" +
+         s.matchedObject + "] ours " + std::to_string(s.reading.ours) + " them " +
          std::to_string(s.reading.them) + " direction " +
          std::to_string(static_cast<int>(s.reading.direction)) + " difference " +
          std::to_string(s.reading.difference) + " text [" + s.reading.text + "]";
@@ -90,18 +88,21 @@ TEST(SessionScan, StartLineIsNotExamined) {
 }
 
 TEST(SessionScan, EndMarkers) {
-  struct Case { std::string line; bool ends; } cases[] = {
+  struct Case {
+    std::string line;
+    bool ends;
+  } cases[] = {
       {"+ 03:31 BINK Ring\n", true},
-      {"+ 03:31 BINK Ring more\n", false},    // " BINK Ring" mid-line
+      {"+ 03:31 BINK Ring more\n", false},  // " BINK Ring" mid-line
       {"+ 03:31 BINK Dialing 2:250/2\n", true},
       {"+ 03:31 BINK Dialing\n", false},
-      {"0123456789  RING\n", true},           // 17 characters with the newline
-      {"01234567890  RING\n", false},         // 18
+      {"0123456789  RING\n", true},    // 17 characters with the newline
+      {"01234567890  RING\n", false},  // 18
       {"  RING\n", true},
       {"0123456789  RING x\n", false},
       {"+ 03:31  Calling 2:250/2\n", true},
-      {"+ 03:31 Calling 2:250/2\n", false},   // one blank is not the marker
-      {"+ 03:31 bink ring\n", false},         // letter case counts
+      {"+ 03:31 Calling 2:250/2\n", false},                       // one blank is not the marker
+      {"+ 03:31 bink ring\n", false},                             // letter case counts
       {"+ 03:31 done, Merol: 1/2 BINK Dialing 2:250/3\n", true},  // keyword not read
   };
   Looking setup = Remote("2:250/1");
@@ -120,12 +121,19 @@ TEST(SessionScan, EndAndStopObjectsOnlyWithTheirSwitches) {
   setup.objects.endSpaced = "Session over";
   setup.objects.stopRaw = "Hang_up";
   setup.objects.stopSpaced = "Hang up";
-  struct Case { std::string line; int endSwitch, stopSwitch; bool ends; } cases[] = {
-      {"x Session over\n", 0, 0, false}, {"x Session over\n", 3, 0, true},
-      {"x Session_over\n", 3, 0, true},  {"x Session over\n", 0, 3, false},
-      {"x Hang up\n", 0, 0, false},      {"x Hang up\n", 0, 3, true},
-      {"x Hang_up\n", 0, 3, true},       {"x Hang_up\n", 3, 0, false},
-      {"x Hang up Session over\n", 3, 3, true}};
+  struct Case {
+    std::string line;
+    int endSwitch, stopSwitch;
+    bool ends;
+  } cases[] = {{"x Session over\n", 0, 0, false},
+               {"x Session over\n", 3, 0, true},
+               {"x Session_over\n", 3, 0, true},
+               {"x Session over\n", 0, 3, false},
+               {"x Hang up\n", 0, 0, false},
+               {"x Hang up\n", 0, 3, true},
+               {"x Hang_up\n", 0, 3, true},
+               {"x Hang_up\n", 3, 0, false},
+               {"x Hang up Session over\n", 3, 3, true}};
   for (const Case& c : cases) {
     setup.switches.endObject = c.endSwitch;
     setup.switches.stopObject = c.stopSwitch;
@@ -145,13 +153,14 @@ TEST(SessionScan, EndAndStopObjectsOnlyWithTheirSwitches) {
 TEST(SessionScan, RawAndSpacedFormsAndTheMatchedObject) {
   Looking setup = Remote("Joe_Sysop");
   Secondary(setup, "2:250/1_x");
-  struct Case { std::string line, matched; } cases[] = {
-      {"a Joe_Sysop b\n", "Joe_Sysop"},
-      {"a Joe Sysop b\n", "Joe Sysop"},
-      {"a Joe Sysop Joe_Sysop 2:250/1_x\n", "Joe_Sysop"},  // primary, raw form first
-      {"a 2:250/1 x 2:250/1_x Joe Sysop\n", "Joe Sysop"},
-      {"a 2:250/1_x 2:250/1 x\n", "2:250/1 x"},             // secondary, spaced form first
-      {"a 2:250/1_x\n", "2:250/1_x"}};
+  struct Case {
+    std::string line, matched;
+  } cases[] = {{"a Joe_Sysop b\n", "Joe_Sysop"},
+               {"a Joe Sysop b\n", "Joe Sysop"},
+               {"a Joe Sysop Joe_Sysop 2:250/1_x\n", "Joe_Sysop"},  // primary, raw form first
+               {"a 2:250/1 x 2:250/1_x Joe Sysop\n", "Joe Sysop"},
+               {"a 2:250/1_x 2:250/1 x\n", "2:250/1 x"},  // secondary, spaced form first
+               {"a 2:250/1_x\n", "2:250/1_x"}};
   for (const Case& c : cases) {
     Scanned scan = Scan(setup, c.line);
     SCOPED_TRACE(c.line);
@@ -191,8 +200,8 @@ TEST(SessionScan, EmptySecondaryObjectAndKeyword) {
 
 TEST(SessionScan, LastExchangeWins) {
   Looking setup = Remote("2:250/1");
-  Scanned scan = Scan(setup, kStart + " Merol: 10/20\n" + " BINK Ring\n" + "other 2:250/2\n" +
-                                     kStart + " Merol: 30/31\n" + " Merol: 40/38\n");
+  Scanned scan = Scan(setup, kStart + " Merol: 10/20\n" + " BINK Ring\n" + "other 2:250/2\n" + kStart +
+                                 " Merol: 30/31\n" + " Merol: 40/38\n");
   EXPECT_EQ(scan.sessionCount, 2u);
   EXPECT_EQ(scan.reading.ours, 0x40);
   EXPECT_EQ(scan.reading.them, 0x38);
@@ -214,9 +223,9 @@ TEST(SessionScan, LastExchangeWins) {
 TEST(SessionScan, AnExchangeLineWithoutDigitsIsNone) {
   Looking setup = Remote("2:250/1");
   const std::string noReadings[] = {
-      ": 23 Dec 03:30:09 BINK Merol: 6b2b3c11 / \n",   // them cut off
-      ": 23 Dec 03:30:09 BINK Merol:  / 6b2b3c5c\n",   // ours missing
-      ": 23 Dec 03:30:09 BINK Merol: 6b2b3c11\n",      // no delimiter
+      ": 23 Dec 03:30:09 BINK Merol: 6b2b3c11 / \n",  // them cut off
+      ": 23 Dec 03:30:09 BINK Merol:  / 6b2b3c5c\n",  // ours missing
+      ": 23 Dec 03:30:09 BINK Merol: 6b2b3c11\n",     // no delimiter
       ": 23 Dec 03:30:09 BINK Merol: 0x / -\n",
       kStart.substr(0, kStart.size() - 1) + std::string(254 - kStart.size(), 'x') + " Merol: 1/2\n"};
   for (const std::string& line : noReadings) {
@@ -320,7 +329,8 @@ TEST(SessionScan, UnfinishedLastLineOfALogStillBeingWritten) {
       scan.lastLineUnfinished = unfinished;
       ScanBlock(scan, log + tail);
       FinishScan(scan);
-      EXPECT_EQ(Describe(Of(scan)), Describe(Scan(setup, unfinished ? log : log + tail))) << binkd << unfinished;
+      EXPECT_EQ(Describe(Of(scan)), Describe(Scan(setup, unfinished ? log : log + tail)))
+          << binkd << unfinished;
     }
   }
   setup.switches.binkdMode = 0;
@@ -357,14 +367,30 @@ namespace {
 
 // A log made of the lines the rules turn on, long ones and pieces of them.
 std::string RandomLog(std::mt19937& random, size_t lines) {
-  const std::vector<std::string> vocabulary = {
-      kStart, kExchange, " Merol: 10/20\n", " Merol: 7/7\n", " Merol: ffffffff/1\n",
-      "+ 03:31 BINK Ring\n", "+ 03:31 BINK Ring more\n", "0123456789  RING\n",
-      "01234567890  RING\n", "+ 03:31  Calling 2:250/2\n", "+ 03:40 BINK Dialing 2:250/1\n",
-      "other 2:250/2\n", "a Joe Sysop\n", "a Joe_Sysop\n", "x Session over\n", "x Hang_up\n",
-      std::string("\0 Merol: 3\0/4\n", 14), "\n", std::string(250, 'x') + "2:250/1\n",
-      std::string(254, 'y') + " Merol: 5/9\n", std::string(600, 'z') + "\n", "2:250/1",
-      std::string(246, 'w') + " Merol: 5/9\n", "tail without newline"};
+  const std::vector<std::string> vocabulary = {kStart,
+                                               kExchange,
+                                               " Merol: 10/20\n",
+                                               " Merol: 7/7\n",
+                                               " Merol: ffffffff/1\n",
+                                               "+ 03:31 BINK Ring\n",
+                                               "+ 03:31 BINK Ring more\n",
+                                               "0123456789  RING\n",
+                                               "01234567890  RING\n",
+                                               "+ 03:31  Calling 2:250/2\n",
+                                               "+ 03:40 BINK Dialing 2:250/1\n",
+                                               "other 2:250/2\n",
+                                               "a Joe Sysop\n",
+                                               "a Joe_Sysop\n",
+                                               "x Session over\n",
+                                               "x Hang_up\n",
+                                               std::string("\0 Merol: 3\0/4\n", 14),
+                                               "\n",
+                                               std::string(250, 'x') + "2:250/1\n",
+                                               std::string(254, 'y') + " Merol: 5/9\n",
+                                               std::string(600, 'z') + "\n",
+                                               "2:250/1",
+                                               std::string(246, 'w') + " Merol: 5/9\n",
+                                               "tail without newline"};
   std::string log;
   for (size_t i = 0; i < lines; ++i) log += vocabulary[random() % vocabulary.size()];
   return log;
@@ -424,9 +450,9 @@ TEST(ReadInsidePiece, OnlyPiecesWithTheTextsOfItsTests) {
   setup.objects.keywordSpaced = " Tick: ";
   const ScanTargets targets = ScanTargetsOf(setup.switches, setup.objects);
   const std::vector<std::string> texts = TextsOfInsideTests(targets);
-  const std::vector<std::string> parts = {" BINK Ring", " BINK Dialing ", "  RING", "  Calling ", " Tick: ",
-                                          "Hangup",     "Stop here",      "Stop_here", " BINK", "RING",
-                                          "Calling",    " Tick:",         "x",       " ",     "\n"};
+  const std::vector<std::string> parts = {
+      " BINK Ring", " BINK Dialing ", "  RING",  "  Calling ", " Tick: ", "Hangup", "Stop here", "Stop_here",
+      " BINK",      "RING",           "Calling", " Tick:",     "x",       " ",      "\n"};
   std::mt19937 dice(5);
   int tested = 0;
   for (int round = 0; round < 20000; ++round) {

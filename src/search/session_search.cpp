@@ -47,7 +47,8 @@ namespace {
 // The sysop learns why the latest session with the remote set nothing.
 void WarnOfUnusedTime(const ScanOutcome& outcome, const Output& out) {
   if (outcome.unusedTimeFrom.empty()) return;
-  Warn(out, Format("merol: TIME from %s not used: %s\n", outcome.unusedTimeFrom.c_str(), outcome.unusedTimeBecause.c_str()));
+  Warn(out, Format("merol: TIME from %s not used: %s\n", outcome.unusedTimeFrom.c_str(),
+                   outcome.unusedTimeBecause.c_str()));
 }
 
 }  // namespace

@@ -20,10 +20,10 @@ namespace {
 
 struct CopyState {
   int32_t nameIndex = 0;
-  std::string name;     // the working copy
-  std::string source;   // the mailer log, or NotFound.Log
-  bool found = true;    // a mailer log was found or named
-  int nameError = 0;    // why no name was free: errno, or 0 when all are taken
+  std::string name;    // the working copy
+  std::string source;  // the mailer log, or NotFound.Log
+  bool found = true;   // a mailer log was found or named
+  int nameError = 0;   // why no name was free: errno, or 0 when all are taken
 };
 
 // A name is free when nothing has it. Where the directory cannot even be
@@ -118,9 +118,7 @@ struct LogState {
   timespec changed{};
 };
 
-LogState StateOf(const struct stat& info) {
-  return {true, info.st_size, info.st_ino, info.st_mtim};
-}
+LogState StateOf(const struct stat& info) { return {true, info.st_size, info.st_ino, info.st_mtim}; }
 
 LogState StateOfFile(int fd) {
   struct stat info;
@@ -312,8 +310,8 @@ RunEnd ReadBackCopy(MailerLogCopy& copy, SessionScan& scan, const Output& out) {
       end = FailRead(out, copy.name);
     }
     if (count <= 0) break;
-    ScanBlock(scan, std::string_view(copyBuffer, TranslateText(copyBuffer, static_cast<size_t>(count),
-                                                                    &endMarkSeen)));
+    ScanBlock(scan, std::string_view(copyBuffer,
+                                     TranslateText(copyBuffer, static_cast<size_t>(count), &endMarkSeen)));
   }
   close(copy.fd);
   copy.fd = -1;

@@ -33,7 +33,8 @@ std::string Call(const Session& s) {
          Line(s.when, s.pid, "trying 127.0.0.1 [127.0.0.1]:24555...") + Line(s.when, s.pid, "connected") +
          Line(s.when, s.pid, "outgoing session with 127.0.0.1:24555") + Line(s.when, s.pid, "SYS Remote") +
          (s.time.empty() ? "" : Line(s.when, s.pid, "TIME " + s.time)) +
-         Line(s.when, s.pid, "VER binkd/1.1a-115/Linux binkp/1.1") + Line(s.when, s.pid, "addr: " + s.address) +
+         Line(s.when, s.pid, "VER binkd/1.1a-115/Linux binkp/1.1") +
+         Line(s.when, s.pid, "addr: " + s.address) +
          (s.password.empty() ? "" : Line(s.when, s.pid, s.password)) +
          Line(s.when, s.pid, "done (to " + s.address + ", " + s.result + ", S/R: 0/0 (0/0 bytes))") +
          Line(s.when, s.pid, "session closed, quitting...");
@@ -50,10 +51,10 @@ const std::string kAhead75 = "6b2b3a5c / 6b2b3aa7";  // 03:05:00 and 03:06:15 UT
 struct BinkdCase {
   const char* name;
   std::vector<std::string> args;
-  std::string log;               // binkd.log
+  std::string log;  // binkd.log
   int status;
-  std::string exchange;          // for status 8: the "Last Merol:" text
-  int64_t change = 0;            // for status 8: how far the clock moved
+  std::string exchange;  // for status 8: the "Last Merol:" text
+  int64_t change = 0;    // for status 8: how far the clock moved
   std::string tz = "UTC0";
   std::map<std::string, std::string> more;  // further files
 };
@@ -133,8 +134,8 @@ std::string Incoming(const std::string& when, int pid, const std::string& addres
 // A call that never connected, as binkd logs it: no done line follows.
 std::string RefusedCall(const std::string& when, int pid) {
   return "\n" + Line(when, pid, "call to 2:5020/2@fidonet") +
-         Line(when, pid, "trying 127.0.0.1 [127.0.0.1]:24555...") +
-         "? " + when + " [" + std::to_string(pid) + "] connection to 2:5020/2@fidonet failed: Connection refused\n" +
+         Line(when, pid, "trying 127.0.0.1 [127.0.0.1]:24555...") + "? " + when + " [" + std::to_string(pid) +
+         "] connection to 2:5020/2@fidonet failed: Connection refused\n" +
          Line(when, pid, "holding 2:5020/2@fidonet (2026/12/23 03:05:00)");
 }
 
@@ -142,73 +143,110 @@ INSTANTIATE_TEST_SUITE_P(
     Sessions, Binkd,
     testing::Values(
         BinkdCase{"OneCall", {kRemote, "/b"}, Call({}), 8, kAhead75, 75},
-        BinkdCase{"IncomingNamedByAddrLine", {kRemote, "/b"},
-                  Incoming("23 Dec 03:05:00", 7, "2:5020/2@fidonet", "Wed, 23 Dec 2026 03:06:15 +0000"), 8,
-                  kAhead75, 75},
+        BinkdCase{"IncomingNamedByAddrLine",
+                  {kRemote, "/b"},
+                  Incoming("23 Dec 03:05:00", 7, "2:5020/2@fidonet", "Wed, 23 Dec 2026 03:06:15 +0000"),
+                  8,
+                  kAhead75,
+                  75},
         BinkdCase{"Interleaved", {kRemote, "/b"}, Interleaved(), 8, kAhead75, 75},
         BinkdCase{"LaterTimeLineWins", {kRemote, "/b"}, LaterTimeLineWins(), 8, "6b2b3b88 / 6b2b3bd3", 75},
-        BinkdCase{"ReusedProcessId", {kRemote, "/b"},
-                  Call({}) + Incoming("23 Dec 03:10:00", 100, "2:5020/9", "Wed, 23 Dec 2026 03:30:00 +0000"), 8,
-                  kAhead75, 75},
-        BinkdCase{"SupersededSessionIgnored", {kRemote, "/b"}, Call({}) + SupersededByItsOwnProcess(), 8,
-                  kAhead75, 75},
+        BinkdCase{"ReusedProcessId",
+                  {kRemote, "/b"},
+                  Call({}) + Incoming("23 Dec 03:10:00", 100, "2:5020/9", "Wed, 23 Dec 2026 03:30:00 +0000"),
+                  8,
+                  kAhead75,
+                  75},
+        BinkdCase{"SupersededSessionIgnored",
+                  {kRemote, "/b"},
+                  Call({}) + SupersededByItsOwnProcess(),
+                  8,
+                  kAhead75,
+                  75},
         BinkdCase{"SupersededOnly", {kRemote, "/b"}, SupersededByItsOwnProcess(), 3},
-        BinkdCase{"OpenAtTheEnd", {kRemote, "/b"},
-                  Call({}).substr(0, Call({}).find("+ 23 Dec 03:05:00 [100] done")), 3},
-        BinkdCase{"UnprotectedIgnored", {kRemote, "/b"},
+        BinkdCase{"OpenAtTheEnd",
+                  {kRemote, "/b"},
+                  Call({}).substr(0, Call({}).find("+ 23 Dec 03:05:00 [100] done")),
+                  3},
+        BinkdCase{"UnprotectedIgnored",
+                  {kRemote, "/b"},
                   Call({}) + Call(With([](Session& s) {
                     s.when = "23 Dec 03:12:00";
                     s.password = "";
                     s.time = "Wed, 23 Dec 2026 03:40:00 +0000";
                   })),
-                  8, kAhead75, 75},
-        BinkdCase{"FailedIgnored", {kRemote, "/b"},
+                  8,
+                  kAhead75,
+                  75},
+        BinkdCase{"FailedIgnored",
+                  {kRemote, "/b"},
                   Call({}) + Call(With([](Session& s) {
                     s.when = "23 Dec 03:12:00";
                     s.result = "failed";
                     s.time = "Wed, 23 Dec 2026 03:40:00 +0000";
                   })),
-                  8, kAhead75, 75},
+                  8,
+                  kAhead75,
+                  75},
         BinkdCase{"UnprotectedOnly", {kRemote, "/b"}, Call(With([](Session& s) { s.password = ""; })), 3},
         BinkdCase{"FailedOnly", {kRemote, "/b"}, Call(With([](Session& s) { s.result = "failed"; })), 3},
         BinkdCase{"NoTimeLine", {kRemote, "/b"}, Call(With([](Session& s) { s.time = ""; })), 3},
         // Anyone can call in and claim the remote's address without its password.
-        BinkdCase{"UnprotectedCallerClaimingTheAddress", {kRemote, "/b"},
-                  Call({}) + Incoming("23 Dec 03:12:00", 300, "2:5020/2@fidonet", "Wed, 23 Dec 2026 05:00:00 +0000",
-                                      false),
-                  8, kAhead75, 75},
+        BinkdCase{"UnprotectedCallerClaimingTheAddress",
+                  {kRemote, "/b"},
+                  Call({}) + Incoming("23 Dec 03:12:00", 300, "2:5020/2@fidonet",
+                                      "Wed, 23 Dec 2026 05:00:00 +0000", false),
+                  8,
+                  kAhead75,
+                  75},
         // The refused call's process id comes back for another node's session,
         // whose TIME, password and OK belong to that node alone.
-        BinkdCase{"ReusedAfterRefusedCall", {kRemote, "/b"},
+        BinkdCase{"ReusedAfterRefusedCall",
+                  {kRemote, "/b"},
                   RefusedCall("23 Dec 03:05:00", 100) +
                       Incoming("23 Dec 03:10:00", 100, "2:5020/9@fidonet", "Wed, 23 Dec 2026 03:30:00 +0000"),
                   3},
-        BinkdCase{"CallAfterRefusedCall", {kRemote, "/b"}, RefusedCall("23 Dec 03:01:00", 100) + Call({}), 8,
-                  kAhead75, 75}),
+        BinkdCase{"CallAfterRefusedCall",
+                  {kRemote, "/b"},
+                  RefusedCall("23 Dec 03:01:00", 100) + Call({}),
+                  8,
+                  kAhead75,
+                  75}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, Binkd,
-    testing::Values(
-        BinkdCase{"OtherNodesOnly", {kRemote, "/b"},
-                  Call(With([](Session& s) { s.address = "2:5020/21@fidonet"; })) +
-                      Call(With([](Session& s) { s.address = "2:5020/2.1@fidonet"; })) +
-                      Call(With([](Session& s) { s.address = "12:5020/2@fidonet"; })) +
-                      Call(With([](Session& s) { s.address = "2:5020/2a"; })),
-                  4},
-        BinkdCase{"WithoutDomain", {kRemote, "/b"}, Call(With([](Session& s) { s.address = "2:5020/2"; })), 8,
-                  kAhead75, 75},
-        BinkdCase{"AnyDomain", {kRemote, "/b"}, Call(With([](Session& s) { s.address = "2:5020/2@fidorus"; })), 8,
-                  kAhead75, 75},
-        BinkdCase{"ObjectWithDomain", {"2:5020/2@fidonet", "/b"}, Call({}), 8, kAhead75, 75},
-        BinkdCase{"PointObject", {"2:5020/2.1", "/b"},
-                  Call(With([](Session& s) { s.address = "2:5020/2@fidonet"; })) +
-                      Call(With([](Session& s) { s.address = "2:5020/2.1@fidonet"; })),
-                  8, kAhead75, 75},
-        BinkdCase{"PointObjectNotItsNode", {"2:5020/2.1", "/b"}, Call({}), 4},
-        BinkdCase{"ObjectWithOtherDomain", {"2:5020/2@othernet", "/b"}, Call({}), 4},
-        BinkdCase{"SecondaryObject", {"2:5020/9", "/b", "/o2:5020/2"}, Call({}), 8, kAhead75, 75},
-        BinkdCase{"SecondaryNotPresent", {"2:5020/9", "/b", "/o2:5020/7"}, Call({}), 4}),
+    testing::Values(BinkdCase{"OtherNodesOnly",
+                              {kRemote, "/b"},
+                              Call(With([](Session& s) { s.address = "2:5020/21@fidonet"; })) +
+                                  Call(With([](Session& s) { s.address = "2:5020/2.1@fidonet"; })) +
+                                  Call(With([](Session& s) { s.address = "12:5020/2@fidonet"; })) +
+                                  Call(With([](Session& s) { s.address = "2:5020/2a"; })),
+                              4},
+                    BinkdCase{"WithoutDomain",
+                              {kRemote, "/b"},
+                              Call(With([](Session& s) { s.address = "2:5020/2"; })),
+                              8,
+                              kAhead75,
+                              75},
+                    BinkdCase{"AnyDomain",
+                              {kRemote, "/b"},
+                              Call(With([](Session& s) { s.address = "2:5020/2@fidorus"; })),
+                              8,
+                              kAhead75,
+                              75},
+                    BinkdCase{"ObjectWithDomain", {"2:5020/2@fidonet", "/b"}, Call({}), 8, kAhead75, 75},
+                    BinkdCase{"PointObject",
+                              {"2:5020/2.1", "/b"},
+                              Call(With([](Session& s) { s.address = "2:5020/2@fidonet"; })) +
+                                  Call(With([](Session& s) { s.address = "2:5020/2.1@fidonet"; })),
+                              8,
+                              kAhead75,
+                              75},
+                    BinkdCase{"PointObjectNotItsNode", {"2:5020/2.1", "/b"}, Call({}), 4},
+                    BinkdCase{"ObjectWithOtherDomain", {"2:5020/2@othernet", "/b"}, Call({}), 4},
+                    BinkdCase{"SecondaryObject", {"2:5020/9", "/b", "/o2:5020/2"}, Call({}), 8, kAhead75, 75},
+                    BinkdCase{"SecondaryNotPresent", {"2:5020/9", "/b", "/o2:5020/7"}, Call({}), 4}),
     CaseName);
 
 Session Remote(const std::string& when, const std::string& time) {
@@ -221,39 +259,99 @@ Session Remote(const std::string& when, const std::string& time) {
 INSTANTIATE_TEST_SUITE_P(
     Clocks, Binkd,
     testing::Values(
-        BinkdCase{"RemoteBehind", {kRemote, "/b"},
-                  Call(Remote("23 Dec 03:06:15", "Wed, 23 Dec 2026 03:05:00 +0000")), 8, "6b2b3aa7 / 6b2b3a5c", -75},
-        BinkdCase{"EastOfUtc", {kRemote, "/b"}, Call(Remote("23 Dec 03:05:00", "Wed, 23 Dec 2026 06:06:15 +0300")),
-                  8, kAhead75, 75},
-        BinkdCase{"WestOfUtcTheDayBefore", {kRemote, "/b"},
-                  Call(Remote("23 Dec 03:05:00", "Tue, 22 Dec 2026 22:36:15 -0430")), 8, kAhead75, 75},
-        BinkdCase{"NamedUtc", {kRemote, "/b"}, Call(Remote("23 Dec 03:05:00", "Wed, 23 Dec 2026 03:06:15 UTC")), 8,
-                  kAhead75, 75},
-        BinkdCase{"Gmt", {kRemote, "/b"}, Call(Remote("23 Dec 03:05:00", "Wed, 23 Dec 2026 03:06:15 GMT")), 8,
-                  kAhead75, 75},
-        BinkdCase{"Ut", {kRemote, "/b"}, Call(Remote("23 Dec 03:05:00", "Wed, 23 Dec 2026 03:06:15 UT")), 8,
-                  kAhead75, 75},
-        BinkdCase{"ZuluWithoutWeekday", {kRemote, "/b"}, Call(Remote("23 Dec 03:05:00", "23 Dec 2026 03:06:15 Z")),
-                  8, kAhead75, 75},
-        BinkdCase{"PaddedDay", {kRemote, "/b"}, Call(Remote("03 Dec 03:05:00", "Thu,  3 Dec 2026 03:06:15 +0000")),
-                  8, "6b10dc5c / 6b10dca7", 75},
-        BinkdCase{"MissingZone", {kRemote, "/b"}, Call(Remote("23 Dec 03:05:00", "Wed, 23 Dec 2026 03:06:15")), 3},
-        BinkdCase{"ZoneName", {kRemote, "/b"}, Call(Remote("23 Dec 03:05:00", "Wed, 23 Dec 2026 06:06:15 MSK")), 3},
-        BinkdCase{"AsctimeText", {kRemote, "/b"}, Call(Remote("23 Dec 03:05:00", "Wed Dec 23 03:06:15 2026")), 3},
-        BinkdCase{"ZoneUnusableSoEarlierReading", {kRemote, "/b"},
-                  Call({}) + Call(Remote("23 Dec 03:12:00", "Wed, 23 Dec 2026 03:40:00 MSK")), 8, kAhead75, 75},
-        BinkdCase{"OurZone", {kRemote, "/b"}, Call(Remote("23 Dec 12:05:00", "Wed, 23 Dec 2026 03:06:15 +0000")), 8,
-                  kAhead75, 75, "JST-9"},
-        BinkdCase{"OursIntoTheNewYear", {kRemote, "/b"},
-                  Call(Remote("01 Jan 00:00:30", "Thu, 31 Dec 2026 23:59:50 +0000")), 8, "6b36ec9e / 6b36ec76", -40},
-        BinkdCase{"RemoteIntoTheNewYear", {kRemote, "/b"},
-                  Call(Remote("31 Dec 23:58:50", "Fri, 01 Jan 2027 00:00:05 +0000")), 8, "6b36ec3a / 6b36ec85", 75},
+        BinkdCase{"RemoteBehind",
+                  {kRemote, "/b"},
+                  Call(Remote("23 Dec 03:06:15", "Wed, 23 Dec 2026 03:05:00 +0000")),
+                  8,
+                  "6b2b3aa7 / 6b2b3a5c",
+                  -75},
+        BinkdCase{"EastOfUtc",
+                  {kRemote, "/b"},
+                  Call(Remote("23 Dec 03:05:00", "Wed, 23 Dec 2026 06:06:15 +0300")),
+                  8,
+                  kAhead75,
+                  75},
+        BinkdCase{"WestOfUtcTheDayBefore",
+                  {kRemote, "/b"},
+                  Call(Remote("23 Dec 03:05:00", "Tue, 22 Dec 2026 22:36:15 -0430")),
+                  8,
+                  kAhead75,
+                  75},
+        BinkdCase{"NamedUtc",
+                  {kRemote, "/b"},
+                  Call(Remote("23 Dec 03:05:00", "Wed, 23 Dec 2026 03:06:15 UTC")),
+                  8,
+                  kAhead75,
+                  75},
+        BinkdCase{"Gmt",
+                  {kRemote, "/b"},
+                  Call(Remote("23 Dec 03:05:00", "Wed, 23 Dec 2026 03:06:15 GMT")),
+                  8,
+                  kAhead75,
+                  75},
+        BinkdCase{"Ut",
+                  {kRemote, "/b"},
+                  Call(Remote("23 Dec 03:05:00", "Wed, 23 Dec 2026 03:06:15 UT")),
+                  8,
+                  kAhead75,
+                  75},
+        BinkdCase{"ZuluWithoutWeekday",
+                  {kRemote, "/b"},
+                  Call(Remote("23 Dec 03:05:00", "23 Dec 2026 03:06:15 Z")),
+                  8,
+                  kAhead75,
+                  75},
+        BinkdCase{"PaddedDay",
+                  {kRemote, "/b"},
+                  Call(Remote("03 Dec 03:05:00", "Thu,  3 Dec 2026 03:06:15 +0000")),
+                  8,
+                  "6b10dc5c / 6b10dca7",
+                  75},
+        BinkdCase{
+            "MissingZone", {kRemote, "/b"}, Call(Remote("23 Dec 03:05:00", "Wed, 23 Dec 2026 03:06:15")), 3},
+        BinkdCase{
+            "ZoneName", {kRemote, "/b"}, Call(Remote("23 Dec 03:05:00", "Wed, 23 Dec 2026 06:06:15 MSK")), 3},
+        BinkdCase{
+            "AsctimeText", {kRemote, "/b"}, Call(Remote("23 Dec 03:05:00", "Wed Dec 23 03:06:15 2026")), 3},
+        BinkdCase{"ZoneUnusableSoEarlierReading",
+                  {kRemote, "/b"},
+                  Call({}) + Call(Remote("23 Dec 03:12:00", "Wed, 23 Dec 2026 03:40:00 MSK")),
+                  8,
+                  kAhead75,
+                  75},
+        BinkdCase{"OurZone",
+                  {kRemote, "/b"},
+                  Call(Remote("23 Dec 12:05:00", "Wed, 23 Dec 2026 03:06:15 +0000")),
+                  8,
+                  kAhead75,
+                  75,
+                  "JST-9"},
+        BinkdCase{"OursIntoTheNewYear",
+                  {kRemote, "/b"},
+                  Call(Remote("01 Jan 00:00:30", "Thu, 31 Dec 2026 23:59:50 +0000")),
+                  8,
+                  "6b36ec9e / 6b36ec76",
+                  -40},
+        BinkdCase{"RemoteIntoTheNewYear",
+                  {kRemote, "/b"},
+                  Call(Remote("31 Dec 23:58:50", "Fri, 01 Jan 2027 00:00:05 +0000")),
+                  8,
+                  "6b36ec3a / 6b36ec85",
+                  75},
         // 02:30 comes twice in this zone on 25 Oct 2026: 00:30 and 01:30 UTC.
-        BinkdCase{"RepeatedHourFirst", {kRemote, "/b"},
-                  Call(Remote("25 Oct 02:30:00", "Sun, 25 Oct 2026 02:31:15 +0200")), 8, "6add4d88 / 6add4dd3", 75,
+        BinkdCase{"RepeatedHourFirst",
+                  {kRemote, "/b"},
+                  Call(Remote("25 Oct 02:30:00", "Sun, 25 Oct 2026 02:31:15 +0200")),
+                  8,
+                  "6add4d88 / 6add4dd3",
+                  75,
                   "CET-1CEST,M3.5.0,M10.5.0/3"},
-        BinkdCase{"RepeatedHourSecond", {kRemote, "/b"},
-                  Call(Remote("25 Oct 02:30:00", "Sun, 25 Oct 2026 02:31:15 +0100")), 8, "6add5b98 / 6add5be3", 75,
+        BinkdCase{"RepeatedHourSecond",
+                  {kRemote, "/b"},
+                  Call(Remote("25 Oct 02:30:00", "Sun, 25 Oct 2026 02:31:15 +0100")),
+                  8,
+                  "6add5b98 / 6add5be3",
+                  75,
                   "CET-1CEST,M3.5.0,M10.5.0/3"}),
     CaseName);
 
@@ -263,10 +361,18 @@ INSTANTIATE_TEST_SUITE_P(
         // The offsets apply to them; the exchange text stays as read.
         BinkdCase{"AddOffset", {kRemote, "/b", "/a10"}, Call({}), 8, kAhead75, 85},
         BinkdCase{"SubtractOffset", {kRemote, "/s100", "/b"}, Call({}), 8, kAhead75, -25},
-        BinkdCase{"LogNamed", {kRemote, "node.log", "/b"}, "", 8, kAhead75, 75, "UTC0", {{"node.log", Call({})}}},
+        BinkdCase{
+            "LogNamed", {kRemote, "node.log", "/b"}, "", 8, kAhead75, 75, "UTC0", {{"node.log", Call({})}}},
         BinkdCase{"CopiedByProgram", {kRemote, "/b", "/d"}, WithCrLf(Call({})), 8, kAhead75, 75},
-        BinkdCase{"NothingNew", {kRemote, "/b"}, Call({}), 5, "", 0, "UTC0", {{"lastclok.fil", "1797995175"}}},
-        BinkdCase{"NewAfterAnOffset", {kRemote, "/b", "/a1"}, Call({}), 8, kAhead75, 76, "UTC0",
+        BinkdCase{
+            "NothingNew", {kRemote, "/b"}, Call({}), 5, "", 0, "UTC0", {{"lastclok.fil", "1797995175"}}},
+        BinkdCase{"NewAfterAnOffset",
+                  {kRemote, "/b", "/a1"},
+                  Call({}),
+                  8,
+                  kAhead75,
+                  76,
+                  "UTC0",
                   {{"lastclok.fil", "1797995175"}}}),
     CaseName);
 
@@ -309,7 +415,8 @@ TEST(BinkdReport, BothAddressesInOneSessionTimesetOnThePrimary) {
                                 Line(s.when, s.pid, "addr: 2:5020/3@fidonet"));
   Outcome o = RunMerol(run);
   EXPECT_EQ(o.status, 8);
-  EXPECT_NE(o.Log().find("+ Search objects found 1 time\n+ Timeset on 2:5020/2\n"), std::string::npos) << o.Log();
+  EXPECT_NE(o.Log().find("+ Search objects found 1 time\n+ Timeset on 2:5020/2\n"), std::string::npos)
+      << o.Log();
 }
 
 TEST(BinkdReport, NoSessionCountsTheLinesRead) {
@@ -318,8 +425,9 @@ TEST(BinkdReport, NoSessionCountsTheLinesRead) {
   run.files["binkd.log"] = log;
   Outcome o = RunMerol(run);
   EXPECT_EQ(o.status, 4);
-  EXPECT_EQ(o.out, kBanner + "Couldn't find 2:5020/2\nCouldn't find 2:5020/22\n"
-                                 "In searching through 12 lines of binkd.log (4)\n");
+  EXPECT_EQ(o.out, kBanner +
+                       "Couldn't find 2:5020/2\nCouldn't find 2:5020/22\n"
+                       "In searching through 12 lines of binkd.log (4)\n");
   EXPECT_EQ(o.Log(),
             "\nMerol 0.C - Dec 23 03:32:33 2026\n"
             "# Look in  - binkd.log\n"
@@ -347,7 +455,8 @@ TEST(BinkdReport, DosSearchSwitchesChangeNothing) {
 TEST(BinkdReport, ManyAkasBeforeTheRemote) {
   Session s;
   std::string akas;
-  for (int node = 1; node <= 300; ++node) akas += Line(s.when, s.pid, "addr: 2:5021/" + std::to_string(node) + "@fidonet");
+  for (int node = 1; node <= 300; ++node)
+    akas += Line(s.when, s.pid, "addr: 2:5021/" + std::to_string(node) + "@fidonet");
   std::string log = Call(s);
   log.insert(log.find("+ 23 Dec 03:05:00 [100] addr:"), akas);
   // Only the addr: line after them names the remote.
@@ -388,13 +497,15 @@ TEST(BinkdReport, SecondRunFindsNothingNew) {
   Outcome second = RunMerol(again);
   EXPECT_EQ(second.status, 5) << second.out;
   EXPECT_EQ(second.clock, first.clock);
-  EXPECT_EQ(second.out, kBanner + "No updateable session with 2:5020/2\nLast Merol: (6b2b3aa7) update.. (5)\n");
+  EXPECT_EQ(second.out,
+            kBanner + "No updateable session with 2:5020/2\nLast Merol: (6b2b3aa7) update.. (5)\n");
 }
 
 TEST(BinkdReport, MissingBinkdLogIsNamed) {
   // The DOS names are not looked for under /b.
   Invocation run{{kRemote, "/b", "/L"}};
-  run.files["binkley.log"] = " 23 Dec 03:05:33 BINK Session with 2:5020/2\n 23 Dec 03:05:33 BINK  Merol: 1 / 2\n";
+  run.files["binkley.log"] =
+      " 23 Dec 03:05:33 BINK Session with 2:5020/2\n 23 Dec 03:05:33 BINK  Merol: 1 / 2\n";
   Outcome o = RunMerol(run);
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.out, kBanner + "Can't open binkd.log.. (2)\n");
@@ -413,17 +524,16 @@ TEST(BinkdReport, WithoutTheSwitchTheDosSearchReadsTheLog) {
   EXPECT_EQ(o.out, kBanner + "No Merol: <hextime> / <hextime> for 2:5020/2 in binkd.log (3)\n");
 }
 
-
 // The remote's TIME text as the mailers of the network send it: binkd's own,
 // the mail forms with zone names and two-digit years, JavaScript's
 // Date.toString. Ours is 09:27:18 UTC in the prefix, the remote 75 s ahead.
 struct TimeTextCase {
   const char* name;
   std::string time;
-  std::string refusal;                     // why the text is not used; empty: it sets the clock
-  std::string when = "23 Dec 09:27:18";    // ours, in the line prefix
+  std::string refusal;                   // why the text is not used; empty: it sets the clock
+  std::string when = "23 Dec 09:27:18";  // ours, in the line prefix
   std::string exchange = "6b2b93f6 / 6b2b9441";
-  int64_t clock = 1798018038;              // 2026-12-23 09:27:18 UTC
+  int64_t clock = 1798018038;  // 2026-12-23 09:27:18 UTC
   std::string tz = "UTC0";
 };
 
@@ -471,10 +581,10 @@ INSTANTIATE_TEST_SUITE_P(
         TimeTextCase{"Tabs", "Wed,\t23\tDec\t2026\t09:28:33\t+0000", ""},
         TimeTextCase{"NoWeekday", "23 Dec 2026 09:28:33 +0000", ""},
         TimeTextCase{"WrongWeekday", "Mon, 23 Dec 2026 09:28:33 +0000", ""},
-        TimeTextCase{"NoSeconds", "Wed, 23 Dec 2026 09:28 +0000", "", "23 Dec 09:26:45", "6b2b93d5 / 6b2b9420",
-                     1798018005},
-        TimeTextCase{"LeapSecond", "Thu, 31 Dec 2026 23:59:60 +0000", "", "31 Dec 23:58:44", "6b36ec34 / 6b36ec7f",
-                     1798761524},
+        TimeTextCase{"NoSeconds", "Wed, 23 Dec 2026 09:28 +0000", "", "23 Dec 09:26:45",
+                     "6b2b93d5 / 6b2b9420", 1798018005},
+        TimeTextCase{"LeapSecond", "Thu, 31 Dec 2026 23:59:60 +0000", "", "31 Dec 23:58:44",
+                     "6b36ec34 / 6b36ec7f", 1798761524},
         TimeTextCase{"MinusZero", "Wed, 23 Dec 2026 09:28:33 -0000", "zone -0000 is unknown"},
         TimeTextCase{"MilitaryLetter", "Wed, 23 Dec 2026 09:28:33 A", "military zone is unreliable"},
         TimeTextCase{"UnknownZoneName", "Wed, 23 Dec 2026 10:28:33 CET", "zone name is unknown"},
@@ -502,20 +612,21 @@ INSTANTIATE_TEST_SUITE_P(
         // 02:00 to 03:00 is skipped in Berlin on 29 Mar 2026.
         TimeTextCase{"SpringForwardGap", "Sun, 29 Mar 2026 00:31:15 +0000", kGap, "29 Mar 02:30:00", "",
                      1774744275, "Europe/Berlin"},
-        TimeTextCase{"SpringForwardGapPosixZone", "Sun, 29 Mar 2026 00:31:15 +0000", kGap, "29 Mar 02:30:00", "",
-                     1774744275, "CET-1CEST,M3.5.0,M10.5.0/3"},
-        TimeTextCase{"BeforeTheGap", "Sun, 29 Mar 2026 00:59:59 +0000", "", "29 Mar 01:58:44", "69c87944 / 69c8798f",
-                     1774745924, "Europe/Berlin"},
-        TimeTextCase{"AfterTheGap", "Sun, 29 Mar 2026 01:01:15 +0000", "", "29 Mar 03:00:00", "69c87990 / 69c879db",
-                     1774746000, "Europe/Berlin"},
+        TimeTextCase{"SpringForwardGapPosixZone", "Sun, 29 Mar 2026 00:31:15 +0000", kGap, "29 Mar 02:30:00",
+                     "", 1774744275, "CET-1CEST,M3.5.0,M10.5.0/3"},
+        TimeTextCase{"BeforeTheGap", "Sun, 29 Mar 2026 00:59:59 +0000", "", "29 Mar 01:58:44",
+                     "69c87944 / 69c8798f", 1774745924, "Europe/Berlin"},
+        TimeTextCase{"AfterTheGap", "Sun, 29 Mar 2026 01:01:15 +0000", "", "29 Mar 03:00:00",
+                     "69c87990 / 69c879db", 1774746000, "Europe/Berlin"},
         // 02:30 comes twice on 25 Oct 2026, at 00:30 and at 01:30 UTC.
-        TimeTextCase{"AutumnFirst", "Sun, 25 Oct 2026 00:31:15 +0000", "", "25 Oct 02:30:00", "6add4d88 / 6add4dd3",
-                     1792888200, "Europe/Berlin"},
-        TimeTextCase{"AutumnSecond", "Sun, 25 Oct 2026 01:31:15 +0000", "", "25 Oct 02:30:00", "6add5b98 / 6add5be3",
-                     1792891800, "Europe/Berlin"},
+        TimeTextCase{"AutumnFirst", "Sun, 25 Oct 2026 00:31:15 +0000", "", "25 Oct 02:30:00",
+                     "6add4d88 / 6add4dd3", 1792888200, "Europe/Berlin"},
+        TimeTextCase{"AutumnSecond", "Sun, 25 Oct 2026 01:31:15 +0000", "", "25 Oct 02:30:00",
+                     "6add5b98 / 6add5be3", 1792891800, "Europe/Berlin"},
         TimeTextCase{"ThirtySecondOfDecember", "Thu, 31 Dec 2026 23:59:50 +0000", kNoDate, "32 Dec 00:00:30"},
         TimeTextCase{"ThirtiethOfFebruary", "Mon, 02 Mar 2026 00:00:05 +0000", kNoDate, "30 Feb 23:58:50"},
-        TimeTextCase{"TwentyNinthOfFebruaryNotLeap", "Sun, 01 Mar 2026 00:00:05 +0000", kNoDate, "29 Feb 23:58:50"},
+        TimeTextCase{"TwentyNinthOfFebruaryNotLeap", "Sun, 01 Mar 2026 00:00:05 +0000", kNoDate,
+                     "29 Feb 23:58:50"},
         TimeTextCase{"TwentyNinthOfFebruaryLeap", "Wed, 01 Mar 2028 00:00:05 +0000", "", "29 Feb 23:58:50",
                      "6d6739ba / 6d673a05", 1835481530},
         TimeTextCase{"ZerothDay", "Wed, 23 Dec 2026 09:28:33 +0000", kNoDate, "00 Dec 09:27:18"},

@@ -54,15 +54,15 @@ inline std::string MailerLog(int32_t ours, int32_t them) {
 inline std::string ConsoleHead(const std::string& stamp, int32_t start, int32_t ours, int32_t them,
                                const std::string& text) {
   return kBanner + stamp + "\nSeconds elapsed since 0 GMT = " + Decimal(start) + "\n" +
-         "\nLast Merol: " + text + "\n" +
-         "\nSeconds since 1970 <ours> = " + Decimal(ours) + " (" + PlainHex(ours) + ")" +
-         "\nSeconds since 1970 <them> = " + Decimal(them) + " (" + PlainHex(them) + ")\n";
+         "\nLast Merol: " + text + "\n" + "\nSeconds since 1970 <ours> = " + Decimal(ours) + " (" +
+         PlainHex(ours) + ")" + "\nSeconds since 1970 <them> = " + Decimal(them) + " (" + PlainHex(them) +
+         ")\n";
 }
 
 // The activity log up to the exchange record; `found` holds the records
 // between the search's look-for and the exchange record.
 inline std::string LogHead(const std::string& stamp, const std::string& text,
                            const std::string& found = "+ Search object found 1 time\n") {
-  return "\nMerol 0.C - " + stamp + "# Look in  - binkley.log\n# Look for - 1:2/3\n" + found +
-         "# Merol: (" + text + ")\n";
+  return "\nMerol 0.C - " + stamp + "# Look in  - binkley.log\n# Look for - 1:2/3\n" + found + "# Merol: (" +
+         text + ")\n";
 }

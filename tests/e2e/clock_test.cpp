@@ -18,10 +18,10 @@ struct Case {
   std::vector<std::string> args;
   int64_t clock;
   std::string tz;
-  int32_t ours, them;          // the hextimes on the exchange line
-  int32_t shownThem;           // them after /a and /s
-  std::string consoleTail;     // after the reading; whole console unless /q
-  std::string logTail;         // after the exchange record
+  int32_t ours, them;       // the hextimes on the exchange line
+  int32_t shownThem;        // them after /a and /s
+  std::string consoleTail;  // after the reading; whole console unless /q
+  std::string logTail;      // after the exchange record
   int status;
   int64_t clockAfter;
   std::string found = "+ Search object found 1 time\n";
@@ -55,8 +55,7 @@ void Check(const Case& c, const std::string& startStamp) {
   for (const std::string& arg : c.args) quiet = quiet || arg == "/q";
   EXPECT_EQ(out.out,
             quiet ? c.consoleTail
-                  : ConsoleHead(startStamp, Count(c.clock), c.ours, c.shownThem, text) +
-                        c.consoleTail);
+                  : ConsoleHead(startStamp, Count(c.clock), c.ours, c.shownThem, text) + c.consoleTail);
   EXPECT_EQ(out.err, "");
   EXPECT_EQ(out.Log(), LogHead(startStamp, text, c.found) + c.logTail);
   EXPECT_EQ(out.status, c.status);
@@ -74,7 +73,13 @@ void Check(const Case& c, const std::string& startStamp) {
 
 TEST(ClockUpdate, SetsForwardAndBackAndAlignsTheTimes) {
   const Case cases[] = {
-      {"forward 1", {"1:2/3", "/L"}, kNow, "UTC0", 1797996700, 1797996701, 1797996701,
+      {"forward 1",
+       {"1:2/3", "/L"},
+       kNow,
+       "UTC0",
+       1797996700,
+       1797996701,
+       1797996701,
        "\nDifference from remote's clock = 1 second (more)\n"
        "\nSetting clock .. "
        "\nNewtime = 1797996754\n"
@@ -84,8 +89,15 @@ TEST(ClockUpdate, SetsForwardAndBackAndAlignsTheTimes) {
        "# Checking Clock  1797996755\n"
        "# ElvlXit status (8)\n"
        "^ End Merol Dec 23 03:32:35 2026\n",
-       8, kNow + 2},
-      {"forward 2", {"1:2/3", "/L"}, kNow, "UTC0", 1797996700, 1797996702, 1797996702,
+       8,
+       kNow + 2},
+      {"forward 2",
+       {"1:2/3", "/L"},
+       kNow,
+       "UTC0",
+       1797996700,
+       1797996702,
+       1797996702,
        "\nDifference from remote's clock = 2 seconds (more)\n"
        "\nSetting clock .. "
        "\nNewtime = 1797996755\n"
@@ -95,8 +107,15 @@ TEST(ClockUpdate, SetsForwardAndBackAndAlignsTheTimes) {
        "# Checking Clock - 1797996756\n"
        "# ElvlXit status (8)\n"
        "^ End Merol Dec 23 03:32:36 2026\n",
-       8, kNow + 3},
-      {"forward 75", {"1:2/3", "/L"}, kNow, "UTC0", 1797996700, 1797996775, 1797996775,
+       8,
+       kNow + 3},
+      {"forward 75",
+       {"1:2/3", "/L"},
+       kNow,
+       "UTC0",
+       1797996700,
+       1797996775,
+       1797996775,
        "\nDifference from remote's clock = 75 seconds (more)\n"
        "\nSetting clock .. "
        "\nNewtime = 1797996828\n"
@@ -106,8 +125,15 @@ TEST(ClockUpdate, SetsForwardAndBackAndAlignsTheTimes) {
        "# Checking Clock -  1797996829\n"
        "# ElvlXit status (8)\n"
        "^ End Merol Dec 23 03:33:49 2026\n",
-       8, kNow + 76},
-      {"forward 12345", {"1:2/3", "/L"}, kNow, "UTC0", 1797996653, 1798008998, 1798008998,
+       8,
+       kNow + 76},
+      {"forward 12345",
+       {"1:2/3", "/L"},
+       kNow,
+       "UTC0",
+       1797996653,
+       1798008998,
+       1798008998,
        "\nDifference from remote's clock = 12345 seconds (more)\n"
        "\nSetting clock .. "
        "\nNewtime = 1798009098\n"
@@ -117,8 +143,15 @@ TEST(ClockUpdate, SetsForwardAndBackAndAlignsTheTimes) {
        "# Checking Clock -     1798009099\n"
        "# ElvlXit status (8)\n"
        "^ End Merol Dec 23 06:58:19 2026\n",
-       8, kNow + 12346},
-      {"back 1", {"1:2/3", "/L"}, kNow, "UTC0", 1797996701, 1797996700, 1797996700,
+       8,
+       kNow + 12346},
+      {"back 1",
+       {"1:2/3", "/L"},
+       kNow,
+       "UTC0",
+       1797996701,
+       1797996700,
+       1797996700,
        "\nDifference from remote's clock = 1 second (less)\n"
        "\nSetting clock .. "
        "\nNewtime = 1797996752\n"
@@ -128,8 +161,15 @@ TEST(ClockUpdate, SetsForwardAndBackAndAlignsTheTimes) {
        "~ Checking Clock -  1797996753\n"
        "# ElvlXit status (8)\n"
        "^ End Merol Dec 23 03:32:33 2026\n",
-       8, kNow},
-      {"back 2", {"1:2/3", "/L"}, kNow, "UTC0", 1797996702, 1797996700, 1797996700,
+       8,
+       kNow},
+      {"back 2",
+       {"1:2/3", "/L"},
+       kNow,
+       "UTC0",
+       1797996702,
+       1797996700,
+       1797996700,
        "\nDifference from remote's clock = 2 seconds (less)\n"
        "\nSetting clock .. "
        "\nNewtime = 1797996751\n"
@@ -139,8 +179,15 @@ TEST(ClockUpdate, SetsForwardAndBackAndAlignsTheTimes) {
        "~ Checking Clock -   1797996752\n"
        "# ElvlXit status (8)\n"
        "^ End Merol Dec 23 03:32:32 2026\n",
-       8, kNow - 1},
-      {"back 75", {"1:2/3", "/L"}, kNow, "UTC0", 1797996775, 1797996700, 1797996700,
+       8,
+       kNow - 1},
+      {"back 75",
+       {"1:2/3", "/L"},
+       kNow,
+       "UTC0",
+       1797996775,
+       1797996700,
+       1797996700,
        "\nDifference from remote's clock = 75 seconds (less)\n"
        "\nSetting clock .. "
        "\nNewtime = 1797996678\n"
@@ -150,8 +197,15 @@ TEST(ClockUpdate, SetsForwardAndBackAndAlignsTheTimes) {
        "~ Checking Clock -    1797996679\n"
        "# ElvlXit status (8)\n"
        "^ End Merol Dec 23 03:31:19 2026\n",
-       8, kNow - 74},
-      {"back 54321", {"1:2/3", "/L"}, kNow, "UTC0", 1797996753, 1797942432, 1797942432,
+       8,
+       kNow - 74},
+      {"back 54321",
+       {"1:2/3", "/L"},
+       kNow,
+       "UTC0",
+       1797996753,
+       1797942432,
+       1797942432,
        "\nDifference from remote's clock = 54321 seconds (less)\n"
        "\nSetting clock .. "
        "\nNewtime = 1797942432\n"
@@ -161,7 +215,8 @@ TEST(ClockUpdate, SetsForwardAndBackAndAlignsTheTimes) {
        "~ Checking Clock -       1797942433\n"
        "# ElvlXit status (8)\n"
        "^ End Merol Dec 22 12:27:13 2026\n",
-       8, kNow - 54320},
+       8,
+       kNow - 54320},
   };
   for (const Case& c : cases) Check(c, kNowStamp);
 }
@@ -191,37 +246,63 @@ TEST(ClockUpdate, QuietWithLogWritesOnlyTheLog) {
 
 TEST(ClockUpdate, SynchronizedClocksEndWithZero) {
   const Case cases[] = {
-      {"plain", {"1:2/3", "/L"}, kNow, "UTC0", 1797996700, 1797996700, 1797996700,
+      {"plain",
+       {"1:2/3", "/L"},
+       kNow,
+       "UTC0",
+       1797996700,
+       1797996700,
+       1797996700,
        "\nWow! Both clocks are syncronized! (0)\n",
        "* Clocks syncronized - no update (0)\n"
        "^ End Merol Dec 23 03:32:33 2026\n",
-       0, kNow},
+       0,
+       kNow},
       // The offsets and /m are reported even when nothing is to change.
-      {"with offsets", {"1:2/3", "/L", "/a3600", "/s60", "/m100"}, kNow, "UTC0", 1797996700,
-       1797996700 - 3540, 1797996700,
+      {"with offsets",
+       {"1:2/3", "/L", "/a3600", "/s60", "/m100"},
+       kNow,
+       "UTC0",
+       1797996700,
+       1797996700 - 3540,
+       1797996700,
        "TZ/DST adjustment - 60 (less)\n"
        "3600 (more)\n"
        "Maximum change allowed (100)\n"
        "\nWow! Both clocks are syncronized! (0)\n",
        "* Clocks syncronized - no update (0)\n"
        "^ End Merol Dec 23 03:32:33 2026\n",
-       0, kNow,
+       0,
+       kNow,
        "+ Search object found 1 time\n"
        "- CmdLine -60 from remote\n"
        "CmdLine +3600 to remote\n"},
       // The day switches have nothing to guard when nothing changes.
-      {"day switches", {"1:2/3", "/L", "/y", "/t"}, kNow, "UTC0", 1797996700, 1797996700, 1797996700,
+      {"day switches",
+       {"1:2/3", "/L", "/y", "/t"},
+       kNow,
+       "UTC0",
+       1797996700,
+       1797996700,
+       1797996700,
        "\nWow! Both clocks are syncronized! (0)\n",
        "* Clocks syncronized - no update (0)\n"
        "^ End Merol Dec 23 03:32:33 2026\n",
-       0, kNow},
+       0,
+       kNow},
   };
   for (const Case& c : cases) Check(c, kNowStamp);
 }
 
 TEST(ClockUpdate, OffsetsReachTheReportsAndTheRecord) {
   const Case cases[] = {
-      {"add", {"1:2/3", "/L", "/a3600"}, kNow, "UTC0", 1797996700, 1797996775 - 3600, 1797996775,
+      {"add",
+       {"1:2/3", "/L", "/a3600"},
+       kNow,
+       "UTC0",
+       1797996700,
+       1797996775 - 3600,
+       1797996775,
        "\nDifference from remote's clock = 75 seconds (more)\n"
        "\nSetting clock .. TZ/DST adjustment - 3600 (more)\n"
        "\nNewtime = 1797996828\n"
@@ -231,8 +312,16 @@ TEST(ClockUpdate, OffsetsReachTheReportsAndTheRecord) {
        "# Checking Clock -  1797996829\n"
        "# ElvlXit status (8)\n"
        "^ End Merol Dec 23 03:33:49 2026\n",
-       8, kNow + 76, "+ Search object found 1 time\n+ CmdLine +3600 to remote\n"},
-      {"subtract", {"1:2/3", "/L", "/s7200"}, kNow, "UTC0", 1797996775, 1797996700 + 7200, 1797996700,
+       8,
+       kNow + 76,
+       "+ Search object found 1 time\n+ CmdLine +3600 to remote\n"},
+      {"subtract",
+       {"1:2/3", "/L", "/s7200"},
+       kNow,
+       "UTC0",
+       1797996775,
+       1797996700 + 7200,
+       1797996700,
        "\nDifference from remote's clock = 75 seconds (less)\n"
        "\nSetting clock .. TZ/DST adjustment - 7200 (less)\n"
        "\nNewtime = 1797996678\n"
@@ -242,14 +331,22 @@ TEST(ClockUpdate, OffsetsReachTheReportsAndTheRecord) {
        "~ Checking Clock -    1797996679\n"
        "# ElvlXit status (8)\n"
        "^ End Merol Dec 23 03:31:19 2026\n",
-       8, kNow - 74, "+ Search object found 1 time\n- CmdLine -7200 from remote\n"},
+       8,
+       kNow - 74,
+       "+ Search object found 1 time\n- CmdLine -7200 from remote\n"},
   };
   for (const Case& c : cases) Check(c, kNowStamp);
 }
 
 TEST(ClockUpdate, NoWriteReportsButLeavesTheClock) {
   const Case cases[] = {
-      {"forward", {"1:2/3", "/L", "/n"}, kNow, "UTC0", 1797996700, 1797996775, 1797996775,
+      {"forward",
+       {"1:2/3", "/L", "/n"},
+       kNow,
+       "UTC0",
+       1797996700,
+       1797996775,
+       1797996775,
        "\nDifference from remote's clock = 75 seconds (more)\n"
        "\nNewtime = 1797996828\n"
        "Verifying 1797996753\n"
@@ -258,9 +355,15 @@ TEST(ClockUpdate, NoWriteReportsButLeavesTheClock) {
        "+ Add 75 seconds to 1797996753\n"
        "- NoWrite ON - no update (0)\n"
        "^ End Merol Dec 23 03:32:33 2026\n",
-       0, kNow},
+       0,
+       kNow},
       // The limits still run and report under /n.
-      {"with a limit", {"1:2/3", "/L", "/n", "/m10"}, kNow, "UTC0", 1797996775, 1797996700,
+      {"with a limit",
+       {"1:2/3", "/L", "/n", "/m10"},
+       kNow,
+       "UTC0",
+       1797996775,
+       1797996700,
        1797996700,
        "\nDifference from remote's clock = 75 seconds (less)\n"
        "Maximum change allowed (10)\n"
@@ -273,14 +376,15 @@ TEST(ClockUpdate, NoWriteReportsButLeavesTheClock) {
        "! Max(+/-) change exceeded - 65\n"
        "- NoWrite ON - no update (0)\n"
        "^ End Merol Dec 23 03:32:33 2026\n",
-       0, kNow},
+       0,
+       kNow},
   };
   for (const Case& c : cases) Check(c, kNowStamp);
 }
 
 // What a run that was stopped by a check prints and logs after the reading.
-std::string StoppedConsole(const std::string& difference, const std::string& messages,
-                           int64_t newTimeShown, int64_t clock, const std::string& stamp) {
+std::string StoppedConsole(const std::string& difference, const std::string& messages, int64_t newTimeShown,
+                           int64_t clock, const std::string& stamp) {
   return "\nDifference from remote's clock = " + difference + "\n" + "\nSetting clock .. " + messages +
          "\nNewtime = " + Decimal(newTimeShown) + "\n" + "Verifying " + Decimal(clock) + "\n" +
          "\nCMOS clock NOT updated .. NoWrite switch ON\n" + stamp;
@@ -304,60 +408,133 @@ TEST(ClockUpdate, LimitsAtAndOneAboveTheirValues) {
   const int64_t a = 1797996700;  // ours on the exchange line
   const std::string n = "1797996753";
   const Case cases[] = {
-      {"/[ at", {"1:2/3", "/L", "/[75"}, kNow, "UTC0", a + 75, a, a,
+      {"/[ at",
+       {"1:2/3", "/L", "/[75"},
+       kNow,
+       "UTC0",
+       a + 75,
+       a,
+       a,
        SetConsole("75 seconds (less)", "", kNow - 74, "Dec 23 03:31:19 2026\n"),
        SetLog("- Sub 75 seconds from " + n + "\n", "~ Checking Clock -    1797996679\n",
               "Dec 23 03:31:19 2026\n"),
-       8, kNow - 74},
-      {"/[ above", {"1:2/3", "/L", "/[75"}, kNow, "UTC0", a + 76, a, a,
-       StoppedConsole("76 seconds (less)", "MAX(-) difference exceeded by 1\n", kNow - 76, kNow,
-                      kNowStamp),
-       StoppedLog("- Sub 76 seconds from " + n + "\n! Max(-) change exceeded - 1\n", kNowStamp), 0,
+       8,
+       kNow - 74},
+      {"/[ above",
+       {"1:2/3", "/L", "/[75"},
+       kNow,
+       "UTC0",
+       a + 76,
+       a,
+       a,
+       StoppedConsole("76 seconds (less)", "MAX(-) difference exceeded by 1\n", kNow - 76, kNow, kNowStamp),
+       StoppedLog("- Sub 76 seconds from " + n + "\n! Max(-) change exceeded - 1\n", kNowStamp),
+       0,
        kNow},
-      {"/[ forward", {"1:2/3", "/L", "/[10"}, kNow, "UTC0", a, a + 76, a + 76,
+      {"/[ forward",
+       {"1:2/3", "/L", "/[10"},
+       kNow,
+       "UTC0",
+       a,
+       a + 76,
+       a + 76,
        SetConsole("76 seconds (more)", "", kNow + 77, "Dec 23 03:33:50 2026\n"),
        SetLog("+ Add 76 seconds to " + n + "\n", "# Checking Clock -  1797996830\n",
               "Dec 23 03:33:50 2026\n"),
-       8, kNow + 77},
-      {"/] at", {"1:2/3", "/L", "/]75"}, kNow, "UTC0", a, a + 75, a + 75,
+       8,
+       kNow + 77},
+      {"/] at",
+       {"1:2/3", "/L", "/]75"},
+       kNow,
+       "UTC0",
+       a,
+       a + 75,
+       a + 75,
        SetConsole("75 seconds (more)", "", kNow + 76, "Dec 23 03:33:49 2026\n"),
        SetLog("+ Add 75 seconds to " + n + "\n", "# Checking Clock -  1797996829\n",
               "Dec 23 03:33:49 2026\n"),
-       8, kNow + 76},
-      {"/] above", {"1:2/3", "/L", "/]75"}, kNow, "UTC0", a, a + 76, a + 76,
-       StoppedConsole("76 seconds (more)", "MAX(+) difference exceeded by 1\n", kNow + 76, kNow,
-                      kNowStamp),
-       StoppedLog("+ Add 76 seconds to " + n + "\n! Max(+) change exceeded - 1\n", kNowStamp), 0,
+       8,
+       kNow + 76},
+      {"/] above",
+       {"1:2/3", "/L", "/]75"},
+       kNow,
+       "UTC0",
+       a,
+       a + 76,
+       a + 76,
+       StoppedConsole("76 seconds (more)", "MAX(+) difference exceeded by 1\n", kNow + 76, kNow, kNowStamp),
+       StoppedLog("+ Add 76 seconds to " + n + "\n! Max(+) change exceeded - 1\n", kNowStamp),
+       0,
        kNow},
-      {"/] back", {"1:2/3", "/L", "/]10"}, kNow, "UTC0", a + 76, a, a,
+      {"/] back",
+       {"1:2/3", "/L", "/]10"},
+       kNow,
+       "UTC0",
+       a + 76,
+       a,
+       a,
        SetConsole("76 seconds (less)", "", kNow - 75, "Dec 23 03:31:18 2026\n"),
        SetLog("- Sub 76 seconds from " + n + "\n", "~ Checking Clock -    1797996678\n",
               "Dec 23 03:31:18 2026\n"),
-       8, kNow - 75},
-      {"/m at", {"1:2/3", "/L", "/m75"}, kNow, "UTC0", a + 75, a, a,
-       SetConsole("75 seconds (less)", "Maximum change allowed (75)\n", kNow - 74,
-                  "Dec 23 03:31:19 2026\n"),
+       8,
+       kNow - 75},
+      {"/m at",
+       {"1:2/3", "/L", "/m75"},
+       kNow,
+       "UTC0",
+       a + 75,
+       a,
+       a,
+       SetConsole("75 seconds (less)", "Maximum change allowed (75)\n", kNow - 74, "Dec 23 03:31:19 2026\n"),
        SetLog("- Sub 75 seconds from " + n + "\n", "~ Checking Clock -    1797996679\n",
               "Dec 23 03:31:19 2026\n"),
-       8, kNow - 74},
-      {"/m above back", {"1:2/3", "/L", "/m75"}, kNow, "UTC0", a + 76, a, a,
+       8,
+       kNow - 74},
+      {"/m above back",
+       {"1:2/3", "/L", "/m75"},
+       kNow,
+       "UTC0",
+       a + 76,
+       a,
+       a,
        StoppedConsole("76 seconds (less)",
-                      "Maximum change allowed (75)\n\nMAX(+/-) difference exceeded by 1\n", kNow - 76,
-                      kNow, kNowStamp),
+                      "Maximum change allowed (75)\n\nMAX(+/-) difference exceeded by 1\n", kNow - 76, kNow,
+                      kNowStamp),
        StoppedLog("- Sub 76 seconds from " + n + "\n! Max(+/-) change exceeded - 1\n", kNowStamp),
-       0, kNow},
-      {"/m above forward", {"1:2/3", "/L", "/m75"}, kNow, "UTC0", a, a + 76, a + 76,
+       0,
+       kNow},
+      {"/m above forward",
+       {"1:2/3", "/L", "/m75"},
+       kNow,
+       "UTC0",
+       a,
+       a + 76,
+       a + 76,
        StoppedConsole("76 seconds (more)",
-                      "Maximum change allowed (75)\n\nMAX(+/-) difference exceeded by 1\n", kNow + 76,
-                      kNow, kNowStamp),
+                      "Maximum change allowed (75)\n\nMAX(+/-) difference exceeded by 1\n", kNow + 76, kNow,
+                      kNowStamp),
        StoppedLog("+ Add 76 seconds to " + n + "\n! Max(+/-) change exceeded - 1\n", kNowStamp),
-       0, kNow},
-      {"/m0", {"1:2/3", "/L", "/m0"}, kNow, "UTC0", a, a + 1, a + 1,
+       0,
+       kNow},
+      {"/m0",
+       {"1:2/3", "/L", "/m0"},
+       kNow,
+       "UTC0",
+       a,
+       a + 1,
+       a + 1,
        StoppedConsole("1 second (more)", "Maximum change allowed (0)\n\nMAX(+/-) difference exceeded by 1\n",
                       kNow + 1, kNow, kNowStamp),
-       StoppedLog("+ Add 1 second to " + n + "\n! Max(+/-) change exceeded - 1\n", kNowStamp), 0,
+       StoppedLog("+ Add 1 second to " + n + "\n! Max(+/-) change exceeded - 1\n", kNowStamp),
+       0,
        kNow},
-      {"two limits", {"1:2/3", "/L", "/m60", "/[50"}, kNow, "UTC0", a + 76, a, a,
+      {"two limits",
+       {"1:2/3", "/L", "/m60", "/[50"},
+       kNow,
+       "UTC0",
+       a + 76,
+       a,
+       a,
        StoppedConsole("76 seconds (less)",
                       "Maximum change allowed (60)\nMAX(-) difference exceeded by 26\n"
                       "\nMAX(+/-) difference exceeded by 16\n",
@@ -365,7 +542,8 @@ TEST(ClockUpdate, LimitsAtAndOneAboveTheirValues) {
        StoppedLog("- Sub 76 seconds from " + n +
                       "\n! Max(-) change exceeded - 26\n! Max(+/-) change exceeded - 16\n",
                   kNowStamp),
-       0, kNow},
+       0,
+       kNow},
   };
   for (const Case& c : cases) Check(c, kNowStamp);
 }
@@ -381,37 +559,79 @@ TEST(ClockUpdate, DaySwitchesOnBothSidesOfMidnight) {
   const int64_t p = kJustAfterMidnight, q = kJustBeforeMidnight;
   const int32_t a = 1797948000, b = 1798019800;  // ours
   const Case after[] = {
-      {"/y at", {"1:2/3", "/L", "/y"}, p, "XST-10", a + 100, a, a,
-       StoppedConsole("100 seconds (less)", "\nRollback violation - no update\n", p - 100, p,
-                      kAfterStamp),
-       StoppedLog("! Day Rollback violation\n- Sub 100 seconds from 1797948100\n", kAfterStamp), 0, p},
-      {"/y one below", {"1:2/3", "/L", "/y"}, p, "XST-10", a + 99, a, a,
+      {"/y at",
+       {"1:2/3", "/L", "/y"},
+       p,
+       "XST-10",
+       a + 100,
+       a,
+       a,
+       StoppedConsole("100 seconds (less)", "\nRollback violation - no update\n", p - 100, p, kAfterStamp),
+       StoppedLog("! Day Rollback violation\n- Sub 100 seconds from 1797948100\n", kAfterStamp),
+       0,
+       p},
+      {"/y one below",
+       {"1:2/3", "/L", "/y"},
+       p,
+       "XST-10",
+       a + 99,
+       a,
+       a,
        SetConsole("99 seconds (less)", "", p - 98, "Dec 23 00:00:02 2026\n"),
        SetLog("- Sub 99 seconds from 1797948100\n", "~ Checking Clock -    1797948002\n",
               "Dec 23 00:00:02 2026\n"),
-       8, p - 98},
-      {"/y forward", {"1:2/3", "/L", "/y"}, p, "XST-10", a, a + 100, a + 100,
+       8,
+       p - 98},
+      {"/y forward",
+       {"1:2/3", "/L", "/y"},
+       p,
+       "XST-10",
+       a,
+       a + 100,
+       a + 100,
        SetConsole("100 seconds (more)", "", p + 101, "Dec 23 00:03:21 2026\n"),
        SetLog("+ Add 100 seconds to 1797948100\n", "# Checking Clock -   1797948201\n",
               "Dec 23 00:03:21 2026\n"),
-       8, p + 101},
+       8,
+       p + 101},
   };
   for (const Case& c : after) Check(c, kAfterStamp);
   const Case before[] = {
-      {"/t at", {"1:2/3", "/L", "/t"}, q, "XST10", b, b + 100, b + 100,
+      {"/t at",
+       {"1:2/3", "/L", "/t"},
+       q,
+       "XST10",
+       b,
+       b + 100,
+       b + 100,
        SetConsole("100 seconds (more)", "", q + 101, "Dec 23 00:00:01 2026\n"),
        SetLog("+ Add 100 seconds to 1798019900\n", "# Checking Clock -   1798020001\n",
               "Dec 23 00:00:01 2026\n"),
-       8, q + 101},
-      {"/t one above", {"1:2/3", "/L", "/t"}, q, "XST10", b, b + 101, b + 101,
-       StoppedConsole("101 seconds (more)", "\nOverrun violation - no update\n", q + 101, q,
-                      kBeforeStamp),
-       StoppedLog("! Day Overrun violation\n+ Add 101 seconds to 1798019900\n", kBeforeStamp), 0, q},
-      {"/t back", {"1:2/3", "/L", "/t"}, q, "XST10", b + 101, b, b,
+       8,
+       q + 101},
+      {"/t one above",
+       {"1:2/3", "/L", "/t"},
+       q,
+       "XST10",
+       b,
+       b + 101,
+       b + 101,
+       StoppedConsole("101 seconds (more)", "\nOverrun violation - no update\n", q + 101, q, kBeforeStamp),
+       StoppedLog("! Day Overrun violation\n+ Add 101 seconds to 1798019900\n", kBeforeStamp),
+       0,
+       q},
+      {"/t back",
+       {"1:2/3", "/L", "/t"},
+       q,
+       "XST10",
+       b + 101,
+       b,
+       b,
        SetConsole("101 seconds (less)", "", q - 100, "Dec 22 23:56:40 2026\n"),
        SetLog("- Sub 101 seconds from 1798019900\n", "~ Checking Clock -     1798019800\n",
               "Dec 22 23:56:40 2026\n"),
-       8, q - 100},
+       8,
+       q - 100},
   };
   for (const Case& c : before) Check(c, kBeforeStamp);
 }
@@ -496,12 +716,12 @@ TEST(ClockUpdate, RefusedSetEndsWithNineAndKeepsTheRecord) {
   EXPECT_EQ(out.err,
             "merol: setting the clock needs the CAP_SYS_TIME capability (run as root, or see the "
             "README)\n");
-  EXPECT_EQ(out.Log(), LogHead(kNowStamp, text,
-                               "# lastclok from GMT 1797990000\n+ Search object found 1 time\n") +
-                           "+ Add 75 seconds to 1797996753\n"
-                           "! Clock set failed - Operation not permitted\n"
-                           "# ElvlXit status (9)\n"
-                           "^ End Merol Dec 23 03:32:33 2026\n");
+  EXPECT_EQ(out.Log(),
+            LogHead(kNowStamp, text, "# lastclok from GMT 1797990000\n+ Search object found 1 time\n") +
+                "+ Add 75 seconds to 1797996753\n"
+                "! Clock set failed - Operation not permitted\n"
+                "# ElvlXit status (9)\n"
+                "^ End Merol Dec 23 03:32:33 2026\n");
   EXPECT_EQ(out.clock, kNow);
   EXPECT_EQ(out.File("lastclok.fil"), "1797990000");
 
@@ -534,7 +754,8 @@ TEST(ClockUpdate, TimeBefore1970IsRefused) {
                            "- Sub 150 seconds from 100\n"
                            "! Clock set failed - Invalid argument\n"
                            "# ElvlXit status (9)\n"
-                           "^ End Merol " + stamp);
+                           "^ End Merol " +
+                           stamp);
   EXPECT_EQ(out.clock, 100);
   EXPECT_FALSE(out.Has("lastclok.fil"));
 }
@@ -556,7 +777,8 @@ TEST(ClockUpdate, RecordThatCannotBeWrittenStopsTheSet) {
   EXPECT_EQ(out.Log(), LogHead(kNowStamp, text, "+ Search object found 1 time\n") +
                            "+ Add 75 seconds to 1797996753\n"
                            "! Write failed on lastclok.fil (2)\n"
-                           "^ End Merol " + kNowStamp);
+                           "^ End Merol " +
+                           kNowStamp);
   EXPECT_EQ(out.clock, kNow);
   EXPECT_EQ(out.entries, (std::vector<std::string>{"MEROL.LOG", "binkley.log"}));
 }
@@ -609,7 +831,13 @@ TEST(ClockUpdate, AcrossThe2038Wrap) {
   const int64_t after = 2147483700;   // Jan 19 03:15:00 2038 UTC, past the wrap
   const int32_t wrapped = static_cast<int32_t>(0x8000001bu);
   const Case cases[] = {
-      {"exchange across the wrap", {"1:2/3", "/L"}, before, "UTC0", 0x7fffffd0, wrapped, wrapped,
+      {"exchange across the wrap",
+       {"1:2/3", "/L"},
+       before,
+       "UTC0",
+       0x7fffffd0,
+       wrapped,
+       wrapped,
        "\nDifference from remote's clock = 75 seconds (more)\n"
        "\nSetting clock .. "
        "\nNewtime = -2147483641\n"
@@ -619,8 +847,14 @@ TEST(ClockUpdate, AcrossThe2038Wrap) {
        "# Checking Clock -  -2147483640\n"
        "# ElvlXit status (8)\n"
        "^ End Merol Jan 19 03:14:16 2038\n",
-       8, before + 76},
-      {"exchange before the wrap", {"1:2/3", "/L"}, before, "UTC0", 0x7fffff6c, 0x7fffffb7,
+       8,
+       before + 76},
+      {"exchange before the wrap",
+       {"1:2/3", "/L"},
+       before,
+       "UTC0",
+       0x7fffff6c,
+       0x7fffffb7,
        0x7fffffb7,
        "\nDifference from remote's clock = 75 seconds (more)\n"
        "\nSetting clock .. "
@@ -631,9 +865,15 @@ TEST(ClockUpdate, AcrossThe2038Wrap) {
        "# Checking Clock -  -2147483640\n"
        "# ElvlXit status (8)\n"
        "^ End Merol Jan 19 03:14:16 2038\n",
-       8, before + 76},
-      {"back across the wrap", {"1:2/3", "/L"}, after, "UTC0", static_cast<int32_t>(0x8000002au),
-       0x7fffffdf, 0x7fffffdf,
+       8,
+       before + 76},
+      {"back across the wrap",
+       {"1:2/3", "/L"},
+       after,
+       "UTC0",
+       static_cast<int32_t>(0x8000002au),
+       0x7fffffdf,
+       0x7fffffdf,
        "\nDifference from remote's clock = 75 seconds (less)\n"
        "\nSetting clock .. "
        "\nNewtime = 2147483625\n"
@@ -643,7 +883,8 @@ TEST(ClockUpdate, AcrossThe2038Wrap) {
        "~ Checking Clock -    2147483626\n"
        "# ElvlXit status (8)\n"
        "^ End Merol Jan 19 03:13:46 2038\n",
-       8, after - 74},
+       8,
+       after - 74},
   };
   Check(cases[0], "Jan 19 03:13:00 2038\n");
   Check(cases[1], "Jan 19 03:13:00 2038\n");

@@ -98,89 +98,181 @@ const std::string kCopyFailed = kLogHeader + "* Dos level Copy\n! Open failed on
 // The search has begun when it reads the copy program's copy.
 const std::string kCopyUnreadable = kLogHeader +
                                     "* Dos level Copy\n# Look in  - binkley.log\n# Look for - 2:250/1\n"
-                                    "! Read failed on mrolAA.AAA (2)\n" + kLogEnd;
+                                    "! Read failed on mrolAA.AAA (2)\n" +
+                                    kLogEnd;
 
-INSTANTIATE_TEST_SUITE_P(
-    FullDisk, Faults,
-    testing::Values(
-        // A copy that just fits is no failure; one byte less is.
-        Fault{"CopyFitsExactly", {kRemote, "/L", "/q"}, {{"binkley.log", kLongLog}},
-              FileSizeLimit(kLongLog.size()), 8, "", kSetLog},
-        Fault{"OneByteShort", {kRemote, "/L"}, {{"binkley.log", kLongLog}}, FileSizeLimit(kLongLog.size() - 1),
-              2, kBanner + kCantWrite, kWriteFailed, {}, kCopyTooLarge},
-        Fault{"RoomForTheFirstBlockOnly", {kRemote, "/L"}, {{"binkley.log", kLongLog}}, FileSizeLimit(32767), 2,
-              kBanner + kCantWrite, kWriteFailed, {}, kCopyTooLarge},
-        // The copy program fails in the same place.
-        Fault{"DosCopyOneByteShort", {kRemote, "/d", "/L"}, {{"binkley.log", kLongLog}},
-              FileSizeLimit(kLongLog.size() - 1), 2, kBanner + "Can't open mrolAA.AAA.. (2)\n", kCopyFailed, {},
-              kCpFailed}),
-    FaultName);
+INSTANTIATE_TEST_SUITE_P(FullDisk, Faults,
+                         testing::Values(
+                             // A copy that just fits is no failure; one byte less is.
+                             Fault{"CopyFitsExactly",
+                                   {kRemote, "/L", "/q"},
+                                   {{"binkley.log", kLongLog}},
+                                   FileSizeLimit(kLongLog.size()),
+                                   8,
+                                   "",
+                                   kSetLog},
+                             Fault{"OneByteShort",
+                                   {kRemote, "/L"},
+                                   {{"binkley.log", kLongLog}},
+                                   FileSizeLimit(kLongLog.size() - 1),
+                                   2,
+                                   kBanner + kCantWrite,
+                                   kWriteFailed,
+                                   {},
+                                   kCopyTooLarge},
+                             Fault{"RoomForTheFirstBlockOnly",
+                                   {kRemote, "/L"},
+                                   {{"binkley.log", kLongLog}},
+                                   FileSizeLimit(32767),
+                                   2,
+                                   kBanner + kCantWrite,
+                                   kWriteFailed,
+                                   {},
+                                   kCopyTooLarge},
+                             // The copy program fails in the same place.
+                             Fault{"DosCopyOneByteShort",
+                                   {kRemote, "/d", "/L"},
+                                   {{"binkley.log", kLongLog}},
+                                   FileSizeLimit(kLongLog.size() - 1),
+                                   2,
+                                   kBanner + "Can't open mrolAA.AAA.. (2)\n",
+                                   kCopyFailed,
+                                   {},
+                                   kCpFailed}),
+                         FaultName);
 
-INSTANTIATE_TEST_SUITE_P(
-    UnreadableLog, Faults,
-    testing::Values(
-        // Opens, and every read fails (EIO).
-        Fault{"ReadError", {kRemote, "/proc/self/mem", "/L"}, {}, nullptr, 2,
-              kBanner + "Can't read /proc/self/mem.. (2)\n",
-              kLogHeader + "! Read failed on /proc/self/mem (2)\n" + kLogEnd, {}, kMemUnreadable},
-        Fault{"ReadErrorQuiet", {kRemote, "/proc/self/mem", "/L", "/q"}, {}, nullptr, 2, "",
-              kLogHeader + "! Read failed on /proc/self/mem (2)\n" + kLogEnd, {}, kMemUnreadable},
-        Fault{"ReadErrorDosCopy", {kRemote, "/proc/self/mem", "/d", "/L"}, {}, nullptr, 2,
-              kBanner + "Can't open mrolAA.AAA.. (2)\n", kCopyFailed, {},
-              "merol: can't copy /proc/self/mem to mrolAA.AAA: cp failed\n"}),
-    FaultName);
+INSTANTIATE_TEST_SUITE_P(UnreadableLog, Faults,
+                         testing::Values(
+                             // Opens, and every read fails (EIO).
+                             Fault{"ReadError",
+                                   {kRemote, "/proc/self/mem", "/L"},
+                                   {},
+                                   nullptr,
+                                   2,
+                                   kBanner + "Can't read /proc/self/mem.. (2)\n",
+                                   kLogHeader + "! Read failed on /proc/self/mem (2)\n" + kLogEnd,
+                                   {},
+                                   kMemUnreadable},
+                             Fault{"ReadErrorQuiet",
+                                   {kRemote, "/proc/self/mem", "/L", "/q"},
+                                   {},
+                                   nullptr,
+                                   2,
+                                   "",
+                                   kLogHeader + "! Read failed on /proc/self/mem (2)\n" + kLogEnd,
+                                   {},
+                                   kMemUnreadable},
+                             Fault{"ReadErrorDosCopy",
+                                   {kRemote, "/proc/self/mem", "/d", "/L"},
+                                   {},
+                                   nullptr,
+                                   2,
+                                   kBanner + "Can't open mrolAA.AAA.. (2)\n",
+                                   kCopyFailed,
+                                   {},
+                                   "merol: can't copy /proc/self/mem to mrolAA.AAA: cp failed\n"}),
+                         FaultName);
 
-INSTANTIATE_TEST_SUITE_P(
-    CopyProgram, Faults,
-    testing::Values(
-        // What a failing copy program wrote is removed, not searched.
-        Fault{"FailsAfterWriting", {kRemote, "/d", "/L"}, {{"binkley.log", kLongLog}},
-              CopyProgram("/bin/cat \"$2\" > \"$3\"\nexit 1\n"), 2, kBanner + "Can't open mrolAA.AAA.. (2)\n",
-              kCopyFailed, kToolsPath, kCpFailed},
-        Fault{"KilledAfterWriting", {kRemote, "/d", "/L"}, {{"binkley.log", kLongLog}},
-              CopyProgram("/bin/cat \"$2\" > \"$3\"\nkill -KILL $$\n"), 2, kBanner + "Can't open mrolAA.AAA.. (2)\n",
-              kCopyFailed, kToolsPath, kCpFailed},
-        Fault{"NotFound", {kRemote, "/d", "/L", "/q"}, {{"binkley.log", kLongLog}}, CopyProgram(""), 2, "",
-              kCopyFailed, kToolsPath, kCpFailed},
-        // Succeeds, but leaves a copy that cannot be read back.
-        Fault{"CopyUnreadable", {kRemote, "/d", "/L"}, {{"binkley.log", kLongLog}},
-              CopyProgram("/bin/rm -f \"$3\" && exec /bin/ln -s /proc/self/mem \"$3\"\n"), 2,
-              kBanner + "Can't read mrolAA.AAA.. (2)\n", kCopyUnreadable, kToolsPath,
-              "merol: can't read mrolAA.AAA: Input/output error\n"}),
-    FaultName);
+INSTANTIATE_TEST_SUITE_P(CopyProgram, Faults,
+                         testing::Values(
+                             // What a failing copy program wrote is removed, not searched.
+                             Fault{"FailsAfterWriting",
+                                   {kRemote, "/d", "/L"},
+                                   {{"binkley.log", kLongLog}},
+                                   CopyProgram("/bin/cat \"$2\" > \"$3\"\nexit 1\n"),
+                                   2,
+                                   kBanner + "Can't open mrolAA.AAA.. (2)\n",
+                                   kCopyFailed,
+                                   kToolsPath,
+                                   kCpFailed},
+                             Fault{"KilledAfterWriting",
+                                   {kRemote, "/d", "/L"},
+                                   {{"binkley.log", kLongLog}},
+                                   CopyProgram("/bin/cat \"$2\" > \"$3\"\nkill -KILL $$\n"),
+                                   2,
+                                   kBanner + "Can't open mrolAA.AAA.. (2)\n",
+                                   kCopyFailed,
+                                   kToolsPath,
+                                   kCpFailed},
+                             Fault{"NotFound",
+                                   {kRemote, "/d", "/L", "/q"},
+                                   {{"binkley.log", kLongLog}},
+                                   CopyProgram(""),
+                                   2,
+                                   "",
+                                   kCopyFailed,
+                                   kToolsPath,
+                                   kCpFailed},
+                             // Succeeds, but leaves a copy that cannot be read back.
+                             Fault{
+                                 "CopyUnreadable",
+                                 {kRemote, "/d", "/L"},
+                                 {{"binkley.log", kLongLog}},
+                                 CopyProgram("/bin/rm -f \"$3\" && exec /bin/ln -s /proc/self/mem \"$3\"\n"),
+                                 2,
+                                 kBanner + "Can't read mrolAA.AAA.. (2)\n",
+                                 kCopyUnreadable,
+                                 kToolsPath,
+                                 "merol: can't read mrolAA.AAA: Input/output error\n"}),
+                         FaultName);
 
 INSTANTIATE_TEST_SUITE_P(
     Obstacles, Faults,
     testing::Values(
         // A directory where the working copy would go: the next name is used.
-        Fault{"DirectoryUnderTheCopyName", {"2:250/9", "/d", "/L", "/q"}, {{"binkley.log", kSession}},
+        Fault{"DirectoryUnderTheCopyName",
+              {"2:250/9", "/d", "/L", "/q"},
+              {{"binkley.log", kSession}},
               [] {
                 mkdir("mrolAA.AAA", 0755);
                 mkdir("mrolAA.AAB", 0755);
               },
-              4, "",
-              kLogHeader + "* Dos level Copy\n* Quiet\n# Look in  - binkley.log\n# Look for - 2:250/9\n"
-                        "! Search failed on 2:250/9\n" + kLogEnd},
+              4,
+              "",
+              kLogHeader +
+                  "* Dos level Copy\n* Quiet\n# Look in  - binkley.log\n# Look for - 2:250/9\n"
+                  "! Search failed on 2:250/9\n" +
+                  kLogEnd},
         // An activity log that is a directory cannot be opened.
-        Fault{"ActivityLogIsADirectory", {kRemote, "/Llogs"}, {{"binkley.log", kSession}},
-              [] { mkdir("logs", 0755); }, 2, "Can't open logs (2)..\n", "", {},
+        Fault{"ActivityLogIsADirectory",
+              {kRemote, "/Llogs"},
+              {{"binkley.log", kSession}},
+              [] { mkdir("logs", 0755); },
+              2,
+              "Can't open logs (2)..\n",
+              "",
+              {},
               "merol: can't open logs: Is a directory\n"},
         // A record that is no file cannot be read: the clock is left alone,
         // and under /q only standard error says why.
-        Fault{"RecordIsADirectoryQuiet", {kRemote, "/q"}, {{"binkley.log", kSession}},
-              [] { mkdir("lastclok.fil", 0755); }, 2, "", "", {},
+        Fault{"RecordIsADirectoryQuiet",
+              {kRemote, "/q"},
+              {{"binkley.log", kSession}},
+              [] { mkdir("lastclok.fil", 0755); },
+              2,
+              "",
+              "",
+              {},
               "merol: can't open lastclok.fil: Is a directory\n"},
         // The record cannot be made durable: the clock stays, and under /q
         // the console says nothing (stderr does).
-        Fault{"RecordCannotBeWrittenQuiet", {kRemote, "/q"}, {{"binkley.log", kSession}}, nullptr, 2, "", "",
-              {{"MEROL_SIM_FSYNC_ERRNO", "28"}}, "merol: can't write lastclok.fil: No space left on device\n"}),
+        Fault{"RecordCannotBeWrittenQuiet",
+              {kRemote, "/q"},
+              {{"binkley.log", kSession}},
+              nullptr,
+              2,
+              "",
+              "",
+              {{"MEROL_SIM_FSYNC_ERRNO", "28"}},
+              "merol: can't write lastclok.fil: No space left on device\n"}),
     FaultName);
 
 // A full disk under the activity log loses the run's entry, nothing else: the
 // run sets the clock, says on the console what it says without the limit,
 // and tells on stderr what was lost.
 TEST(FullDisk, ActivityLogFull) {
-  const std::string old = Repeat("\r\nMerol 0.C - Dec 22 03:32:33 2026\r\n^ End Merol Dec 22 03:32:33 2026\r\n", 2000);
+  const std::string old =
+      Repeat("\r\nMerol 0.C - Dec 22 03:32:33 2026\r\n^ End Merol Dec 22 03:32:33 2026\r\n", 2000);
   Invocation free{{kRemote, "/L"}, {{"binkley.log", kSession}, {"MEROL.LOG", old}}};
   Outcome unlimited = RunMerol(free);
   ASSERT_EQ(unlimited.status, 8);

@@ -25,8 +25,8 @@ const std::string kBusy = "Device or resource busy";
 std::string SetConsole(const std::string& difference, int64_t newTime, const std::string& stamp,
                        const std::string& hardware = "") {
   return "\nDifference from remote's clock = " + difference + "\n" + "\nSetting clock .. " +
-         "\nNewtime = " + Decimal(newTime - 1) + "\n" + hardware + "Verifying " + Decimal(newTime) +
-         "\n" + stamp;
+         "\nNewtime = " + Decimal(newTime - 1) + "\n" + hardware + "Verifying " + Decimal(newTime) + "\n" +
+         stamp;
 }
 
 std::string SetLog(const std::string& adjustment, const std::string& check, const std::string& stamp,
@@ -65,8 +65,8 @@ void CheckSet(const SetCase& c) {
   }
   Outcome out = RunMerol(invocation);
   std::string text = ExchangeText(c.ours, c.them);
-  EXPECT_EQ(out.out, ConsoleHead(c.startStamp, static_cast<int32_t>(c.clock), c.ours, c.them, text) +
-                         c.consoleTail);
+  EXPECT_EQ(out.out,
+            ConsoleHead(c.startStamp, static_cast<int32_t>(c.clock), c.ours, c.them, text) + c.consoleTail);
   EXPECT_EQ(out.err, c.err);
   EXPECT_EQ(out.Log(), LogHead(c.startStamp, text) + c.logTail);
   EXPECT_EQ(out.status, 8);
@@ -83,7 +83,7 @@ const std::string kWest = "XST10";
 const std::string kEast = "XST-10";
 
 TEST(HardwareClock, WrittenWithTheSecondTheSystemClockWasSetTo) {
-  const int32_t a = 1797996700;  // ours
+  const int32_t a = 1797996700;       // ours
   const int64_t summer = 1782907200;  // Jul 01 12:00:00 2026 UTC, 08:00:00 EDT
   const int64_t wrap = 2147483580;    // Jan 19 03:13:00 2038 UTC
   const SetCase cases[] = {
@@ -107,22 +107,21 @@ TEST(HardwareClock, WrittenWithTheSecondTheSystemClockWasSetTo) {
        SetLog("- Sub 75 seconds from 1797996753\n", "~ Checking Clock -    1797996679\n",
               "Dec 23 13:31:19 2026\n"),
        kNow - 74, "2026-12-23 13:31:19 LOCAL\n"},
-      {"LOCAL in daylight saving time", summer, "EST5EDT,M3.2.0,M11.1.0", 1782907100, 1782907175,
-       kDevice, kAdjtimeLocal, "Jul 01 08:00:00 2026\n",
+      {"LOCAL in daylight saving time", summer, "EST5EDT,M3.2.0,M11.1.0", 1782907100, 1782907175, kDevice,
+       kAdjtimeLocal, "Jul 01 08:00:00 2026\n",
        SetConsole("75 seconds (more)", summer + 76, "Jul 01 08:01:16 2026\n"),
        SetLog("+ Add 75 seconds to 1782907200\n", "# Checking Clock -  1782907276\n",
               "Jul 01 08:01:16 2026\n"),
        summer + 76, "2026-07-01 08:01:16 LOCAL\n"},
       // Only the third line tells the zone.
-      {"LOCAL on the first line only", kNow, kWest, a, a + 75, kDevice, "LOCAL\n",
-       "Dec 22 17:32:33 2026\n", SetConsole("75 seconds (more)", kNow + 76, "Dec 22 17:33:49 2026\n"),
+      {"LOCAL on the first line only", kNow, kWest, a, a + 75, kDevice, "LOCAL\n", "Dec 22 17:32:33 2026\n",
+       SetConsole("75 seconds (more)", kNow + 76, "Dec 22 17:33:49 2026\n"),
        SetLog("+ Add 75 seconds to 1797996753\n", "# Checking Clock -  1797996829\n",
               "Dec 22 17:33:49 2026\n"),
        kNow + 76, "2026-12-23 03:33:49 UTC\n"},
       // The device gets 2038, not the 1901 that the wrapped count would say.
-      {"across the 2038 wrap", wrap, "UTC0", 0x7fffffd0, static_cast<int32_t>(0x8000001bu), kDevice,
-       "", "Jan 19 03:13:00 2038\n",
-       SetConsole("75 seconds (more)", -2147483640, "Jan 19 03:14:16 2038\n"),
+      {"across the 2038 wrap", wrap, "UTC0", 0x7fffffd0, static_cast<int32_t>(0x8000001bu), kDevice, "",
+       "Jan 19 03:13:00 2038\n", SetConsole("75 seconds (more)", -2147483640, "Jan 19 03:14:16 2038\n"),
        SetLog("+ Add 75 seconds to 2147483580\n", "# Checking Clock -  -2147483640\n",
               "Jan 19 03:14:16 2038\n"),
        wrap + 76, "2038-01-19 03:14:16 UTC\n"},
@@ -186,10 +185,10 @@ TEST(HardwareClock, RefusalCarriesTheSystemsReason) {
                          SetConsole("75 seconds (more)", kNow + 76, "Dec 23 03:33:49 2026\n",
                                     "Can't set the hardware clock: Is a directory\n"));
   EXPECT_EQ(out.err, "merol: can't set the hardware clock: Is a directory\n");
-  EXPECT_EQ(out.Log(), LogHead(kNowStamp, text) +
-                           SetLog("+ Add 75 seconds to 1797996753\n", "# Checking Clock -  1797996829\n",
-                                  "Dec 23 03:33:49 2026\n",
-                                  "! Hardware clock set failed - Is a directory\n"));
+  EXPECT_EQ(out.Log(),
+            LogHead(kNowStamp, text) + SetLog("+ Add 75 seconds to 1797996753\n",
+                                              "# Checking Clock -  1797996829\n", "Dec 23 03:33:49 2026\n",
+                                              "! Hardware clock set failed - Is a directory\n"));
   EXPECT_EQ(out.clock, kNow + 76);
   EXPECT_EQ(out.File("lastclok.fil"), "1797996775");
 }

@@ -1,11 +1,9 @@
 #include "harness.h"
 
-#include "sim_command.h"
-#include "test_files.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,7 +22,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include <gtest/gtest.h>
+#include "sim_command.h"
+#include "test_files.h"
 
 #ifndef MEROL_SIM_PATH
 #error "MEROL_SIM_PATH must name the merol-sim binary"
@@ -270,8 +269,9 @@ void CheckClockAndRecord(const std::string& command, const Invocation& invocatio
 
   auto last = before.find("lastclok.fil"), now = after.find("lastclok.fil");
   bool lastBefore = last != before.end(), lastAfter = now != after.end();
-  bool lastChanged = lastBefore != lastAfter || (lastBefore && (last->second.type != now->second.type ||
-                                                                last->second.content != now->second.content));
+  bool lastChanged =
+      lastBefore != lastAfter ||
+      (lastBefore && (last->second.type != now->second.type || last->second.content != now->second.content));
   if (lastChanged && !set) ADD_FAILURE() << command << ": lastclok.fil changed though the clock was not set";
   bool recorded = lastAfter && now->second.type == 'f' && IsDecimalRecord(now->second.content);
   if (lastChanged && !recorded)
@@ -284,8 +284,8 @@ void CheckClockAndRecord(const std::string& command, const Invocation& invocatio
     ADD_FAILURE() << command << ": the clock was set, but lastclok.fil was not written";
   ReportedChange reported = ChangeReported(outcome.out, newRecords);
   if (recorded && lastChanged && reported.them && std::stoll(now->second.content) != *reported.them)
-    ADD_FAILURE() << command << ": lastclok.fil holds " << now->second.content << ", the run showed them = "
-                  << *reported.them;
+    ADD_FAILURE() << command << ": lastclok.fil holds " << now->second.content
+                  << ", the run showed them = " << *reported.them;
   if (reported.from && !Agree32(*reported.from, invocation.clock))
     ADD_FAILURE() << command << ": the change rests on " << *reported.from << ", the clock was "
                   << invocation.clock;
@@ -320,7 +320,8 @@ void CheckInvariants(const Invocation& invocation, const Outcome& outcome, const
         ADD_FAILURE() << command << ": activity log " << name << " did not only grow";
       continue;
     }
-    if (std::find(invocation.mayChange.begin(), invocation.mayChange.end(), name) != invocation.mayChange.end())
+    if (std::find(invocation.mayChange.begin(), invocation.mayChange.end(), name) !=
+        invocation.mayChange.end())
       continue;
     // A killed run's leftovers go: a run that holds the lock removes them.
     if (IsLeftoverName(name) && was.type == 'f' && found == after.end()) continue;
@@ -349,7 +350,8 @@ int ListenForSystemLog(const std::string& path) {
   int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (fd < 0 || path.size() >= sizeof address.sun_path) throw std::runtime_error("no socket for the system log");
+  if (fd < 0 || path.size() >= sizeof address.sun_path)
+    throw std::runtime_error("no socket for the system log");
   std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
   if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
     throw std::runtime_error("cannot bind the system log socket");
@@ -380,10 +382,14 @@ void CheckSystemLog(const Invocation& invocation, const Outcome& outcome) {
   for (const std::string& a : invocation.args) command += " " + a;
   int steps = 0, refusals = 0, errors = 0;
   for (const std::string& m : outcome.systemLog) {
-    if (StartsWith(m, "<28>merol[PID]: clock stepped by ")) ++steps;
-    else if (StartsWith(m, "<27>merol[PID]: clock not stepped by ")) ++refusals;
-    else if (StartsWith(m, "<27>merol[PID]: ")) ++errors;
-    else ADD_FAILURE() << command << ": system log message \"" << m << "\" is not the run's own";
+    if (StartsWith(m, "<28>merol[PID]: clock stepped by "))
+      ++steps;
+    else if (StartsWith(m, "<27>merol[PID]: clock not stepped by "))
+      ++refusals;
+    else if (StartsWith(m, "<27>merol[PID]: "))
+      ++errors;
+    else
+      ADD_FAILURE() << command << ": system log message \"" << m << "\" is not the run's own";
   }
   if (invocation.env.count("MEROL_SIM_SYSLOG")) return;  // the case listens, or not, itself
   // The links report only reads: it never logs.
@@ -394,13 +400,16 @@ void CheckSystemLog(const Invocation& invocation, const Outcome& outcome) {
   int status = outcome.status;
   bool expected = status == 2 || status == 8 || status == 9 || status >= 128;
   if (!expected && !outcome.systemLog.empty())
-    ADD_FAILURE() << command << ": ended with " << status << ", but logged \"" << outcome.systemLog[0] << "\"";
+    ADD_FAILURE() << command << ": ended with " << status << ", but logged \"" << outcome.systemLog[0]
+                  << "\"";
   if (status == 8 && (steps != 1 || refusals != 0))
-    ADD_FAILURE() << command << ": set the clock, but logged " << steps << " steps and " << refusals << " refusals";
+    ADD_FAILURE() << command << ": set the clock, but logged " << steps << " steps and " << refusals
+                  << " refusals";
   if (status == 9 && (refusals != 1 || steps != 0))
     ADD_FAILURE() << command << ": was refused the clock, but logged " << refusals << " refusals";
   if (status == 2 && (errors == 0 || steps != 0))
-    ADD_FAILURE() << command << ": failed with 2, but logged " << errors << " failures and " << steps << " steps";
+    ADD_FAILURE() << command << ": failed with 2, but logged " << errors << " failures and " << steps
+                  << " steps";
 }
 
 }  // namespace
@@ -442,9 +451,11 @@ Outcome RunMerol(const Invocation& invocation) {
   if (invocation.user) chmod(root.c_str(), 0755);
   for (const auto& file : invocation.files) WriteWhole(work + "/" + file.first, file.second);
 
-  std::map<std::string, std::string> settings = {
-      {"MEROL_SIM_CLOCK", clock}, {"TZ", invocation.tz}, {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"LC_ALL", "C"},
-      {"MEROL_SIM_SYSLOG", systemLog}};
+  std::map<std::string, std::string> settings = {{"MEROL_SIM_CLOCK", clock},
+                                                 {"TZ", invocation.tz},
+                                                 {"PATH", "/usr/local/bin:/usr/bin:/bin"},
+                                                 {"LC_ALL", "C"},
+                                                 {"MEROL_SIM_SYSLOG", systemLog}};
   // A case's own setting replaces the default (PATH for a copy program of its own).
   for (const auto& e : invocation.env) settings[e.first] = e.second == "@rtc" ? rtc : e.second;
   std::vector<std::string> env;

@@ -24,21 +24,27 @@ const std::string kSession = kStart + kExchange;
 std::string NoWriteConsole(const std::string& shown = "6b2aa3d0 / 6b2aa3d4") {
   return kBanner + kHarnessStamp +
          "\nSeconds elapsed since 0 GMT = 1797996753\n"
-         "\nLast Merol: " + shown + "\n"
+         "\nLast Merol: " +
+         shown +
+         "\n"
          "\nSeconds since 1970 <ours> = 1797956560 (6b2aa3d0)"
          "\nSeconds since 1970 <them> = 1797956564 (6b2aa3d4)\n"
          "\nDifference from remote's clock = 4 seconds (more)\n"
          "\nNewtime = 1797996757\n"
          "Verifying 1797996753\n"
-         "\nCMOS clock NOT updated .. NoWrite switch ON\n" + kHarnessStamp;
+         "\nCMOS clock NOT updated .. NoWrite switch ON\n" +
+         kHarnessStamp;
 }
 
 std::string NoWriteLog(bool dosCopy, const std::string& shown = "6b2aa3d0 / 6b2aa3d4") {
   return kLogHeader + (dosCopy ? "* Dos level Copy\n" : "") +
          "# Look in  - binkley.log\n# Look for - 2:250/1\n+ Search object found 1 time\n"
-         "# Merol: (" + shown + ")\n"
+         "# Merol: (" +
+         shown +
+         ")\n"
          "+ Add 4 seconds to 1797996753\n"
-         "- NoWrite ON - no update (0)\n" + kLogEnd;
+         "- NoWrite ON - no update (0)\n" +
+         kLogEnd;
 }
 
 std::string NotFoundConsole(size_t lines) {
@@ -154,8 +160,8 @@ const std::string kDirectives = "%s%n%x%p%%%99999d%*d%ls";
 
 TEST(FormatDirectives, ShownLiterallyInEveryText) {
   const std::string remote = "R" + kDirectives, other = "O" + kDirectives, end = "E" + kDirectives,
-                    stop = "S" + kDirectives, keyword = "K" + kDirectives + ":", log = "M" + kDirectives + ".log",
-                    activity = "L" + kDirectives + ".log";
+                    stop = "S" + kDirectives, keyword = "K" + kDirectives + ":",
+                    log = "M" + kDirectives + ".log", activity = "L" + kDirectives + ".log";
   Invocation run{{remote, log, "/o" + other, "/e" + end, "/x" + stop, "/*" + keyword, "/L" + activity, "/n"},
                  {{log, "+ Remote " + remote + "\n: BINK " + keyword + " 6b2aa3d0 / 6b2aa3d4\n"}}};
   Outcome o = RunMerol(run);
@@ -163,20 +169,29 @@ TEST(FormatDirectives, ShownLiterallyInEveryText) {
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.out, kBanner + kHarnessStamp +
                        "\nSeconds elapsed since 0 GMT = 1797996753\n"
-                       "\nLast " + keyword + " 6b2aa3d0 / 6b2aa3d4\n"
+                       "\nLast " +
+                       keyword +
+                       " 6b2aa3d0 / 6b2aa3d4\n"
                        "\nSeconds since 1970 <ours> = 1797956560 (6b2aa3d0)"
                        "\nSeconds since 1970 <them> = 1797956564 (6b2aa3d4)\n"
-                       "Session end search string  = \"" + end + "\"\n"
-                       "Session stop search string = \"" + stop + "\"\n"
+                       "Session end search string  = \"" +
+                       end +
+                       "\"\n"
+                       "Session stop search string = \"" +
+                       stop +
+                       "\"\n"
                        "\nDifference from remote's clock = 4 seconds (more)\n"
                        "\nNewtime = 1797996757\n"
                        "Verifying 1797996753\n"
-                       "\nCMOS clock NOT updated .. NoWrite switch ON\n" + kHarnessStamp);
-  EXPECT_EQ(o.Log(activity), kLogHeader + "# Look in  - " + log + "\n# Look for - " + remote + "\n& Look for - " + other +
-                                 "\n* EndSearch on  \"" + end + "\"\n@ StopSearch on \"" + stop +
-                                 "\"\n+ Search objects found 1 time\n+ Timeset on " + remote + "\n# " + keyword +
-                                 " 6b2aa3d0 / 6b2aa3d4\n+ Add 4 seconds to 1797996753\n"
-                                 "- NoWrite ON - no update (0)\n" + kLogEnd);
+                       "\nCMOS clock NOT updated .. NoWrite switch ON\n" +
+                       kHarnessStamp);
+  EXPECT_EQ(o.Log(activity),
+            kLogHeader + "# Look in  - " + log + "\n# Look for - " + remote + "\n& Look for - " + other +
+                "\n* EndSearch on  \"" + end + "\"\n@ StopSearch on \"" + stop +
+                "\"\n+ Search objects found 1 time\n+ Timeset on " + remote + "\n# " + keyword +
+                " 6b2aa3d0 / 6b2aa3d4\n+ Add 4 seconds to 1797996753\n"
+                "- NoWrite ON - no update (0)\n" +
+                kLogEnd);
 }
 
 TEST(FormatDirectives, ShownLiterallyInTheFailureTexts) {
@@ -191,24 +206,43 @@ TEST(FormatDirectives, ShownLiterallyInTheFailureTexts) {
   };
   const std::string missing = ": No such file or directory\n";
   const Failure failures[] = {
-      {{remote, log, "/o" + other, "/L" + activity}, {{log, "nothing\n"}}, 4,
-       kBanner + "Couldn't find " + remote + "\nCouldn't find " + other + "\nIn searching through 1 lines of " + log +
-           " (4)\n",
+      {{remote, log, "/o" + other, "/L" + activity},
+       {{log, "nothing\n"}},
+       4,
+       kBanner + "Couldn't find " + remote + "\nCouldn't find " + other +
+           "\nIn searching through 1 lines of " + log + " (4)\n",
        kLogHeader + "# Look in  - " + log + "\n# Look for - " + remote + "\n& Look for - " + other +
            "\n! Search failed on " + remote + "\n! Search failed on " + other + " (4)\n" + kLogEnd},
-      {{remote, log, "/*" + keyword, "/L" + activity}, {{log, "+ " + remote + "\n"}}, 3,
+      {{remote, log, "/*" + keyword, "/L" + activity},
+       {{log, "+ " + remote + "\n"}},
+       3,
        kBanner + "No " + keyword + " <hextime> / <hextime> for " + remote + " in " + log + " (3)\n",
-       kLogHeader + "# Look in  - " + log + "\n# Look for - " + remote + "\n! No exchange line for " + remote + " (3)\n" +
-           kLogEnd},
-      {{remote, log, "/L" + activity}, {{log, "+ " + remote + "\n Merol: 1/2\n"}, {"lastclok.fil", "2"}}, 5,
+       kLogHeader + "# Look in  - " + log + "\n# Look for - " + remote + "\n! No exchange line for " +
+           remote + " (3)\n" + kLogEnd},
+      {{remote, log, "/L" + activity},
+       {{log, "+ " + remote + "\n Merol: 1/2\n"}, {"lastclok.fil", "2"}},
+       5,
        kBanner + "No updateable session with " + remote + "\nLast Merol: (2) update.. (5)\n",
-       kLogHeader + "# Look in  - " + log + "\n# Look for - " + remote + "\n# lastclok from GMT 2\n- No update session with " +
-           remote + "\n# ElvlXit status (5)\n" + kLogEnd},
-      {{remote, log, "/L" + activity}, {}, 2, kBanner + "Can't open " + log + ".. (2)\n",
-       kLogHeader + "! Open failed on " + log + " (2)\n" + kLogEnd, "merol: can't open " + log + missing},
-      {{remote, log, "/d", "/L" + activity}, {}, 2, kBanner + "Can't open mrolAA.AAA.. (2)\n",
-       kLogHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kLogEnd, "merol: can't open " + log + missing},
-      {{remote, "/Lnodir/" + activity}, {}, 2, "Can't open nodir/" + activity + " (2)..\n", "",
+       kLogHeader + "# Look in  - " + log + "\n# Look for - " + remote +
+           "\n# lastclok from GMT 2\n- No update session with " + remote + "\n# ElvlXit status (5)\n" +
+           kLogEnd},
+      {{remote, log, "/L" + activity},
+       {},
+       2,
+       kBanner + "Can't open " + log + ".. (2)\n",
+       kLogHeader + "! Open failed on " + log + " (2)\n" + kLogEnd,
+       "merol: can't open " + log + missing},
+      {{remote, log, "/d", "/L" + activity},
+       {},
+       2,
+       kBanner + "Can't open mrolAA.AAA.. (2)\n",
+       kLogHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kLogEnd,
+       "merol: can't open " + log + missing},
+      {{remote, "/Lnodir/" + activity},
+       {},
+       2,
+       "Can't open nodir/" + activity + " (2)..\n",
+       "",
        "merol: can't open nodir/" + activity + missing},
   };
   for (const Failure& f : failures) {
@@ -227,8 +261,8 @@ TEST(FormatDirectives, ShownLiterallyInTheFailureTexts) {
 std::string ReadingLines(int32_t ours, int32_t them) {
   char text[160];
   std::snprintf(text, sizeof text,
-                "\nSeconds since 1970 <ours> = %" PRId32 " (%" PRIx32 ")\nSeconds since 1970 <them> = %" PRId32
-                " (%" PRIx32 ")\n",
+                "\nSeconds since 1970 <ours> = %" PRId32 " (%" PRIx32
+                ")\nSeconds since 1970 <them> = %" PRId32 " (%" PRIx32 ")\n",
                 ours, static_cast<uint32_t>(ours), them, static_cast<uint32_t>(them));
   return text;
 }
@@ -248,7 +282,8 @@ class Hextimes : public testing::TestWithParam<HextimeCase> {};
 TEST_P(Hextimes, ReadAsTheirDigitsSay) {
   const HextimeCase& c = GetParam();
   // A record of 5, so that a reading of zeros is no "nothing new".
-  Invocation run{{kRemote, "/n"}, {{"binkley.log", kStart + ": BINK Merol: " + c.text + "\n"}, {"lastclok.fil", "5"}}};
+  Invocation run{{kRemote, "/n"},
+                 {{"binkley.log", kStart + ": BINK Merol: " + c.text + "\n"}, {"lastclok.fil", "5"}}};
   Outcome o = RunMerol(run);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
@@ -262,25 +297,27 @@ const std::string kSynchronized = "\nWow! Both clocks are syncronized! (0)\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, Hextimes,
-    testing::Values(
-        HextimeCase{"FortyDigitsWithLeadingZeros", kForty0 + "1/2", 1, 2,
-                    "\nDifference from remote's clock = 1 second (more)\n"},
-        HextimeCase{"FortyDigitsWithLeadingZerosThem", "1/" + kForty0 + "2", 1, 2,
-                    "\nDifference from remote's clock = 1 second (more)\n"},
-        HextimeCase{"FortyDigitsTooMany", "1/" + kFortyF, 1, INT32_MAX,
-                    "\nDifference from remote's clock = 2147483646 seconds (more)\n"},
-        HextimeCase{"FortyDigitsTooManyNegative", "-" + kFortyF + "/1", INT32_MIN, 1,
-                    "\nDifference from remote's clock = 2147483647 seconds (less)\n"},
-        // The text area holds 59 characters from the keyword on: whole, the
-        // digits would be too many.
-        HextimeCase{"CutAtTheTextArea", "1/" + kForty0 + "00123456789abc", 1, 0x12345678,
-                    "\nDifference from remote's clock = 305419895 seconds (more)\n", "1/" + kForty0 + "0012345678"},
-        HextimeCase{"Signs", "+1/-1", 1, -1, "\nDifference from remote's clock = 2 seconds (less)\n"},
-        HextimeCase{"Prefixes", "0x10/0X20", 16, 32, "\nDifference from remote's clock = 16 seconds (more)\n"},
-        HextimeCase{"SignsAndPrefixes", "-0x10/+0XfF", -16, 255,
-                    "\nDifference from remote's clock = 271 seconds (more)\n"},
-        HextimeCase{"SmallestNegated", "-80000000/80000000", INT32_MIN, INT32_MIN, kSynchronized},
-        HextimeCase{"PrefixTwice", "0x0x1/0X0X2", 0, 0, kSynchronized}),
+    testing::Values(HextimeCase{"FortyDigitsWithLeadingZeros", kForty0 + "1/2", 1, 2,
+                                "\nDifference from remote's clock = 1 second (more)\n"},
+                    HextimeCase{"FortyDigitsWithLeadingZerosThem", "1/" + kForty0 + "2", 1, 2,
+                                "\nDifference from remote's clock = 1 second (more)\n"},
+                    HextimeCase{"FortyDigitsTooMany", "1/" + kFortyF, 1, INT32_MAX,
+                                "\nDifference from remote's clock = 2147483646 seconds (more)\n"},
+                    HextimeCase{"FortyDigitsTooManyNegative", "-" + kFortyF + "/1", INT32_MIN, 1,
+                                "\nDifference from remote's clock = 2147483647 seconds (less)\n"},
+                    // The text area holds 59 characters from the keyword on: whole, the
+                    // digits would be too many.
+                    HextimeCase{"CutAtTheTextArea", "1/" + kForty0 + "00123456789abc", 1, 0x12345678,
+                                "\nDifference from remote's clock = 305419895 seconds (more)\n",
+                                "1/" + kForty0 + "0012345678"},
+                    HextimeCase{"Signs", "+1/-1", 1, -1,
+                                "\nDifference from remote's clock = 2 seconds (less)\n"},
+                    HextimeCase{"Prefixes", "0x10/0X20", 16, 32,
+                                "\nDifference from remote's clock = 16 seconds (more)\n"},
+                    HextimeCase{"SignsAndPrefixes", "-0x10/+0XfF", -16, 255,
+                                "\nDifference from remote's clock = 271 seconds (more)\n"},
+                    HextimeCase{"SmallestNegated", "-80000000/80000000", INT32_MIN, INT32_MIN, kSynchronized},
+                    HextimeCase{"PrefixTwice", "0x0x1/0X0X2", 0, 0, kSynchronized}),
     [](const testing::TestParamInfo<HextimeCase>& param) { return param.param.name; });
 
 // No digit after the prefix or the sign: no exchange line at all.
@@ -333,34 +370,57 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // them + 2147483647 wraps: the clock would go back to 1958, which the
         // system refuses.
-        ExtremeCase{"LargestAddOffset", {"/a2147483647"}, "6b2aa3d0/6b2aa3d4", 9,
+        ExtremeCase{"LargestAddOffset",
+                    {"/a2147483647"},
+                    "6b2aa3d0/6b2aa3d4",
+                    9,
                     {"\nSeconds since 1970 <them> = -349527085 (eb2aa3d3)\n",
                      "\nDifference from remote's clock = 2147483645 seconds (less)\n",
                      "TZ/DST adjustment - 2147483647 (more)\n", "\nNewtime = -349486892\n",
                      "\nCMOS clock NOT updated .. can't set the clock: Invalid argument (9)\n"},
-                    1797996753, "merol: can't set the clock: Invalid argument\n"},
-        ExtremeCase{"SmallestSubtractOffset", {"/s-2147483648", "/n"}, "6b2aa3d0/6b2aa3d4", 0,
+                    1797996753,
+                    "merol: can't set the clock: Invalid argument\n"},
+        ExtremeCase{"SmallestSubtractOffset",
+                    {"/s-2147483648", "/n"},
+                    "6b2aa3d0/6b2aa3d4",
+                    0,
                     {"\nSeconds since 1970 <them> = -349527084 (eb2aa3d4)\n",
                      "\nDifference from remote's clock = 2147483644 seconds (less)\n",
                      "TZ/DST adjustment - -2147483648 (less)\n"}},
         // Offsets that cancel in 32 bits: the change is the log's own.
-        ExtremeCase{"OffsetsThatWrapToNothing", {"/a2147483647", "/s-2147483649"}, "6b2aa3d0/6b2aa3d4", 8,
+        ExtremeCase{"OffsetsThatWrapToNothing",
+                    {"/a2147483647", "/s-2147483649"},
+                    "6b2aa3d0/6b2aa3d4",
+                    8,
                     {"\nSeconds since 1970 <them> = 1797956564 (6b2aa3d4)\n",
                      "\nDifference from remote's clock = 4 seconds (more)\n",
                      "TZ/DST adjustment - 2147483647 (less)\n2147483647 (more)\n", "\nNewtime = 1797996757\n",
                      "Verifying 1797996758\n"},
-                    1797996753, "merol: /s-2147483649 is out of range and reads as 2147483647\n"},
-        ExtremeCase{"LargestLimitsAllow", {"/m2147483647", "/]2147483647", "/[2147483647"}, "6b2aa3d0/6b2aa3d4", 8,
+                    1797996753,
+                    "merol: /s-2147483649 is out of range and reads as 2147483647\n"},
+        ExtremeCase{"LargestLimitsAllow",
+                    {"/m2147483647", "/]2147483647", "/[2147483647"},
+                    "6b2aa3d0/6b2aa3d4",
+                    8,
                     {"Maximum change allowed (2147483647)\n", "Verifying 1797996758\n"}},
-        ExtremeCase{"SmallestLimitsStop", {"/m-2147483648", "/]-2147483648"}, "6b2aa3d0/6b2aa3d4", 0,
+        ExtremeCase{"SmallestLimitsStop",
+                    {"/m-2147483648", "/]-2147483648"},
+                    "6b2aa3d0/6b2aa3d4",
+                    0,
                     {"Maximum change allowed (-2147483648)\n", "MAX(+) difference exceeded by -2147483644\n",
                      "\nMAX(+/-) difference exceeded by -2147483644\n",
                      "\nCMOS clock NOT updated .. NoWrite switch ON\n"}},
         // Accepted, and applied: the clock goes 68 years forward, to 2095.
-        ExtremeCase{"DifferenceAtItsLimit", {"/]2147483646"}, "1/7fffffff", 8,
-                    {"\nDifference from remote's clock = 2147483646 seconds (more)\n", "\nNewtime = -349486897\n",
-                     "Verifying -349486896\n"}},
-        ExtremeCase{"LargestDifferenceOneOverItsLimit", {"/]2147483646", "/m2147483646"}, "0/7fffffff", 0,
+        ExtremeCase{"DifferenceAtItsLimit",
+                    {"/]2147483646"},
+                    "1/7fffffff",
+                    8,
+                    {"\nDifference from remote's clock = 2147483646 seconds (more)\n",
+                     "\nNewtime = -349486897\n", "Verifying -349486896\n"}},
+        ExtremeCase{"LargestDifferenceOneOverItsLimit",
+                    {"/]2147483646", "/m2147483646"},
+                    "0/7fffffff",
+                    0,
                     {"MAX(+) difference exceeded by 1\n", "\nMAX(+/-) difference exceeded by 1\n",
                      "\nCMOS clock NOT updated .. NoWrite switch ON\n"}},
         // A difference of -2^31 stands for 2^31 seconds: beyond every limit.
@@ -374,11 +434,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "\nMAX(+/-) difference exceeded by 1\n", "Verifying -2147482648\n",
                      "\nCMOS clock NOT updated .. NoWrite switch ON\n" + kAt2038},
                     2147484648},
-        ExtremeCase{"HalfTheRangeBackPastALimitOfNothing", {"/m0"}, "800003e8/000003e8", 0,
-                    {"\nMAX(+/-) difference exceeded by -2147483648\n", "\nCMOS clock NOT updated .. NoWrite switch ON\n"},
+        ExtremeCase{"HalfTheRangeBackPastALimitOfNothing",
+                    {"/m0"},
+                    "800003e8/000003e8",
+                    0,
+                    {"\nMAX(+/-) difference exceeded by -2147483648\n",
+                     "\nCMOS clock NOT updated .. NoWrite switch ON\n"},
                     2147484648},
         // Without a limit it is applied as the 32-bit arithmetic says.
-        ExtremeCase{"HalfTheRangeBack", {}, "800003e8/000003e8", 8, {"\nNewtime = 1000\n", "Verifying 1001\n"},
+        ExtremeCase{"HalfTheRangeBack",
+                    {},
+                    "800003e8/000003e8",
+                    8,
+                    {"\nNewtime = 1000\n", "Verifying 1001\n"},
                     2147484648}),
     [](const testing::TestParamInfo<ExtremeCase>& param) { return param.param.name; });
 

@@ -49,8 +49,9 @@ int64_t OffsetOf(Dice& dice) {
 std::string DosLog(uint64_t seed) {
   Dice dice(seed);
   const std::vector<std::string> pool =
-      Pool(dice, {"2:250/1", "2:250/10", "2:250/1.3", "2:250/100", "12:250/1", "2:2501/1", "1:234/7",
-                  "2:250/1@fidonet", "2:250/1@fidonet.org", "2:250/1.30", "3:33/3"},
+      Pool(dice,
+           {"2:250/1", "2:250/10", "2:250/1.3", "2:250/100", "12:250/1", "2:2501/1", "1:234/7",
+            "2:250/1@fidonet", "2:250/1@fidonet.org", "2:250/1.30", "3:33/3"},
            25);
   std::string log;
   int64_t t = kStart - 12 * 86400;
@@ -120,7 +121,8 @@ std::string TimeText(int64_t t, bool usable) {
   std::tm utc{};
   gmtime_r(&at, &utc);
   char text[64];
-  std::strftime(text, sizeof text, usable ? "%a, %d %b %Y %H:%M:%S +0000" : "%a, %d %b %Y %H:%M:%S -0000", &utc);
+  std::strftime(text, sizeof text, usable ? "%a, %d %b %Y %H:%M:%S +0000" : "%a, %d %b %Y %H:%M:%S -0000",
+                &utc);
   return text;
 }
 
@@ -129,7 +131,8 @@ std::string TimeText(int64_t t, bool usable) {
 // unusable TIME texts, and sessions a process abandons.
 std::string BinkdLog(uint64_t seed) {
   Dice dice(seed);
-  std::vector<std::string> pool = Pool(dice, {"2:5020/2", "2:5020/21", "2:5020/2.1", "1:234/7", "12:5020/2"}, 15);
+  std::vector<std::string> pool =
+      Pool(dice, {"2:5020/2", "2:5020/21", "2:5020/2.1", "1:234/7", "12:5020/2"}, 15);
   const std::vector<std::string> domains = {"", "@fidonet", "@othernet"};
   std::vector<std::vector<std::string>> scripts(3);
   std::vector<size_t> next(3, 0);
@@ -199,10 +202,12 @@ Report ReadReport(const std::string& out) {
 Row RunsReading(const std::string& remote, const std::string& out) {
   Row row;
   row.remote = remote;
-  const std::string oursLabel = "\nSeconds since 1970 <ours> = ", themLabel = "\nSeconds since 1970 <them> = ";
+  const std::string oursLabel = "\nSeconds since 1970 <ours> = ",
+                    themLabel = "\nSeconds since 1970 <them> = ";
   size_t ours = out.find(oursLabel), them = out.find(themLabel);
   if (ours == std::string::npos || them == std::string::npos) return row;
-  int64_t o = std::stoll(out.substr(ours + oursLabel.size())), t = std::stoll(out.substr(them + themLabel.size()));
+  int64_t o = std::stoll(out.substr(ours + oursLabel.size())),
+          t = std::stoll(out.substr(them + themLabel.size()));
   std::time_t at = static_cast<std::time_t>(static_cast<uint32_t>(o));
   std::tm utc{};
   gmtime_r(&at, &utc);
@@ -214,7 +219,8 @@ Row RunsReading(const std::string& remote, const std::string& out) {
   return row;
 }
 
-void ExpectFaithful(const std::string& logName, const std::string& log, const std::vector<std::string>& mode) {
+void ExpectFaithful(const std::string& logName, const std::string& log,
+                    const std::vector<std::string>& mode) {
   std::vector<std::string> args = {"--links", logName};
   args.insert(args.end(), mode.begin(), mode.end());
   Outcome links = RunMerol({args, {{logName, log}}});

@@ -40,7 +40,8 @@ std::string Call(const std::string& remote, const std::string& when, int64_t our
                  const std::string& name = "Harbour Light BBS") {
   return Bink(':', when, "Dialing " + remote + " (555-0101)") + Bink('*', when, "Connected at 33600") +
          Bink('*', when, "Session with " + remote + " " + name) +
-         Bink('*', when, " Merol: " + Exchange(ours, offset)) + Bink('*', when, "Sending mail packet 0000fa01.pkt") +
+         Bink('*', when, " Merol: " + Exchange(ours, offset)) +
+         Bink('*', when, "Sending mail packet 0000fa01.pkt") +
          Bink('*', when, "End of session with " + remote);
 }
 
@@ -48,7 +49,8 @@ std::string Call(const std::string& remote, const std::string& when, int64_t our
 std::string Incoming(const std::string& remote, const std::string& when, int64_t ours, int64_t offset) {
   return Bink('*', when, "Ring") + Bink('*', when, "Connected at 33600") +
          Bink('*', when, "Session with " + remote + " Quayside Point") +
-         Bink('*', when, " Merol: " + Exchange(ours, offset)) + Bink('*', when, "End of session with " + remote);
+         Bink('*', when, " Merol: " + Exchange(ours, offset)) +
+         Bink('*', when, "End of session with " + remote);
 }
 
 // Four verdicts; 2:250/1 stands in 2:250/10 and in the point 2:250/1.3, so
@@ -118,7 +120,9 @@ TEST(Links, DosLogNamedFoundInAnyCaseOrTranslated) {
   for (const auto& c : std::vector<std::pair<std::vector<std::string>, std::map<std::string, std::string>>>{
            {{"--links", "fido.log"}, {{"fido.log", kDosLog}}},
            {{"--links"}, {{"BINKLEY.LOG", kDosLog}}},
-           {{"--links"}, {{"mailer.log", WithCrLf(kDosLog) + "\x1a" + Call("2:250/9", "23 Dec 04:00:00", kDec23 + 4 * kHour, 5)}}},
+           {{"--links"},
+            {{"mailer.log",
+              WithCrLf(kDosLog) + "\x1a" + Call("2:250/9", "23 Dec 04:00:00", kDec23 + 4 * kHour, 5)}}},
        }) {
     Outcome o = Links(c.first, c.second);
     EXPECT_EQ(o.status, 0) << o.err;
@@ -149,14 +153,20 @@ TEST(Links, FewerThanThreeFreshRemotes) {
 }
 
 TEST(Links, NoReadingInTheLog) {
-  struct Case { const char* name; std::string log; std::string out; } cases[] = {
+  struct Case {
+    const char* name;
+    std::string log;
+    std::string out;
+  } cases[] = {
       {"empty", "", "no session in the log has a reading\n"},
-      {"no address", Bink('+', "23 Dec 02:00:00", "Begin, BinkleyTerm for Linux") +
-                         Bink('*', "23 Dec 02:00:00", " Merol: " + Exchange(kDec23, 5)),
+      {"no address",
+       Bink('+', "23 Dec 02:00:00", "Begin, BinkleyTerm for Linux") +
+           Bink('*', "23 Dec 02:00:00", " Merol: " + Exchange(kDec23, 5)),
        "no session in the log has a reading\n"},
-      {"sessions only", Bink(':', "23 Dec 02:20:00", "Dialing 2:250/3 (555-0103)") +
-                            Bink(':', "23 Dec 02:21:00", "No answer from 2:250/3") +
-                            Bink(':', "23 Dec 02:22:00", "Dialing 1:234/7 (555-0107)"),
+      {"sessions only",
+       Bink(':', "23 Dec 02:20:00", "Dialing 2:250/3 (555-0103)") +
+           Bink(':', "23 Dec 02:21:00", "No answer from 2:250/3") +
+           Bink(':', "23 Dec 02:22:00", "Dialing 1:234/7 (555-0107)"),
        "no session in the log has a reading\nsessions without a reading: 1:234/7, 2:250/3\n"},
   };
   for (const Case& c : cases) {
@@ -167,7 +177,11 @@ TEST(Links, NoReadingInTheLog) {
 }
 
 TEST(Links, TheLogCannotBeRead) {
-  struct Case { std::vector<std::string> args; std::map<std::string, std::string> files; std::string err; } cases[] = {
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> files;
+    std::string err;
+  } cases[] = {
       {{"--links"}, {}, "Can't open NotFound.Log.. (2)\n"},
       {{"--links", "/b"}, {}, "Can't open binkd.log.. (2)\n"},
       {{"--links", "fido.log"}, {{"binkley.log", kDosLog}}, "Can't open fido.log.. (2)\n"},
@@ -182,8 +196,12 @@ TEST(Links, TheLogCannotBeRead) {
 }
 
 TEST(Links, ImproperCommandLines) {
-  const std::string usage = "; usage: merol --links [mailer-log] [/b] [--json] [--svg FILE] [--metrics FILE] (6)\n";
-  struct Case { std::vector<std::string> args; std::string err; } cases[] = {
+  const std::string usage =
+      "; usage: merol --links [mailer-log] [/b] [--json] [--svg FILE] [--metrics FILE] (6)\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
       {{"--links", "/q"}, "merol --links: /q is no switch of --links, nor a file" + usage},
       {{"--links", "binkley.log", "-n"}, "merol --links: -n is no switch of --links, nor a file" + usage},
       {{"--links", "--svg"}, "merol --links: --svg needs a file name" + usage},
@@ -216,7 +234,7 @@ struct BinkdSession {
   std::string when = "23 Dec 03:05:00";
   int pid = 100;
   std::vector<std::string> addresses = {"2:5020/2@fidonet"};  // AKAs after the first
-  int64_t offset = 75;  // of the remote's clock
+  int64_t offset = 75;                                        // of the remote's clock
   bool protectedSession = true;
   std::string result = "OK";
 };
@@ -233,7 +251,8 @@ std::string Binkd(const BinkdSession& s, int64_t ours) {
                      BinkdLine(s.when, s.pid, std::string("TIME ") + time);
   for (const std::string& a : s.addresses) text += BinkdLine(s.when, s.pid, "addr: " + a);
   if (s.protectedSession) text += BinkdLine(s.when, s.pid, "pwd protected session (MD5)");
-  return text + BinkdLine(s.when, s.pid, "done (from " + s.addresses[0] + ", " + s.result + ", S/R: 0/0 (0/0 bytes))");
+  return text + BinkdLine(s.when, s.pid,
+                          "done (from " + s.addresses[0] + ", " + s.result + ", S/R: 0/0 (0/0 bytes))");
 }
 
 // The sessions of a binkd log: 2:5020/2 in two domains and with its point
@@ -262,8 +281,10 @@ std::string BinkdLog() {
   failed.addresses = {"2:5020/8@fidonet"};
   failed.result = "failed";
   return at("10 Dec 05:00:00", kDec23 - 13 * kDay + 5 * kHour, stale) +
-         at("23 Dec 02:00:00", kDec23 + 2 * kHour, hub) + at("23 Dec 02:30:00", kDec23 + 150 * kMinute, prefix) +
-         at("23 Dec 02:40:00", kDec23 + 160 * kMinute, hour) + at("23 Dec 02:50:00", kDec23 + 170 * kMinute, off) +
+         at("23 Dec 02:00:00", kDec23 + 2 * kHour, hub) +
+         at("23 Dec 02:30:00", kDec23 + 150 * kMinute, prefix) +
+         at("23 Dec 02:40:00", kDec23 + 160 * kMinute, hour) +
+         at("23 Dec 02:50:00", kDec23 + 170 * kMinute, off) +
          at("23 Dec 02:55:00", kDec23 + 175 * kMinute, unprotectedSession) +
          at("23 Dec 02:56:00", kDec23 + 176 * kMinute, failed) +
          at("23 Dec 03:05:00", kDec23 + 185 * kMinute, point);
@@ -369,8 +390,9 @@ TEST(Links, ThePictureCannotBeWritten) {
   Outcome o = RunMerol(run);
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.out, kDosReport);
-  EXPECT_EQ(o.err, "Can't write none/links.svg.. (2)\n"
-                   "merol: can't write none/links.svg: No such file or directory\n");
+  EXPECT_EQ(o.err,
+            "Can't write none/links.svg.. (2)\n"
+            "merol: can't write none/links.svg: No such file or directory\n");
 }
 
 namespace {
@@ -449,7 +471,7 @@ TEST(LinksJson, TheTablesRemotesAndFigures) {
     JsonValue document = ReadJson(o);
     std::string offset = zone[0] == 'U' ? "+00:00" : zone[0] == 'C' ? "+01:00" : "-03:30";
     ExpectTheTablesFigures(document, table.out, offset);
-    EXPECT_EQ(document["window"]["end"].text, zone[0] == 'U' ? "2026-12-23T03:12:00+00:00"
+    EXPECT_EQ(document["window"]["end"].text, zone[0] == 'U'   ? "2026-12-23T03:12:00+00:00"
                                               : zone[0] == 'C' ? "2026-12-23T04:12:00+01:00"
                                                                : "2026-12-22T23:42:00-03:30")
         << zone;
@@ -472,8 +494,8 @@ TEST(LinksJson, TheTablesRemotesAndFigures) {
   EXPECT_EQ(without["reason"].text, "no exchange line in its sessions");
   std::vector<std::string> verdicts;
   for (const JsonValue& remote : remotes.items) verdicts.push_back(remote["verdict"].text);
-  EXPECT_EQ(verdicts, (std::vector<std::string>{"stale", "agrees", "agrees", "", "agrees", "disagrees", "agrees",
-                                                "off_by_hours"}));
+  EXPECT_EQ(verdicts, (std::vector<std::string>{"stale", "agrees", "agrees", "", "agrees", "disagrees",
+                                                "agrees", "off_by_hours"}));
   const JsonValue& consensus = document["consensus"];
   EXPECT_EQ(consensus["offset_seconds"].text, "75");
   EXPECT_EQ(consensus["remotes"].text, "6");
@@ -622,8 +644,9 @@ TEST(LinksMetrics, TheTablesFiguresForAScraper) {
   EXPECT_EQ(o.out.find("merol_link_verdict"), std::string::npos);
   o = Links({"--links", "--metrics=-"}, {{"binkley.log", ""}});
   EXPECT_EQ(o.status, 4);
-  EXPECT_EQ(o.out, "# HELP merol_links_in_window Links last read within the 7 days, on which the consensus rests; "
-                   "it takes 3.\n# TYPE merol_links_in_window gauge\nmerol_links_in_window 0\n");
+  EXPECT_EQ(o.out,
+            "# HELP merol_links_in_window Links last read within the 7 days, on which the consensus rests; "
+            "it takes 3.\n# TYPE merol_links_in_window gauge\nmerol_links_in_window 0\n");
 }
 
 TEST(LinksMetrics, AFailedWriteLeavesTheOldFileWhole) {
@@ -644,8 +667,9 @@ TEST(LinksMetrics, AFailedWriteLeavesTheOldFileWhole) {
   // The picture fails, the metrics are still written.
   o = Links({"--links", "--svg", "none/links.svg", "--metrics", "links.prom"}, {{"binkley.log", kDosLog}});
   EXPECT_EQ(o.status, 2);
-  EXPECT_EQ(o.err, "Can't write none/links.svg.. (2)\n"
-                   "merol: can't write none/links.svg: No such file or directory\n");
+  EXPECT_EQ(o.err,
+            "Can't write none/links.svg.. (2)\n"
+            "merol: can't write none/links.svg: No such file or directory\n");
   EXPECT_TRUE(ReadMetrics(o.File("links.prom")).problems.empty());
 }
 
@@ -694,16 +718,22 @@ TEST(Links, StandardOutputThatFails) {
 }
 
 TEST(Links, ImproperDocumentsAndNames) {
-  const std::string usage = "; usage: merol --links [mailer-log] [/b] [--json] [--svg FILE] [--metrics FILE] (6)\n";
-  struct Case { std::vector<std::string> args; std::string err; } cases[] = {
-      {{"--links", "--json", "--svg", "-"}, "merol --links: --json and --svg - both write to standard output" + usage},
+  const std::string usage =
+      "; usage: merol --links [mailer-log] [/b] [--json] [--svg FILE] [--metrics FILE] (6)\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--links", "--json", "--svg", "-"},
+       "merol --links: --json and --svg - both write to standard output" + usage},
       {{"--links", "--svg=-", "--metrics=-"},
        "merol --links: --svg - and --metrics - both write to standard output" + usage},
       {{"--links", "--json", "--json=yes"}, "merol --links: --json takes no value" + usage},
       {{"--links", "--svg="}, "merol --links: --svg needs a file name" + usage},
       {{"--links", "--metrics"}, "merol --links: --metrics needs a file name" + usage},
       {{"--links", "--metrics", ""}, "merol --links: --metrics needs a file name" + usage},
-      {{"--links", "--metrics=binkley.log"}, "merol --links: --metrics binkley.log is the mailer log" + usage},
+      {{"--links", "--metrics=binkley.log"},
+       "merol --links: --metrics binkley.log is the mailer log" + usage},
       {{"--links", "--svg", "x", "--metrics=x"}, "merol --links: --svg and --metrics both name x" + usage},
       {{"--links", "--jsonx"}, "merol --links: --jsonx is no switch of --links, nor a file" + usage},
   };

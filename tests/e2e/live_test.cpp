@@ -71,7 +71,8 @@ TEST(UpdateLock, WaitRunsOutOrTheLockIsHad) {
   EXPECT_EQ(o.out, kBanner + "Can't lock lastclok.lck.. (2)\n");
   EXPECT_EQ(o.err, "merol: another run in this directory held lastclok.lck for 1 second\n");
   EXPECT_EQ(o.Log(), kLogHeader + "! Lock failed on lastclok.lck (2)\n^ End Merol " + kNowStamp);
-  EXPECT_EQ(o.entries, (std::vector<std::string>{"MEROL.LOG", "binkley.log", "lastclok.fil", "lastclok.lck"}));
+  EXPECT_EQ(o.entries,
+            (std::vector<std::string>{"MEROL.LOG", "binkley.log", "lastclok.fil", "lastclok.lck"}));
   EXPECT_EQ(o.clock, kNow);
 
   Invocation quiet = held;
@@ -140,21 +141,24 @@ TEST(TimeService, SynchronizedClockIsNotStepped) {
   Outcome o = RunMerol(kept);
   std::string text = ExchangeText(kOurs, kThem);
   EXPECT_EQ(o.status, 9);
-  EXPECT_EQ(o.out, ConsoleHead(kNowStamp, kNow, kOurs, kThem, text) +
-                       "\nDifference from remote's clock = 75 seconds (more)\n"
-                       "\nSetting clock .. "
-                       "\nNewtime = 1797996828\n"
-                       "Verifying 1797996753\n"
-                       "\nCMOS clock NOT updated .. can't set the clock: the clock is kept by a time service (9)\n" +
-                       kNowStamp);
+  EXPECT_EQ(o.out,
+            ConsoleHead(kNowStamp, kNow, kOurs, kThem, text) +
+                "\nDifference from remote's clock = 75 seconds (more)\n"
+                "\nSetting clock .. "
+                "\nNewtime = 1797996828\n"
+                "Verifying 1797996753\n"
+                "\nCMOS clock NOT updated .. can't set the clock: the clock is kept by a time service (9)\n" +
+                kNowStamp);
   EXPECT_EQ(o.err,
             "merol: a time service (chronyd, ntpd or systemd-timesyncd) keeps the clock synchronized: stop "
             "the service to set the clock with merol, or leave the clock to it\n");
-  EXPECT_EQ(o.Log(), LogHead(kNowStamp, text, "# lastclok from GMT 1797990000\n+ Search object found 1 time\n") +
-                         "+ Add 75 seconds to 1797996753\n"
-                         "! Clock set failed - the clock is kept by a time service\n"
-                         "# ElvlXit status (9)\n"
-                         "^ End Merol " + kNowStamp);
+  EXPECT_EQ(o.Log(),
+            LogHead(kNowStamp, text, "# lastclok from GMT 1797990000\n+ Search object found 1 time\n") +
+                "+ Add 75 seconds to 1797996753\n"
+                "! Clock set failed - the clock is kept by a time service\n"
+                "# ElvlXit status (9)\n"
+                "^ End Merol " +
+                kNowStamp);
   EXPECT_EQ(o.clock, kNow);
   EXPECT_EQ(o.File("lastclok.fil"), "1797990000");
   EXPECT_EQ(o.hardwareClock, "");

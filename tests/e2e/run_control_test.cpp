@@ -42,25 +42,25 @@ const std::string kUsage =
     "7 - Not enough memory to run Merol\n"
     "8 - CMOS clock updated";
 
-const std::string kSwitchList =
-    Repeat(kBoxRule, 9) + " Command line switches (preceded by / or - ) " + Repeat(kBoxRule, 8) +
-    "\n"
-    "/q  quiet mode   (no video output)\n"
-    "/L<merol.log> or any name you choose - /L defaults to merol.log\n"
-    "/n  NoWrite mode (CMOS time will not be updated)\n"
-    "/o<secondary_search_object> Merol can search for two remote_IDs\n"
-    "/y  same day or later safety switch for event sensitive systems\n"
-    "/t  same day or earlier safety switch for event sensitivity\n"
-    "/a3600 Adds 1 hour to the remote's time for time zone adjustment\n"
-    "/s7200 Subtracts two hours from remote's time for the same reason\n"
-    "/m3500 Remote's acceptable limit difference, otherwise no change\n"
-    "/d  Uses dos command processor to copy files while in operation\n"
-    "/e<endsrch>  Commandline session search limit object\n"
-    "/x<stopsrch>  Additional session search limit object\n"
-    "/*<merol_word> Alternate keyword other than \" Merol: \"\n"
-    "/[3500 Maximum allowable CMOS clock advance - /s<val> + /a<val>\n"
-    "/]3500 Maximum allowable CMOS clock reverse + /s<val> - /a<val>\n"
-    "/@- optional delimeter defined between Merol: hextime-hextime";
+const std::string kSwitchList = Repeat(kBoxRule, 9) + " Command line switches (preceded by / or - ) " +
+                                Repeat(kBoxRule, 8) +
+                                "\n"
+                                "/q  quiet mode   (no video output)\n"
+                                "/L<merol.log> or any name you choose - /L defaults to merol.log\n"
+                                "/n  NoWrite mode (CMOS time will not be updated)\n"
+                                "/o<secondary_search_object> Merol can search for two remote_IDs\n"
+                                "/y  same day or later safety switch for event sensitive systems\n"
+                                "/t  same day or earlier safety switch for event sensitivity\n"
+                                "/a3600 Adds 1 hour to the remote's time for time zone adjustment\n"
+                                "/s7200 Subtracts two hours from remote's time for the same reason\n"
+                                "/m3500 Remote's acceptable limit difference, otherwise no change\n"
+                                "/d  Uses dos command processor to copy files while in operation\n"
+                                "/e<endsrch>  Commandline session search limit object\n"
+                                "/x<stopsrch>  Additional session search limit object\n"
+                                "/*<merol_word> Alternate keyword other than \" Merol: \"\n"
+                                "/[3500 Maximum allowable CMOS clock advance - /s<val> + /a<val>\n"
+                                "/]3500 Maximum allowable CMOS clock reverse + /s<val> - /a<val>\n"
+                                "/@- optional delimeter defined between Merol: hextime-hextime";
 
 const std::string kSecondPage = kBanner + kSwitchList + "\n";
 const std::string kHelpScreen = kBanner + kUsage + "\n" + "\nMORE \u00b0 " + kSecondPage + "\n(6)\n";
@@ -209,7 +209,9 @@ TEST_P(Exact, ConsoleAndStatus) {
   EXPECT_EQ(outcome.entries, Names(c.files));
 }
 
-std::map<std::string, std::string> Memory(const std::string& bytes) { return {{"MEROL_SIM_FREE_BYTES", bytes}}; }
+std::map<std::string, std::string> Memory(const std::string& bytes) {
+  return {{"MEROL_SIM_FREE_BYTES", bytes}};
+}
 const std::map<std::string, std::string> kLowMemory = Memory("35839");
 const std::map<std::string, std::string> kTinyFiles = {{"binkley.log", kTinyLog}};
 
@@ -217,19 +219,18 @@ std::string CaseName(const testing::TestParamInfo<ExactCase>& info) { return inf
 
 INSTANTIATE_TEST_SUITE_P(
     HelpScreen, Exact,
-    testing::Values(
-        ExactCase{"Question", {"?"}, {}, {}, 6, kHelpScreen},
-        ExactCase{"LowerH", {"h"}, {}, {}, 6, kHelpScreen},
-        ExactCase{"UpperH", {"H"}, {}, {}, 6, kHelpScreen},
-        ExactCase{"SlashH", {"/h"}, {}, {}, 6, kHelpScreen},
-        ExactCase{"DashUpperH", {"-H"}, {}, {}, 6, kHelpScreen},
-        ExactCase{"DashQuestion", {"-?"}, {}, {}, 6, kHelpScreen},
-        ExactCase{"SlashQuestion", {"/?"}, {}, {}, 6, kHelpScreen},
-        ExactCase{"DashHelp", {"-help"}, {}, {}, 6, kHelpScreen},
-        ExactCase{"SlashHELP", {"/HELP"}, {}, {}, 6, kHelpScreen},
-        ExactCase{"NotSilencedByQ", {"?", "/q"}, {}, {}, 6, kHelpScreen},
-        ExactCase{"BeforeTheMemoryCheck", {"?"}, kLowMemory, {}, 6, kHelpScreen},
-        ExactCase{"WithAMailerLog", {"-h", "binkley.log", "/L"}, {}, kTinyFiles, 6, kHelpScreen}),
+    testing::Values(ExactCase{"Question", {"?"}, {}, {}, 6, kHelpScreen},
+                    ExactCase{"LowerH", {"h"}, {}, {}, 6, kHelpScreen},
+                    ExactCase{"UpperH", {"H"}, {}, {}, 6, kHelpScreen},
+                    ExactCase{"SlashH", {"/h"}, {}, {}, 6, kHelpScreen},
+                    ExactCase{"DashUpperH", {"-H"}, {}, {}, 6, kHelpScreen},
+                    ExactCase{"DashQuestion", {"-?"}, {}, {}, 6, kHelpScreen},
+                    ExactCase{"SlashQuestion", {"/?"}, {}, {}, 6, kHelpScreen},
+                    ExactCase{"DashHelp", {"-help"}, {}, {}, 6, kHelpScreen},
+                    ExactCase{"SlashHELP", {"/HELP"}, {}, {}, 6, kHelpScreen},
+                    ExactCase{"NotSilencedByQ", {"?", "/q"}, {}, {}, 6, kHelpScreen},
+                    ExactCase{"BeforeTheMemoryCheck", {"?"}, kLowMemory, {}, 6, kHelpScreen},
+                    ExactCase{"WithAMailerLog", {"-h", "binkley.log", "/L"}, {}, kTinyFiles, 6, kHelpScreen}),
     CaseName);
 
 // Only the exact word is the Unix help; the DOS help words keep their screen.
@@ -241,7 +242,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ExactCase{"WithARun", {"--help", "binkley.log", "/Lx.log"}, {}, kTinyFiles, 0, kUnixHelp},
                     ExactCase{"BeforeTheLinksReport", {"--help", "--links"}, {}, kTinyFiles, 0, kUnixHelp},
                     ExactCase{"UpperCaseIsSyntax", {"--HELP"}, {}, {}, 6, kSyntaxScreen},
-                    ExactCase{"AsArgumentTwo", {kRemote, "--help"}, {}, {}, 2,
+                    ExactCase{"AsArgumentTwo",
+                              {kRemote, "--help"},
+                              {},
+                              {},
+                              2,
                               kBanner + "Can't open --help.. (2)\n",
                               "merol: --help is no switch and is taken as the mailer log name\n"
                               "merol: can't open --help: No such file or directory\n"}),
@@ -250,11 +255,16 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Version, Exact,
     testing::Values(ExactCase{"Alone", {"--version"}, {}, {}, 0, kVersion},
-                    ExactCase{"WithMore", {"--version", "binkley.log", "/Lx.log"}, {}, kTinyFiles, 0, kVersion},
+                    ExactCase{
+                        "WithMore", {"--version", "binkley.log", "/Lx.log"}, {}, kTinyFiles, 0, kVersion},
                     ExactCase{"BeforeTheMemoryCheck", {"--version"}, Memory("0"), {}, 0, kVersion},
                     // Only the exact word: anything else beginning with "-" is the syntax screen.
                     ExactCase{"UpperCaseIsSyntax", {"--VERSION"}, {}, {}, 6, kSyntaxScreen},
-                    ExactCase{"AsArgumentTwo", {kRemote, "--version"}, {}, {}, 2,
+                    ExactCase{"AsArgumentTwo",
+                              {kRemote, "--version"},
+                              {},
+                              {},
+                              2,
                               kBanner + "Can't open --version.. (2)\n",
                               "merol: --version is no switch and is taken as the mailer log name\n"
                               "merol: can't open --version: No such file or directory\n"}),
@@ -262,17 +272,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     SyntaxScreen, Exact,
-    testing::Values(
-        ExactCase{"Dash", {"-"}, {}, {}, 6, kSyntaxScreen},
-        ExactCase{"Slash", {"/"}, {}, {}, 6, kSyntaxScreen},
-        ExactCase{"Backslash", {"\\fido\\binkley.log"}, {}, {}, 6, kSyntaxScreen},
-        ExactCase{"SwitchFirst", {"/q"}, {}, {}, 6, kSyntaxScreen},
-        ExactCase{"DashD", {"-d", kRemote}, {}, kTinyFiles, 6, kSyntaxScreen},
-        ExactCase{"AbsolutePath", {"/srv/fido/binkley.log", kRemote}, {}, {}, 6, kSyntaxScreen},
-        ExactCase{"WithQ", {"-x", "/q"}, {}, {}, 6, kSyntaxScreen},
-        ExactCase{"WithQAndL", {"/n", "/q", "/L"}, {}, {}, 6, kSyntaxScreen},
-        ExactCase{"TooLittleMemory", {"-q"}, kLowMemory, {}, 6, kSyntaxScreen},
-        ExactCase{"NoMemoryAtAll", {"/d"}, Memory("0"), {}, 6, kSyntaxScreen}),
+    testing::Values(ExactCase{"Dash", {"-"}, {}, {}, 6, kSyntaxScreen},
+                    ExactCase{"Slash", {"/"}, {}, {}, 6, kSyntaxScreen},
+                    ExactCase{"Backslash", {"\\fido\\binkley.log"}, {}, {}, 6, kSyntaxScreen},
+                    ExactCase{"SwitchFirst", {"/q"}, {}, {}, 6, kSyntaxScreen},
+                    ExactCase{"DashD", {"-d", kRemote}, {}, kTinyFiles, 6, kSyntaxScreen},
+                    ExactCase{"AbsolutePath", {"/srv/fido/binkley.log", kRemote}, {}, {}, 6, kSyntaxScreen},
+                    ExactCase{"WithQ", {"-x", "/q"}, {}, {}, 6, kSyntaxScreen},
+                    ExactCase{"WithQAndL", {"/n", "/q", "/L"}, {}, {}, 6, kSyntaxScreen},
+                    ExactCase{"TooLittleMemory", {"-q"}, kLowMemory, {}, 6, kSyntaxScreen},
+                    ExactCase{"NoMemoryAtAll", {"/d"}, Memory("0"), {}, 6, kSyntaxScreen}),
     CaseName);
 
 const std::string kNoMailerLogTold =
@@ -281,17 +290,33 @@ const std::string kNoMailerLogTold =
 INSTANTIATE_TEST_SUITE_P(
     FreeMemory, Exact,
     testing::Values(
-        ExactCase{"Exactly35kPasses", {kRemote}, Memory("35840"), {}, 2, kBanner + kNoMailerLog, kNoMailerLogTold},
-        ExactCase{"Plenty", {kRemote}, Memory("17179869184"), {}, 2, kBanner + kNoMailerLog, kNoMailerLogTold},
-        ExactCase{"OneByteShort", {kRemote}, kLowMemory, {}, 7, "Not enough memory to run Merol (7).. 34816\n"},
-        ExactCase{"NotSilencedByQ", {kRemote, "/q"}, kLowMemory, {}, 7,
+        ExactCase{
+            "Exactly35kPasses", {kRemote}, Memory("35840"), {}, 2, kBanner + kNoMailerLog, kNoMailerLogTold},
+        ExactCase{
+            "Plenty", {kRemote}, Memory("17179869184"), {}, 2, kBanner + kNoMailerLog, kNoMailerLogTold},
+        ExactCase{
+            "OneByteShort", {kRemote}, kLowMemory, {}, 7, "Not enough memory to run Merol (7).. 34816\n"},
+        ExactCase{"NotSilencedByQ",
+                  {kRemote, "/q"},
+                  kLowMemory,
+                  {},
+                  7,
                   "Not enough memory to run Merol (7).. 34816\n"},
-        ExactCase{"BeforeTheLogIsOpened", {kRemote, "binkley.log", "/L", "/q"}, kLowMemory, kTinyFiles, 7,
+        ExactCase{"BeforeTheLogIsOpened",
+                  {kRemote, "binkley.log", "/L", "/q"},
+                  kLowMemory,
+                  kTinyFiles,
+                  7,
                   "Not enough memory to run Merol (7).. 34816\n"},
         ExactCase{"EmptyCommandLine", {}, kLowMemory, {}, 7, "Not enough memory to run Merol (7).. 34816\n"},
         ExactCase{"Nothing", {kRemote}, Memory("0"), {}, 7, "Not enough memory to run Merol (7).. 0\n"},
-        ExactCase{"UnderOneKilobyte", {kRemote}, Memory("1023"), {}, 7, "Not enough memory to run Merol (7).. 0\n"},
-        ExactCase{"RoundedDown", {kRemote}, Memory("35000"), {}, 7,
+        ExactCase{
+            "UnderOneKilobyte", {kRemote}, Memory("1023"), {}, 7, "Not enough memory to run Merol (7).. 0\n"},
+        ExactCase{"RoundedDown",
+                  {kRemote},
+                  Memory("35000"),
+                  {},
+                  7,
                   "Not enough memory to run Merol (7).. 34816\n"}),
     CaseName);
 
@@ -307,22 +332,52 @@ const std::string kImproper = "Improper command line syntax (6)\n";
 INSTANTIATE_TEST_SUITE_P(
     OSyntax, Exact,
     testing::Values(
-        ExactCase{"FileAfterO", {kRemote, "/o2:250/2", "binkley.log"}, {}, kTinyFiles, 6, kImproper,
+        ExactCase{"FileAfterO",
+                  {kRemote, "/o2:250/2", "binkley.log"},
+                  {},
+                  kTinyFiles,
+                  6,
+                  kImproper,
                   "merol: /o2:250/2 as argument 2 wants a switch after it, not \"binkley.log\"\n"},
-        ExactCase{"DashUpperO", {kRemote, "-O2:250/2", "other"}, {}, kTinyFiles, 6, kImproper,
+        ExactCase{"DashUpperO",
+                  {kRemote, "-O2:250/2", "other"},
+                  {},
+                  kTinyFiles,
+                  6,
+                  kImproper,
                   "merol: -O2:250/2 as argument 2 wants a switch after it, not \"other\"\n"},
-        ExactCase{"PathAfterO", {kRemote, "/o2:250/2", "logs/binkley.log", "/L"}, {}, kTinyFiles, 6, kImproper,
+        ExactCase{"PathAfterO",
+                  {kRemote, "/o2:250/2", "logs/binkley.log", "/L"},
+                  {},
+                  kTinyFiles,
+                  6,
+                  kImproper,
                   "merol: /o2:250/2 as argument 2 wants a switch after it, not \"logs/binkley.log\"\n"},
         // The console is silenced; stderr still says why.
-        ExactCase{"SilencedByQ", {kRemote, "/o2:250/2", "binkley.log", "/q"}, {}, kTinyFiles, 6, "",
+        ExactCase{"SilencedByQ",
+                  {kRemote, "/o2:250/2", "binkley.log", "/q"},
+                  {},
+                  kTinyFiles,
+                  6,
+                  "",
                   "merol: /o2:250/2 as argument 2 wants a switch after it, not \"binkley.log\"\n"},
-        ExactCase{"SilencedByQBeforeL", {kRemote, "/o2:250/2", "x", "/q", "/Lrun.log"}, {}, kTinyFiles, 6, "",
+        ExactCase{"SilencedByQBeforeL",
+                  {kRemote, "/o2:250/2", "x", "/q", "/Lrun.log"},
+                  {},
+                  kTinyFiles,
+                  6,
+                  "",
                   "merol: /o2:250/2 as argument 2 wants a switch after it, not \"x\"\n"},
         // Accepted: a switch after /o, /o last, or /o after a mailer log name.
         ExactCase{"SwitchAfterO", {kRemote, "/o2:250/2", "/q"}, {}, kTinyFiles, 4, ""},
         ExactCase{"OAlone", {kRemote, "/o2:250/2"}, {}, {}, 2, kBanner + kNoMailerLog, kNoMailerLogTold},
-        ExactCase{"OAfterTheLogName", {kRemote, "nosuch.log", "/o2:250/2", "surplus"}, {}, {}, 2,
-                  kBanner + "Can't open nosuch.log.. (2)\n", "merol: can't open nosuch.log: No such file or directory\n"}),
+        ExactCase{"OAfterTheLogName",
+                  {kRemote, "nosuch.log", "/o2:250/2", "surplus"},
+                  {},
+                  {},
+                  2,
+                  kBanner + "Can't open nosuch.log.. (2)\n",
+                  "merol: can't open nosuch.log: No such file or directory\n"}),
     CaseName);
 
 const std::string kNoNo = "No No! (6)\n";
@@ -335,12 +390,33 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ExactCase{"Exe", {kRemote, "/Ltest.exe"}, {}, kTinyFiles, 6, kNoNo, NoNoTold("test.exe")},
         ExactCase{"Com", {kRemote, "/LLOG.COM"}, {}, kTinyFiles, 6, kNoNo, NoNoTold("LOG.COM")},
-        ExactCase{"ComInside", {kRemote, "/Lmy.command.log"}, {}, kTinyFiles, 6, kNoNo, NoNoTold("my.command.log")},
-        ExactCase{"MixedCase", {kRemote, "binkley.log", "-lRun.ExE"}, {}, kTinyFiles, 6, kNoNo, NoNoTold("Run.ExE")},
-        ExactCase{"InADirectory", {kRemote, "/Llogs.com/run.log"}, {}, kTinyFiles, 6, kNoNo, NoNoTold("logs.com/run.log")},
-        ExactCase{"EvenUnderQ", {kRemote, "/q", "/Ltest.exe"}, {}, kTinyFiles, 6, kNoNo, NoNoTold("test.exe")},
-        ExactCase{"EvenUnderQAfter", {kRemote, "/LLOG.COM", "/q"}, {}, kTinyFiles, 6, kNoNo, NoNoTold("LOG.COM")},
-        ExactCase{"ComUnderQ", {kRemote, "/Lmy.command.log", "-Q"}, {}, kTinyFiles, 6, kNoNo, NoNoTold("my.command.log")}),
+        ExactCase{
+            "ComInside", {kRemote, "/Lmy.command.log"}, {}, kTinyFiles, 6, kNoNo, NoNoTold("my.command.log")},
+        ExactCase{"MixedCase",
+                  {kRemote, "binkley.log", "-lRun.ExE"},
+                  {},
+                  kTinyFiles,
+                  6,
+                  kNoNo,
+                  NoNoTold("Run.ExE")},
+        ExactCase{"InADirectory",
+                  {kRemote, "/Llogs.com/run.log"},
+                  {},
+                  kTinyFiles,
+                  6,
+                  kNoNo,
+                  NoNoTold("logs.com/run.log")},
+        ExactCase{
+            "EvenUnderQ", {kRemote, "/q", "/Ltest.exe"}, {}, kTinyFiles, 6, kNoNo, NoNoTold("test.exe")},
+        ExactCase{
+            "EvenUnderQAfter", {kRemote, "/LLOG.COM", "/q"}, {}, kTinyFiles, 6, kNoNo, NoNoTold("LOG.COM")},
+        ExactCase{"ComUnderQ",
+                  {kRemote, "/Lmy.command.log", "-Q"},
+                  {},
+                  kTinyFiles,
+                  6,
+                  kNoNo,
+                  NoNoTold("my.command.log")}),
     CaseName);
 
 std::string CantOpenTold(const std::string& name) {
@@ -349,18 +425,43 @@ std::string CantOpenTold(const std::string& name) {
 
 INSTANTIATE_TEST_SUITE_P(
     LogCannotBeOpened, Exact,
-    testing::Values(
-        ExactCase{"MissingDirectory", {kRemote, "/Lnodir/x.log"}, {}, kTinyFiles, 2,
-                  "Can't open nodir/x.log (2)..\n", CantOpenTold("nodir/x.log")},
-        // The name as typed: not upper-cased, and a "-L" keeps the "/" of its path.
-        ExactCase{"NameAsTyped", {kRemote, "-LNoDir/Run.log"}, {}, kTinyFiles, 2,
-                  "Can't open NoDir/Run.log (2)..\n", CantOpenTold("NoDir/Run.log")},
-        ExactCase{"AbsolutePath", {kRemote, "/L/nonexistent-merol-dir/merol.log"}, {}, kTinyFiles, 2,
-                  "Can't open /nonexistent-merol-dir/merol.log (2)..\n", CantOpenTold("/nonexistent-merol-dir/merol.log")},
-        // Silent on the console, not on stderr.
-        ExactCase{"SilentUnderQ", {kRemote, "/Lnodir/x.log", "/q"}, {}, kTinyFiles, 2, "", CantOpenTold("nodir/x.log")},
-        ExactCase{"SilentUnderQBefore", {kRemote, "/q", "/Lnodir/x.log"}, {}, kTinyFiles, 2, "",
-                  CantOpenTold("nodir/x.log")}),
+    testing::Values(ExactCase{"MissingDirectory",
+                              {kRemote, "/Lnodir/x.log"},
+                              {},
+                              kTinyFiles,
+                              2,
+                              "Can't open nodir/x.log (2)..\n",
+                              CantOpenTold("nodir/x.log")},
+                    // The name as typed: not upper-cased, and a "-L" keeps the "/" of its path.
+                    ExactCase{"NameAsTyped",
+                              {kRemote, "-LNoDir/Run.log"},
+                              {},
+                              kTinyFiles,
+                              2,
+                              "Can't open NoDir/Run.log (2)..\n",
+                              CantOpenTold("NoDir/Run.log")},
+                    ExactCase{"AbsolutePath",
+                              {kRemote, "/L/nonexistent-merol-dir/merol.log"},
+                              {},
+                              kTinyFiles,
+                              2,
+                              "Can't open /nonexistent-merol-dir/merol.log (2)..\n",
+                              CantOpenTold("/nonexistent-merol-dir/merol.log")},
+                    // Silent on the console, not on stderr.
+                    ExactCase{"SilentUnderQ",
+                              {kRemote, "/Lnodir/x.log", "/q"},
+                              {},
+                              kTinyFiles,
+                              2,
+                              "",
+                              CantOpenTold("nodir/x.log")},
+                    ExactCase{"SilentUnderQBefore",
+                              {kRemote, "/q", "/Lnodir/x.log"},
+                              {},
+                              kTinyFiles,
+                              2,
+                              "",
+                              CantOpenTold("nodir/x.log")}),
     CaseName);
 
 // ---------------------------------------------------------------------------
@@ -369,7 +470,8 @@ INSTANTIATE_TEST_SUITE_P(
 // What a run that finds no mailer log writes: the run header, the failure
 // and the closing record, each "\n" stored as "\r\n".
 std::string NoMailerLogEntry(const std::string& stamp) {
-  return "\r\nMerol 0.C - " + stamp + "\r\n! Open failed on NotFound.Log (2)\r\n^ End Merol " + stamp + "\r\n";
+  return "\r\nMerol 0.C - " + stamp + "\r\n! Open failed on NotFound.Log (2)\r\n^ End Merol " + stamp +
+         "\r\n";
 }
 
 TEST(ActivityLog, DefaultNameIsCreatedWithDosLineEnds) {
@@ -429,9 +531,11 @@ TEST(ActivityLog, KeepsWhatWasThere) {
 }
 
 TEST(ActivityLog, NameIsUsedAsTyped) {
-  struct Case { const char* argument; const char* file; } cases[] = {
-      {"/Lrun.log", "run.log"}, {"/LRUN.LOG", "RUN.LOG"}, {"-lRun.Log", "Run.Log"},
-      {"/Llog.ex", "log.ex"},   {"/Lexe", "exe"},         {"/L.com.", ".com."}};
+  struct Case {
+    const char* argument;
+    const char* file;
+  } cases[] = {{"/Lrun.log", "run.log"}, {"/LRUN.LOG", "RUN.LOG"}, {"-lRun.Log", "Run.Log"},
+               {"/Llog.ex", "log.ex"},   {"/Lexe", "exe"},         {"/L.com.", ".com."}};
   for (const Case& c : cases) {
     Outcome outcome = RunMerol({{kRemote, c.argument}});
     if (std::string(c.file) == ".com.") {  // ".COM" anywhere is refused, whatever follows
@@ -475,13 +579,17 @@ TEST(ActivityLog, TheLastLWins) {
   EXPECT_EQ(atTwo.status, 2);
   EXPECT_EQ(atTwo.out, kBanner + "Can't open /Lfirst.log.. (2)\n");
   EXPECT_EQ(atTwo.File("first.log"), "");
-  EXPECT_EQ(atTwo.Log("second.log"),
-            "\nMerol 0.C - " + std::string(kStamp) + "\n! Open failed on /Lfirst.log (2)\n^ End Merol " + kStamp + "\n");
+  EXPECT_EQ(atTwo.Log("second.log"), "\nMerol 0.C - " + std::string(kStamp) +
+                                         "\n! Open failed on /Lfirst.log (2)\n^ End Merol " + kStamp + "\n");
 }
 
 // A run that ends before the run header writes nothing to a log it opened.
 TEST(ActivityLog, RunEndingBeforeTheRunHeaderLeavesItEmpty) {
-  struct Case { std::vector<std::string> args; int status; std::string out; } cases[] = {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  } cases[] = {
       {{kRemote, "/Lfirst.log", "/Lsecond.exe"}, 6, kNoNo},
       {{kRemote, "/Lfirst.log", "/LNOWHERE/x.log"}, 2, "Can't open NOWHERE/x.log (2)..\n"},
       {{kRemote, "/Lfirst.log", "/q", "/Lnowhere/x.log"}, 2, ""},
@@ -495,7 +603,8 @@ TEST(ActivityLog, RunEndingBeforeTheRunHeaderLeavesItEmpty) {
 
     Invocation old;
     old.args = c.args;
-    old.files = {{"first.log", "\r\nMerol 0.C - Dec 22 03:00:00 2026\r\n^ End Merol Dec 22 03:00:00 2026\r\n"}};
+    old.files = {
+        {"first.log", "\r\nMerol 0.C - Dec 22 03:00:00 2026\r\n^ End Merol Dec 22 03:00:00 2026\r\n"}};
     Outcome kept = RunMerol(old);
     EXPECT_EQ(kept.status, c.status) << Show(c.args);
     EXPECT_EQ(kept.File("first.log"), old.files["first.log"]) << Show(c.args);
@@ -529,7 +638,8 @@ TEST_P(Stamp, InTheRunHeaderAndTheClosingRecord) {
   Outcome outcome = RunMerol(run);
   EXPECT_EQ(outcome.status, 2);
   std::string log = outcome.Log();
-  EXPECT_EQ(log, "\nMerol 0.C - " + c.stamp + "\n! Open failed on NotFound.Log (2)\n^ End Merol " + c.stamp + "\n");
+  EXPECT_EQ(
+      log, "\nMerol 0.C - " + c.stamp + "\n! Open failed on NotFound.Log (2)\n^ End Merol " + c.stamp + "\n");
   static const std::regex kFormat("[A-Z][a-z]{2} [0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9] [0-9]{4}");
   EXPECT_TRUE(std::regex_match(c.stamp, kFormat)) << c.stamp;
   // The clock stands still and is never set by such a run.
@@ -539,17 +649,18 @@ TEST_P(Stamp, InTheRunHeaderAndTheClosingRecord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Zones, Stamp,
-    testing::Values(
-        StampCase{"Utc", "UTC0", kClock, kStamp},
-        StampCase{"EstWinter", "EST5EDT", kClock, "Dec 22 22:32:33 2026"},
-        StampCase{"EdtRuleSummer", "EST5EDT,M3.2.0,M11.1.0", 1783238825, "Jul 05 04:07:05 2026"},
-        StampCase{"CestRuleSummer", "CET-1CEST,M3.5.0,M10.5.0/3", 1783238825, "Jul 05 10:07:05 2026"},
-        StampCase{"CetRuleWinter", "CET-1CEST,M3.5.0,M10.5.0/3", kClock, "Dec 23 04:32:33 2026"},
-        StampCase{"HalfHourEast", "<+0530>-5:30", kClock, "Dec 23 09:02:33 2026"},
-        StampCase{"ZeroFilled", "UTC0", 1796461625, "Dec 05 09:07:05 2026"},
-        StampCase{"Midnight", "UTC0", 1798761600, "Jan 01 00:00:00 2027"},
-        StampCase{"LocalMidnightWest", "EST5EDT,M3.2.0,M11.1.0", 1798761600 + 5 * 3600, "Jan 01 00:00:00 2027"},
-        StampCase{"LastSecondAfter2038", "UTC0", 2214172799, "Feb 29 23:59:59 2040"}),
+    testing::Values(StampCase{"Utc", "UTC0", kClock, kStamp},
+                    StampCase{"EstWinter", "EST5EDT", kClock, "Dec 22 22:32:33 2026"},
+                    StampCase{"EdtRuleSummer", "EST5EDT,M3.2.0,M11.1.0", 1783238825, "Jul 05 04:07:05 2026"},
+                    StampCase{"CestRuleSummer", "CET-1CEST,M3.5.0,M10.5.0/3", 1783238825,
+                              "Jul 05 10:07:05 2026"},
+                    StampCase{"CetRuleWinter", "CET-1CEST,M3.5.0,M10.5.0/3", kClock, "Dec 23 04:32:33 2026"},
+                    StampCase{"HalfHourEast", "<+0530>-5:30", kClock, "Dec 23 09:02:33 2026"},
+                    StampCase{"ZeroFilled", "UTC0", 1796461625, "Dec 05 09:07:05 2026"},
+                    StampCase{"Midnight", "UTC0", 1798761600, "Jan 01 00:00:00 2027"},
+                    StampCase{"LocalMidnightWest", "EST5EDT,M3.2.0,M11.1.0", 1798761600 + 5 * 3600,
+                              "Jan 01 00:00:00 2027"},
+                    StampCase{"LastSecondAfter2038", "UTC0", 2214172799, "Feb 29 23:59:59 2040"}),
     [](const testing::TestParamInfo<StampCase>& param) { return param.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -560,8 +671,8 @@ struct MailerLogCase {
   std::vector<std::string> args;
   std::map<std::string, std::string> files;
   int status;
-  std::string shown;  // the name the messages and records show; "" when not applicable
-  std::string out;    // the whole console, when given
+  std::string shown;   // the name the messages and records show; "" when not applicable
+  std::string out;     // the whole console, when given
   bool quiet = false;  // /q in force: nothing on the console, the name is checked in the log
 };
 
@@ -606,47 +717,112 @@ INSTANTIATE_TEST_SUITE_P(
         MailerLogCase{"Binkley", {kRemote}, {{"binkley.log", kTinyLog}}, 4, "binkley.log", ""},
         MailerLogCase{"DosUpperCase", {kRemote}, {{"BINKLEY.LOG", kTinyLog}}, 4, "BINKLEY.LOG", ""},
         MailerLogCase{"MixedCase", {kRemote}, {{"Binkley.log", kTinyLog}}, 4, "Binkley.log", ""},
-        MailerLogCase{"MailerBeforeFd", {kRemote}, {{"fd.log", kRemoteLog}, {"mailer.log", kTinyLog},
-                                                   {"max.log", kRemoteLog}}, 4, "mailer.log", ""},
-        MailerLogCase{"FdBeforeMax", {kRemote}, {{"FD.LOG", kTinyLog}, {"max.log", kRemoteLog}}, 4, "FD.LOG", ""},
-        MailerLogCase{"Max", {kRemote}, {{"Max.Log", kTinyLog}}, 4, "Max.Log", ""},
-        MailerLogCase{"OrderBeatsCase", {kRemote}, {{"MAILER.LOG", kTinyLog}, {"fd.log", kRemoteLog}}, 4,
-                      "MAILER.LOG", ""},
-        MailerLogCase{"BinkleyFirstInAnyCase", {kRemote}, {{"BINKLEY.LOG", kTinyLog}, {"mailer.log", kRemoteLog}},
-                      4, "BINKLEY.LOG", ""},
-        MailerLogCase{"ExactLowerCaseWins", {kRemote}, {{"BINKLEY.LOG", kRemoteLog}, {"Binkley.log", kRemoteLog},
-                                                       {"binkley.log", kTinyLog}}, 4, "binkley.log", ""},
-        MailerLogCase{"ThenByteOrder", {kRemote}, {{"Binkley.log", kRemoteLog}, {"BINKLEY.LOG", kTinyLog},
-                                                  {"bINKLEY.LOG", kRemoteLog}}, 4, "BINKLEY.LOG", ""},
-        MailerLogCase{"OnlyWholeNames", {kRemote}, {{"binkley.log.old", kRemoteLog}, {"old.binkley.log", kRemoteLog},
-                                                   {"max.log", kTinyLog}}, 4, "max.log", ""},
-        MailerLogCase{"NoneFound", {kRemote}, {{"binkley.txt", kRemoteLog}}, 2, "NotFound.Log",
-                      kBanner + kNoMailerLog},
-        // Argument 2.
-        MailerLogCase{"NamedAsArgumentTwo", {kRemote, "other.log"}, {{"binkley.log", kRemoteLog},
-                                                                    {"other.log", kTinyLog}}, 4, "other.log", ""},
-        MailerLogCase{"NamedThenQ", {kRemote, "other.log", "/q"}, {{"binkley.log", kRemoteLog},
-                                                                  {"other.log", kTinyLog}}, 4, "other.log", "", true},
-        MailerLogCase{"NamedCaseKept", {kRemote, "Other.LOG"}, {{"Other.LOG", kTinyLog}}, 4, "Other.LOG", ""},
-        MailerLogCase{"NamedMissing", {kRemote, "Logs/Binkley.LOG"}, {{"binkley.log", kTinyLog}}, 2,
-                      "Logs/Binkley.LOG", kBanner + "Can't open Logs/Binkley.LOG.. (2)\n"},
-        MailerLogCase{"FileNamedLikeQ", {kRemote, "-q"}, {{"binkley.log", kRemoteLog}, {"-q", kTinyLog}}, 4, "-q",
+        MailerLogCase{"MailerBeforeFd",
+                      {kRemote},
+                      {{"fd.log", kRemoteLog}, {"mailer.log", kTinyLog}, {"max.log", kRemoteLog}},
+                      4,
+                      "mailer.log",
                       ""},
+        MailerLogCase{
+            "FdBeforeMax", {kRemote}, {{"FD.LOG", kTinyLog}, {"max.log", kRemoteLog}}, 4, "FD.LOG", ""},
+        MailerLogCase{"Max", {kRemote}, {{"Max.Log", kTinyLog}}, 4, "Max.Log", ""},
+        MailerLogCase{"OrderBeatsCase",
+                      {kRemote},
+                      {{"MAILER.LOG", kTinyLog}, {"fd.log", kRemoteLog}},
+                      4,
+                      "MAILER.LOG",
+                      ""},
+        MailerLogCase{"BinkleyFirstInAnyCase",
+                      {kRemote},
+                      {{"BINKLEY.LOG", kTinyLog}, {"mailer.log", kRemoteLog}},
+                      4,
+                      "BINKLEY.LOG",
+                      ""},
+        MailerLogCase{"ExactLowerCaseWins",
+                      {kRemote},
+                      {{"BINKLEY.LOG", kRemoteLog}, {"Binkley.log", kRemoteLog}, {"binkley.log", kTinyLog}},
+                      4,
+                      "binkley.log",
+                      ""},
+        MailerLogCase{"ThenByteOrder",
+                      {kRemote},
+                      {{"Binkley.log", kRemoteLog}, {"BINKLEY.LOG", kTinyLog}, {"bINKLEY.LOG", kRemoteLog}},
+                      4,
+                      "BINKLEY.LOG",
+                      ""},
+        MailerLogCase{
+            "OnlyWholeNames",
+            {kRemote},
+            {{"binkley.log.old", kRemoteLog}, {"old.binkley.log", kRemoteLog}, {"max.log", kTinyLog}},
+            4,
+            "max.log",
+            ""},
+        MailerLogCase{
+            "NoneFound", {kRemote}, {{"binkley.txt", kRemoteLog}}, 2, "NotFound.Log", kBanner + kNoMailerLog},
+        // Argument 2.
+        MailerLogCase{"NamedAsArgumentTwo",
+                      {kRemote, "other.log"},
+                      {{"binkley.log", kRemoteLog}, {"other.log", kTinyLog}},
+                      4,
+                      "other.log",
+                      ""},
+        MailerLogCase{"NamedThenQ",
+                      {kRemote, "other.log", "/q"},
+                      {{"binkley.log", kRemoteLog}, {"other.log", kTinyLog}},
+                      4,
+                      "other.log",
+                      "",
+                      true},
+        MailerLogCase{"NamedCaseKept", {kRemote, "Other.LOG"}, {{"Other.LOG", kTinyLog}}, 4, "Other.LOG", ""},
+        MailerLogCase{"NamedMissing",
+                      {kRemote, "Logs/Binkley.LOG"},
+                      {{"binkley.log", kTinyLog}},
+                      2,
+                      "Logs/Binkley.LOG",
+                      kBanner + "Can't open Logs/Binkley.LOG.. (2)\n"},
+        MailerLogCase{
+            "FileNamedLikeQ", {kRemote, "-q"}, {{"binkley.log", kRemoteLog}, {"-q", kTinyLog}}, 4, "-q", ""},
         MailerLogCase{"FileNamedLikeS", {kRemote, "-s.log"}, {{"-s.log", kTinyLog}}, 4, "-s.log", ""},
-        MailerLogCase{"QWhenNoSuchFile", {kRemote, "-q"}, {{"binkley.log", kTinyLog}}, 4, "binkley.log", "", true},
-        MailerLogCase{"MistypedPathReadsAsASwitch", {kRemote, "/srv/fido/binkley.log"},
-                      {{"binkley.log", kTinyLog}}, 4, "binkley.log", ""},
-        MailerLogCase{"MistypedPathNoDefault", {kRemote, "/srv/fido/binkley.log"}, {}, 2, "NotFound.Log",
+        MailerLogCase{
+            "QWhenNoSuchFile", {kRemote, "-q"}, {{"binkley.log", kTinyLog}}, 4, "binkley.log", "", true},
+        MailerLogCase{"MistypedPathReadsAsASwitch",
+                      {kRemote, "/srv/fido/binkley.log"},
+                      {{"binkley.log", kTinyLog}},
+                      4,
+                      "binkley.log",
+                      ""},
+        MailerLogCase{"MistypedPathNoDefault",
+                      {kRemote, "/srv/fido/binkley.log"},
+                      {},
+                      2,
+                      "NotFound.Log",
                       kBanner + kNoMailerLog},
-        MailerLogCase{"UnknownSwitchIsTheName", {kRemote, "/zlog"}, {{"binkley.log", kTinyLog}}, 2, "/zlog",
+        MailerLogCase{"UnknownSwitchIsTheName",
+                      {kRemote, "/zlog"},
+                      {{"binkley.log", kTinyLog}},
+                      2,
+                      "/zlog",
                       kBanner + "Can't open /zlog.. (2)\n"},
-        MailerLogCase{"UnknownDashSwitchIsTheName", {kRemote, "-Z/x"}, {{"binkley.log", kTinyLog}}, 2, "-Z/x",
+        MailerLogCase{"UnknownDashSwitchIsTheName",
+                      {kRemote, "-Z/x"},
+                      {{"binkley.log", kTinyLog}},
+                      2,
+                      "-Z/x",
                       kBanner + "Can't open -Z/x.. (2)\n"},
-        MailerLogCase{"QThenAFileName", {kRemote, "/q", "other.log"}, {{"binkley.log", kTinyLog},
-                                                                      {"other.log", kRemoteLog}}, 4, "binkley.log",
-                      "", true},
-        MailerLogCase{"QThenAMissingFileName", {kRemote, "/q", "nosuch.log"}, {{"binkley.log", kTinyLog}}, 4,
-                      "binkley.log", "", true}),
+        MailerLogCase{"QThenAFileName",
+                      {kRemote, "/q", "other.log"},
+                      {{"binkley.log", kTinyLog}, {"other.log", kRemoteLog}},
+                      4,
+                      "binkley.log",
+                      "",
+                      true},
+        MailerLogCase{"QThenAMissingFileName",
+                      {kRemote, "/q", "nosuch.log"},
+                      {{"binkley.log", kTinyLog}},
+                      4,
+                      "binkley.log",
+                      "",
+                      true}),
     [](const testing::TestParamInfo<MailerLogCase>& param) { return param.param.name; });
 
 TEST(MailerLogDiscovery, FirstRegularFileWhenNoExactName) {
@@ -769,8 +945,9 @@ TEST(CommandLine, LongNamesAreUsedWhole) {
   std::string remote = std::string(100, 'R') + "_" + std::string(100, 'r');
   Outcome longRemote = RunMerol({{remote, "binkley.log", "/Lx.log"}, kTinyFiles});
   EXPECT_EQ(longRemote.status, 4);
-  EXPECT_NE(longRemote.out.find("Couldn't find " + std::string(100, 'R') + " " + std::string(100, 'r') + "\n"),
-            std::string::npos)
+  EXPECT_NE(
+      longRemote.out.find("Couldn't find " + std::string(100, 'R') + " " + std::string(100, 'r') + "\n"),
+      std::string::npos)
       << longRemote.out;
 }
 
@@ -790,8 +967,9 @@ TEST(MailerLogDiscovery, CantOpenShowsTheStoredName) {
   Outcome outcome = RunMerol(run);
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.out, kBanner + "Can't open mailer.log.. (2)\n");
-  EXPECT_EQ(outcome.Log("activity.txt"),
-            "\nMerol 0.C - " + std::string(kStamp) + "\n! Open failed on mailer.log (2)\n^ End Merol " + kStamp + "\n");
+  EXPECT_EQ(outcome.Log("activity.txt"), "\nMerol 0.C - " + std::string(kStamp) +
+                                             "\n! Open failed on mailer.log (2)\n^ End Merol " + kStamp +
+                                             "\n");
 }
 
 }  // namespace

@@ -57,16 +57,21 @@ INSTANTIATE_TEST_SUITE_P(
     EmptyValue, Refused,
     testing::Values(
         RefusedCase{"Delimiter", {"1:2/3", "/@"}, 6, kImproper, "merol: /@ needs a character behind it\n"},
-        RefusedCase{"DelimiterDash", {"1:2/3", "binkley.log", "-@", "/n"}, 6, kImproper,
+        RefusedCase{"DelimiterDash",
+                    {"1:2/3", "binkley.log", "-@", "/n"},
+                    6,
+                    kImproper,
                     "merol: -@ needs a character behind it\n"},
-        RefusedCase{"Keyword", {"1:2/3", "binkley.log", "/*"}, 6, kImproper, "merol: /* needs a text behind it\n"},
+        RefusedCase{
+            "Keyword", {"1:2/3", "binkley.log", "/*"}, 6, kImproper, "merol: /* needs a text behind it\n"},
         RefusedCase{"End", {"1:2/3", "/e", "/n"}, 6, kImproper, "merol: /e needs a text behind it\n"},
         RefusedCase{"EndAsTyped", {"1:2/3", "-E"}, 6, kImproper, "merol: -E needs a text behind it\n"},
-        RefusedCase{"Stop", {"1:2/3", "binkley.log", "/x"}, 6, kImproper, "merol: /x needs a text behind it\n"},
+        RefusedCase{
+            "Stop", {"1:2/3", "binkley.log", "/x"}, 6, kImproper, "merol: /x needs a text behind it\n"},
         // /q silences the console, not the reason.
         RefusedCase{"UnderQ", {"1:2/3", "/q", "/@"}, 6, "", "merol: /@ needs a character behind it\n"},
-        RefusedCase{"UnderQAfter", {"1:2/3", "binkley.log", "/*", "-Q"}, 6, "",
-                    "merol: /* needs a text behind it\n"},
+        RefusedCase{
+            "UnderQAfter", {"1:2/3", "binkley.log", "/*", "-Q"}, 6, "", "merol: /* needs a text behind it\n"},
         // Refused before /L opens its log: no log is made.
         RefusedCase{"BeforeTheLog", {"1:2/3", "/L", "/x", "/q"}, 6, "", "merol: /x needs a text behind it\n"},
         // Under /b too, where the switch would be dropped: it was still mistyped.
@@ -91,7 +96,10 @@ TEST(BlankRemote, EndsAsAMissingRemote) {
   ASSERT_EQ(none.status, 1);
   ASSERT_EQ(none.err, "");
   ASSERT_EQ(none.out.substr(0, kBanner.size()), kBanner);
-  struct Case { std::vector<std::string> args; std::string out; } cases[] = {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
       {{""}, none.out},
       {{"_"}, none.out},
       {{" "}, none.out},
@@ -148,48 +156,73 @@ TEST_P(Slip, IsToldAndChangesNothingElse) {
   EXPECT_EQ(outcome.files, twin.files);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NoSwitch, Slip,
-    testing::Values(
-        // /n was meant: the clock is set all the same, as DOS did, but the slip is told.
-        SlipCase{"Glued", {"1:2/3", "binkley.log", "/nq"}, {"1:2/3", "binkley.log"},
-                 "merol: /nq is no switch and is ignored: did you mean /n /q?\n"},
-        SlipCase{"GluedTwice", {"1:2/3", "binkley.log", "/nn"}, {"1:2/3", "binkley.log"},
-                 "merol: /nn is no switch and is ignored: did you mean /n?\n"},
-        SlipCase{"GluedDash", {"1:2/3", "binkley.log", "-nq", "/L"}, {"1:2/3", "binkley.log", "/L"},
-                 "merol: -nq is no switch and is ignored: did you mean -n -q?\n"},
-        SlipCase{"GluedBySlash", {"1:2/3", "binkley.log", "/n/q"}, {"1:2/3", "binkley.log"},
-                 "merol: /n/q is no switch and is ignored: did you mean /n /q?\n"},
-        SlipCase{"Trailing", {"1:2/3", "binkley.log", "/q2"}, {"1:2/3", "binkley.log"},
-                 "merol: /q2 is no switch and is ignored\n"},
-        SlipCase{"Long", {"1:2/3", "binkley.log", "--dry-run"}, {"1:2/3", "binkley.log"},
-                 "merol: --dry-run is no switch and is ignored\n"},
-        // /q silences the console, not the slip.
-        SlipCase{"UnderQ", {"1:2/3", "binkley.log", "/q", "/nq"}, {"1:2/3", "binkley.log", "/q"},
-                 "merol: /nq is no switch and is ignored: did you mean /n /q?\n"},
-        SlipCase{"EachOnce", {"1:2/3", "binkley.log", "-q", "/nn", "/dry", "/L"}, {"1:2/3", "binkley.log", "-q", "/L"},
-                 "merol: /nn is no switch and is ignored: did you mean /n?\n"
-                 "merol: /dry is no switch and is ignored\n"},
-        // At argument 2 it names the mailer log; no such file, so the run
-        // ends with 2 as it did.
-        SlipCase{"AsArgumentTwoUnderQ", {"1:2/3", "/q2", "/q"}, {"1:2/3", "nosuch.log", "/q"},
-                 "merol: /q2 is no switch and is taken as the mailer log name\n"
-                 "merol: can't open /q2: No such file or directory\n",
-                 "merol: can't open nosuch.log: No such file or directory\n"}),
-    [](const testing::TestParamInfo<SlipCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(NoSwitch, Slip,
+                         testing::Values(
+                             // /n was meant: the clock is set all the same, as DOS did, but the slip is told.
+                             SlipCase{"Glued",
+                                      {"1:2/3", "binkley.log", "/nq"},
+                                      {"1:2/3", "binkley.log"},
+                                      "merol: /nq is no switch and is ignored: did you mean /n /q?\n"},
+                             SlipCase{"GluedTwice",
+                                      {"1:2/3", "binkley.log", "/nn"},
+                                      {"1:2/3", "binkley.log"},
+                                      "merol: /nn is no switch and is ignored: did you mean /n?\n"},
+                             SlipCase{"GluedDash",
+                                      {"1:2/3", "binkley.log", "-nq", "/L"},
+                                      {"1:2/3", "binkley.log", "/L"},
+                                      "merol: -nq is no switch and is ignored: did you mean -n -q?\n"},
+                             SlipCase{"GluedBySlash",
+                                      {"1:2/3", "binkley.log", "/n/q"},
+                                      {"1:2/3", "binkley.log"},
+                                      "merol: /n/q is no switch and is ignored: did you mean /n /q?\n"},
+                             SlipCase{"Trailing",
+                                      {"1:2/3", "binkley.log", "/q2"},
+                                      {"1:2/3", "binkley.log"},
+                                      "merol: /q2 is no switch and is ignored\n"},
+                             SlipCase{"Long",
+                                      {"1:2/3", "binkley.log", "--dry-run"},
+                                      {"1:2/3", "binkley.log"},
+                                      "merol: --dry-run is no switch and is ignored\n"},
+                             // /q silences the console, not the slip.
+                             SlipCase{"UnderQ",
+                                      {"1:2/3", "binkley.log", "/q", "/nq"},
+                                      {"1:2/3", "binkley.log", "/q"},
+                                      "merol: /nq is no switch and is ignored: did you mean /n /q?\n"},
+                             SlipCase{"EachOnce",
+                                      {"1:2/3", "binkley.log", "-q", "/nn", "/dry", "/L"},
+                                      {"1:2/3", "binkley.log", "-q", "/L"},
+                                      "merol: /nn is no switch and is ignored: did you mean /n?\n"
+                                      "merol: /dry is no switch and is ignored\n"},
+                             // At argument 2 it names the mailer log; no such file, so the run
+                             // ends with 2 as it did.
+                             SlipCase{"AsArgumentTwoUnderQ",
+                                      {"1:2/3", "/q2", "/q"},
+                                      {"1:2/3", "nosuch.log", "/q"},
+                                      "merol: /q2 is no switch and is taken as the mailer log name\n"
+                                      "merol: can't open /q2: No such file or directory\n",
+                                      "merol: can't open nosuch.log: No such file or directory\n"}),
+                         [](const testing::TestParamInfo<SlipCase>& param) { return param.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Value, Slip,
     testing::Values(
         // The limit reads as 0, as DOS read "/m" alone: the change is refused as it was.
-        SlipCase{"TypedApart", {"1:2/3", "binkley.log", "/m", "30"}, {"1:2/3", "binkley.log", "/m"},
+        SlipCase{"TypedApart",
+                 {"1:2/3", "binkley.log", "/m", "30"},
+                 {"1:2/3", "binkley.log", "/m"},
                  "merol: 30 is ignored: /m takes its value with no blank between (/m30)\n"},
-        SlipCase{"TypedApartUnderQ", {"1:2/3", "/q", "-A", "-3600", "/L"}, {"1:2/3", "/q", "-A", "/L"},
+        SlipCase{"TypedApartUnderQ",
+                 {"1:2/3", "/q", "-A", "-3600", "/L"},
+                 {"1:2/3", "/q", "-A", "/L"},
                  "merol: -3600 is ignored: -A takes its value with no blank between (-A-3600)\n"},
         // It wraps as DOS read it: the limit of 75 lets the change through.
-        SlipCase{"Wraps", {"1:2/3", "binkley.log", "/m4294967371"}, {"1:2/3", "binkley.log", "/m75"},
+        SlipCase{"Wraps",
+                 {"1:2/3", "binkley.log", "/m4294967371"},
+                 {"1:2/3", "binkley.log", "/m75"},
                  "merol: /m4294967371 is out of range and reads as 75\n"},
-        SlipCase{"WrapsToANegativeLimit", {"1:2/3", "/]2147483648", "/q", "/L"}, {"1:2/3", "/]-2147483648", "/q", "/L"},
+        SlipCase{"WrapsToANegativeLimit",
+                 {"1:2/3", "/]2147483648", "/q", "/L"},
+                 {"1:2/3", "/]-2147483648", "/q", "/L"},
                  "merol: /]2147483648 is out of range and reads as -2147483648\n"}),
     [](const testing::TestParamInfo<SlipCase>& param) { return param.param.name; });
 

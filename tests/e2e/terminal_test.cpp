@@ -2,8 +2,8 @@
 // pseudo-terminal, and standard output either the same terminal or a pipe.
 // The pause is only for someone who reads the screen: output that goes
 // elsewhere must never leave the run waiting for a key.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>

@@ -38,11 +38,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int64_t kNow = 1797996753;         // Dec 23 03:32:33 2026 UTC
-constexpr uint32_t kFirstOurs = 0x6b2a0000;  // session k: ours kFirstOurs + k
-constexpr uint32_t kAhead = 75;              // them is ours + 75: the clock moves 76
-constexpr int64_t kRotatedFrom = 10000000;   // sessions written after a truncation
-constexpr size_t kBigLogSessions = 750000;   // 107 MB
+constexpr int64_t kNow = 1797996753;           // Dec 23 03:32:33 2026 UTC
+constexpr uint32_t kFirstOurs = 0x6b2a0000;    // session k: ours kFirstOurs + k
+constexpr uint32_t kAhead = 75;                // them is ours + 75: the clock moves 76
+constexpr int64_t kRotatedFrom = 10000000;     // sessions written after a truncation
+constexpr size_t kBigLogSessions = 750000;     // 107 MB
 constexpr size_t kSharedLogSessions = 400000;  // 57 MB, as the log of the report
 constexpr int kRunsAtOnce = 20;
 constexpr int kRunSeconds = 180;  // a run that takes longer has hung
@@ -50,7 +50,7 @@ constexpr int kRunSeconds = 180;  // a run that takes longer has hung
 constexpr size_t kSmallLogSessions = 30000;  // 4.6 MB: a run takes tens of ms
 constexpr int kRounds = 5;                   // of kRunsAtOnce runs, with a mailer appending
 constexpr int kAppendEveryMilliseconds = 15;
-constexpr int kKillsAcrossARun = 100;        // steps across the time a normal run takes
+constexpr int kKillsAcrossARun = 100;  // steps across the time a normal run takes
 constexpr int kLeastKillStepMicroseconds = 200;
 constexpr int64_t kCorrection = kAhead + 1;  // what applying one session moves the clock
 
@@ -395,7 +395,8 @@ TEST_P(LiveNode, RunsStartedTogetherApplyTheSessionOnce) {
     if (ending.exited && ending.status == 8) ++set;
     if (ending.exited && ending.status == 5) ++nothingNew;
     EXPECT_TRUE(ending.exited && (ending.status == 8 || ending.status == 5))
-        << "run " << i << ": " << ending.Describe() << "\n" << ReadWhole(OutPath(run)) << err;
+        << "run " << i << ": " << ending.Describe() << "\n"
+        << ReadWhole(OutPath(run)) << err;
     EXPECT_EQ(err, "") << "run " << i;
   }
   EXPECT_EQ(set, 1);
@@ -548,8 +549,9 @@ TEST_P(LiveNode, MailerAppendingDuringTheCopy) {
   EXPECT_GE(from, wholeAtStart - 1) << "the search saw less than the log held when the run started";
   EXPECT_LT(from, writer.next) << "a reading beyond what was written";
   EXPECT_EQ(Join(Leftovers(run.dir)), "");
-  Figure(std::string(WayName(dosCopy)) + ": " + std::to_string(appended) + " bytes appended during the run to " +
-         std::to_string(SizeOf(BigLog())) + "; the search saw " + std::to_string(seen.sessions) + " sessions (" +
+  Figure(std::string(WayName(dosCopy)) + ": " + std::to_string(appended) +
+         " bytes appended during the run to " + std::to_string(SizeOf(BigLog())) + "; the search saw " +
+         std::to_string(seen.sessions) + " sessions (" +
          std::to_string(seen.sessions - static_cast<int64_t>(kBigLogSessions)) + " of them appended), " +
          ReadingFigure(run, ending, seen));
   unlink((run.dir + "/binkley.log").c_str());
@@ -607,10 +609,14 @@ TEST_P(LiveNode, LogTruncatedDuringTheCopy) {
 enum class Point { kBeforeTheCopy, kDuringTheCopy, kWaitingForTheLock, kDuringTheSet };
 const char* PointName(Point point) {
   switch (point) {
-    case Point::kBeforeTheCopy: return "before the copy";
-    case Point::kDuringTheCopy: return "during the copy";
-    case Point::kWaitingForTheLock: return "waiting for the lock";
-    case Point::kDuringTheSet: return "during the set";
+    case Point::kBeforeTheCopy:
+      return "before the copy";
+    case Point::kDuringTheCopy:
+      return "during the copy";
+    case Point::kWaitingForTheLock:
+      return "waiting for the lock";
+    case Point::kDuringTheSet:
+      return "during the set";
   }
   return "";
 }
@@ -620,7 +626,8 @@ struct SignalCase {
   const char* name;
   bool toTheGroup;  // as a terminal sends it (and systemd), or to the run alone
 };
-const SignalCase kSignals[] = {{SIGINT, "SIGINT", true}, {SIGTERM, "SIGTERM", false}, {SIGHUP, "SIGHUP", true}};
+const SignalCase kSignals[] = {
+    {SIGINT, "SIGINT", true}, {SIGTERM, "SIGTERM", false}, {SIGHUP, "SIGHUP", true}};
 
 // Brings the run to the point; says what it found there.
 bool ReachPoint(Point point, pid_t child, int number, const std::string& copy, long long logBytes,
@@ -648,7 +655,8 @@ bool ReachPoint(Point point, pid_t child, int number, const std::string& copy, l
       return true;
     case Point::kDuringTheSet:
       // Asleep with the signals held: in the set, widened by the simulation.
-      if (!Await([&] { return SizeOf(copy) < 0 && SignalBitSet(child, "SigBlk", number) && Sleeping(child); }))
+      if (!Await(
+              [&] { return SizeOf(copy) < 0 && SignalBitSet(child, "SigBlk", number) && Sleeping(child); }))
         return false;
       found = "signals held, in the set";
       return true;
@@ -666,7 +674,8 @@ TEST_P(LiveNode, SignalsAtEachPoint) {
   long long logBytes = SizeOf(BigLog());
   int tried = 0;
   for (const SignalCase& signal : kSignals) {
-    for (Point point : {Point::kBeforeTheCopy, Point::kDuringTheCopy, Point::kWaitingForTheLock, Point::kDuringTheSet}) {
+    for (Point point :
+         {Point::kBeforeTheCopy, Point::kDuringTheCopy, Point::kWaitingForTheLock, Point::kDuringTheSet}) {
       std::string name = std::string("signal-") + (dosCopy ? "d-" : "b-") + signal.name + "-" +
                          std::to_string(static_cast<int>(point));
       SCOPED_TRACE(std::string(signal.name) + " " + PointName(point));
@@ -688,7 +697,8 @@ TEST_P(LiveNode, SignalsAtEachPoint) {
       ++tried;
 
       EXPECT_TRUE(!ending.exited && !ending.hung && ending.status == signal.number)
-          << ending.Describe() << "\n" << ReadWhole(OutPath(run)) << ReadWhole(ErrPath(run));
+          << ending.Describe() << "\n"
+          << ReadWhole(OutPath(run)) << ReadWhole(ErrPath(run));
       EXPECT_EQ(ReadWhole(ErrPath(run)), "");
       EXPECT_EQ(Join(Leftovers(run.dir)), "");
       std::string log = ReadWhole(run.dir + "/MEROL.LOG");
@@ -696,16 +706,18 @@ TEST_P(LiveNode, SignalsAtEachPoint) {
       std::vector<std::string> added = Entries(log.substr(std::min(log.size(), earlier.size())));
       bool asAfter = ClockOf(run) == kNow + kAhead + 1 &&
                      ReadWhole(run.dir + "/lastclok.fil") == std::to_string(Them(kBigLogSessions - 1)) &&
-                     log.compare(0, earlier.size(), earlier) == 0 && added.size() == 1 && WholeEntry(added[0]) &&
-                     added[0].find("# ElvlXit status (8)\r\n") != std::string::npos &&
+                     log.compare(0, earlier.size(), earlier) == 0 && added.size() == 1 &&
+                     WholeEntry(added[0]) && added[0].find("# ElvlXit status (8)\r\n") != std::string::npos &&
                      log.size() == earlier.size() + added[0].size();
       if (point == Point::kDuringTheSet)
         EXPECT_TRUE(asAfter) << "not as after a whole run; clock " << ClockOf(run) << ", log:\n" << log;
       else
         EXPECT_TRUE(asBefore) << "not as before the run; clock " << ClockOf(run) << ", log:\n" << log;
-      Figure(std::string(WayName(dosCopy)) + ": " + signal.name + (signal.toTheGroup ? " to the group" : "") + " " +
-             PointName(point) + " (" + found + "): " + ending.Describe() + ", " +
-             (asAfter ? "as after a whole run" : asBefore ? "as before the run" : "HALF WRITTEN"));
+      Figure(std::string(WayName(dosCopy)) + ": " + signal.name + (signal.toTheGroup ? " to the group" : "") +
+             " " + PointName(point) + " (" + found + "): " + ending.Describe() + ", " +
+             (asAfter    ? "as after a whole run"
+              : asBefore ? "as before the run"
+                         : "HALF WRITTEN"));
     }
   }
   // A copy program that outlived its run would have written its copy by now.
