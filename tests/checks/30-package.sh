@@ -67,19 +67,7 @@ else
   got=$(confined "$work/root/usr/bin/merol" --version </dev/null) || fail "--version failed"
   [ "$got" = "Merol 0.C (merol $version)" ] || fail "--version says: $got"
 
-  mkdir "$work/run"
-  cp examples/binkley.log "$work/run/"
-  status=0
-  (cd "$work/run" && TZ=UTC0 timeout 30 sh -c '. "$1"; shift; confined "$@"' run \
-     "$top/tests/checks/lib/confine.sh" "$work/root/usr/bin/merol" 2:250/1 binkley.log /n \
-     </dev/null >"$work/out" 2>&1) || status=$?
-  [ "$status" -eq 0 ] || fail "the /n run ended with $status"
-  for line in "Last Merol: 6b2b3c11 / 6b2b3c5c" \
-              "Difference from remote's clock = 75 seconds (more)" \
-              "CMOS clock NOT updated .. NoWrite switch ON"; do
-    grep -qxF "$line" "$work/out" || fail "the /n run does not say: $line"
-  done
-  [ ! -e "$work/run/lastclok.fil" ] || fail "the /n run wrote lastclok.fil"
+  check_example_run 30 "$work/root/usr/bin/merol"
   [ "$failures" -eq 0 ] || cat "$work/out" >&2
 fi
 

@@ -33,3 +33,25 @@ confinement_works() {
   echo "${why:-setpriv cannot drop CAP_SYS_TIME here (it needs CAP_SETPCAP)}" >&2
   return 1
 }
+
+# check_example_run SECONDS COMMAND...: runs COMMAND (the packaged merol, or
+# an emulator and it) confined on a copy of the example log with /n, in
+# $work/run, and calls the caller's fail for each thing it does not say or
+# do as it should. Needs $top, $work and fail from the caller.
+check_example_run() {
+  seconds=$1
+  shift
+  mkdir "$work/run"
+  cp "$top/examples/binkley.log" "$work/run/"
+  status=0
+  (cd "$work/run" && TZ=UTC0 timeout "$seconds" sh -c '. "$1"; shift; confined "$@"' run \
+     "$top/tests/checks/lib/confine.sh" "$@" 2:250/1 binkley.log /n \
+     </dev/null >"$work/out" 2>&1) || status=$?
+  [ "$status" -eq 0 ] || fail "the /n run ended with $status"
+  for line in "Last Merol: 6b2b3c11 / 6b2b3c5c" \
+              "Difference from remote's clock = 75 seconds (more)" \
+              "CMOS clock NOT updated .. NoWrite switch ON"; do
+    grep -qxF "$line" "$work/out" || fail "the /n run does not say: $line"
+  done
+  [ ! -e "$work/run/lastclok.fil" ] || fail "the /n run wrote lastclok.fil"
+}
