@@ -40,9 +40,9 @@ bool RefuseForTimeService(SetOutcome& outcome) {
 // The record is in place and durable before the clock moves: a run killed
 // at any instant then loses at most one correction and never applies one
 // twice. Without it the clock is not set.
-RunEnd RecordBeforeSet(int32_t them, const Output& out) {
+RunEnd RecordBeforeSet(int32_t them, const LastUpdate& previous, const Output& out) {
   std::string reason;
-  if (WriteLastUpdate(them, &reason)) return std::nullopt;
+  if (WriteLastUpdate(them, previous, &reason)) return std::nullopt;
   TellFailure(Format("merol: can't write %s: %s\n", kLastUpdateFile, reason.c_str()));
   return FailOnFile(out, FileStep::kWrite, kLastUpdateFile);
 }
@@ -61,7 +61,7 @@ void RefuseSet(int error, const LastUpdate& previous, SetOutcome& outcome) {
 RunEnd SetClock(int32_t them, const Adjustment& adjustment, const LastUpdate& previous, const Output& out,
                 SetOutcome& outcome) {
   if (!adjustment.update || RefuseForTimeService(outcome)) return std::nullopt;
-  if (RunEnd end = RecordBeforeSet(them, out)) return end;
+  if (RunEnd end = RecordBeforeSet(them, previous, out)) return end;
   int error = 0;
   if (PlatformSetClock(SystemTimeOf(adjustment.newTime), &error))
     outcome.errorlevel = kClockSet;

@@ -86,8 +86,9 @@ bool Fail(int error, std::string* reason) {
 }
 
 // A new file beside the record, synced, renamed over it, and the directory
-// synced: the rename is the one step that changes the record.
-bool ReplaceRecord(const std::string& contents, std::string* reason) {
+// synced: the rename is the one step that changes the record. *renamed
+// tells whether it was taken.
+bool ReplaceRecord(const std::string& contents, std::string* reason, bool* renamed = nullptr) {
   char temporary[sizeof kTemporaryRecord];
   std::memcpy(temporary, kTemporaryRecord, sizeof temporary);
   int fd = mkstemp(temporary);
@@ -105,6 +106,7 @@ bool ReplaceRecord(const std::string& contents, std::string* reason) {
     error = errno;
   }
   if (!ok) unlink(temporary);
+  if (renamed) *renamed = ok;
   ForgetOnEndingSignal(signalSlot);
   if (ok && !PlatformSyncDirectory(".")) return Fail(errno, reason);
   return ok || Fail(error, reason);
@@ -130,14 +132,18 @@ RunEnd EndIfApplied(int32_t them, const LastUpdate& last, const CommandLine& lin
   return 5;
 }
 
-bool WriteLastUpdate(int32_t them, std::string* reason) {
-  return ReplaceRecord(Format("%d", static_cast<int>(them)), reason);
-}
-
 bool RestoreLastUpdate(const LastUpdate& previous, std::string* reason) {
   if (previous.exists) return ReplaceRecord(previous.contents, reason);
   if (unlink(kLastUpdateFile) != 0 && errno != ENOENT) return Fail(errno, reason);
   return PlatformSyncDirectory(".") || Fail(errno, reason);
+}
+
+bool WriteLastUpdate(int32_t them, const LastUpdate& previous, std::string* reason) {
+  bool renamed = false;
+  if (ReplaceRecord(Format("%d", static_cast<int>(them)), reason, &renamed)) return true;
+  std::string ignored;  // the first reason is the one told
+  if (renamed) RestoreLastUpdate(previous, &ignored);
+  return false;
 }
 
 void RemoveLeftTemporaryRecords() {

@@ -35,8 +35,9 @@ LastUpdate ParseLastUpdate(std::string_view contents);
 // Replaces the record atomically and durably, before the clock is set: a
 // crash or a full disk leaves the old record or the new one, and a kill
 // after the set never finds the old one. Returns false with the system's
-// reason.
-bool WriteLastUpdate(int32_t them, std::string* reason);
+// reason; a new record renamed into place but not made durable is taken
+// back to `previous`, so that the session still counts as not applied.
+bool WriteLastUpdate(int32_t them, const LastUpdate& previous, std::string* reason);
 
 // After a set the system refused: the record as the run found it, or none
 // where there was none.

@@ -116,7 +116,15 @@ bool PlatformSyncFile(int fd) {
   return fsync(fd) == 0;
 }
 
-bool PlatformSyncDirectory(const char* directory) { return SyncDirectoryWith(directory, PlatformSyncFile); }
+// MEROL_SIM_DIRSYNC_ERRNO=n: only the sync of a directory fails, after the
+// rename it was to make durable.
+bool PlatformSyncDirectory(const char* directory) {
+  if (const char* failure = Setting("MEROL_SIM_DIRSYNC_ERRNO")) {
+    errno = std::atoi(failure);
+    return false;
+  }
+  return SyncDirectoryWith(directory, PlatformSyncFile);
+}
 
 uint64_t PlatformFreeBytes() {
   const char* figure = Setting("MEROL_SIM_FREE_BYTES");

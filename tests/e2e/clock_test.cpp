@@ -783,6 +783,27 @@ TEST(ClockUpdate, RecordThatCannotBeWrittenStopsTheSet) {
   EXPECT_EQ(out.entries, (std::vector<std::string>{"MEROL.LOG", "binkley.log"}));
 }
 
+// A record renamed into place that its directory's sync cannot make durable
+// is taken back: the session still counts as not applied, and the clock stays.
+TEST(ClockUpdate, RecordNotDurableIsTakenBack) {
+  for (bool before : {true, false}) {
+    SCOPED_TRACE(before ? "with a record before" : "without one");
+    Invocation invocation;
+    invocation.args = {"1:2/3", "/q"};
+    invocation.files["binkley.log"] = MailerLog(1797996700, 1797996775);
+    if (before) invocation.files["lastclok.fil"] = "1797990000";
+    invocation.env["MEROL_SIM_DIRSYNC_ERRNO"] = "5";
+    Outcome out = RunMerol(invocation);
+    EXPECT_EQ(out.status, 2);
+    EXPECT_EQ(out.err, "merol: can't write lastclok.fil: Input/output error\n");
+    EXPECT_EQ(out.clock, kNow);
+    EXPECT_EQ(out.Has("lastclok.fil"), before);
+    if (before) {
+      EXPECT_EQ(out.File("lastclok.fil"), "1797990000");
+    }
+  }
+}
+
 // The same when the system refuses the rename: another user's record in a
 // sticky directory of theirs, and the run without the right to override it.
 TEST(ClockUpdate, RecordThatCannotBeReplacedStopsTheSet) {
