@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "links/fido_address.h"
@@ -43,6 +44,7 @@ struct LinkHistory {
   uint64_t windowPruneAt = kWindowPruneMin;  // the window's size that triggers the next pruning
   std::vector<SequencedReading> plot;        // every plotStride-th reading, the first included
   uint64_t plotStride = 1;
+  std::string noReadingReason;  // binkd logs: why its latest session gave no reading
 };
 
 void CountSession(LinkHistory& history);

@@ -37,8 +37,9 @@ const char* NoReadingReason(bool binkd) {
 }
 
 std::string WithoutReadingObject(const LinkHistory& history, bool binkd) {
+  const std::string& reason = history.noReadingReason;
   return Object({Field("address", JsonString(history.remote.text)), Field("readings", "0"),
-                 Field("reason", JsonString(NoReadingReason(binkd)))});
+                 Field("reason", JsonString(reason.empty() ? NoReadingReason(binkd) : reason))});
 }
 
 // Every remote with a session or a reading, in address order: the table's

@@ -30,6 +30,7 @@ LinksLogRead ReadLinksLog(const std::string& name, bool binkd) {
   }
   int fd = log.fd;
   LinksScan scan = StartLinksScan(binkd);
+  scan.logName = name;
   // A later pass reads what the first one read: a mailer writing on meanwhile
   // changes nothing.
   uint64_t limit = UINT64_MAX;

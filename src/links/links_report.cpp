@@ -255,13 +255,19 @@ std::string FormatLinksReport(const LinksReport& report) {
 }
 
 std::string WithoutReadingText(const std::vector<LinkHistory>& histories) {
-  std::vector<const FidoAddress*> remotes;
+  std::vector<const LinkHistory*> remotes;
   for (const LinkHistory& history : histories)
-    if (history.sessionCount > 0 && history.readingCount == 0) remotes.push_back(&history.remote);
+    if (history.sessionCount > 0 && history.readingCount == 0) remotes.push_back(&history);
   if (remotes.empty()) return "";
-  std::stable_sort(remotes.begin(), remotes.end(),
-                   [](const FidoAddress* a, const FidoAddress* b) { return AddressBefore(*a, *b); });
+  std::stable_sort(remotes.begin(), remotes.end(), [](const LinkHistory* a, const LinkHistory* b) {
+    return AddressBefore(a->remote, b->remote);
+  });
   std::string text = "sessions without a reading:";
-  for (size_t i = 0; i < remotes.size(); ++i) text += (i == 0 ? " " : ", ") + remotes[i]->text;
-  return text + "\n";
+  for (size_t i = 0; i < remotes.size(); ++i) text += (i == 0 ? " " : ", ") + remotes[i]->remote.text;
+  text += "\n";
+  // binkd logs: each remote's reason, as a run names it.
+  for (const LinkHistory* remote : remotes)
+    if (!remote->noReadingReason.empty())
+      text += "  " + remote->remote.text + ": " + remote->noReadingReason + "\n";
+  return text;
 }

@@ -80,4 +80,6 @@ std::string FormatLinksReport(const LinksReport& report);
 
 // "sessions without a reading: 1:234/7, 2:250/3\n", in address order: the
 // remotes a run finds sessions with but no reading in; empty when none.
+// Under /b a line for each follows with its reason ("  2:5020/7: the
+// session was not password protected\n").
 std::string WithoutReadingText(const std::vector<LinkHistory>& histories);

@@ -397,7 +397,10 @@ void TakeEndedSessions(LinksScan& scan) {
       size_t index = 0;
       if (!BinkdRemote(scan, address, index)) continue;
       CountSession(scan.histories[index]);
-      if (givesReading) AddLinkReading(scan, index, reading, session.timeLine);
+      if (givesReading)
+        AddLinkReading(scan, index, reading, session.timeLine);
+      else
+        scan.histories[index].noReadingReason = NoReadingReason(session, address, scan.logName);
     }
   }
 }

@@ -117,6 +117,7 @@ struct BinkdPass {
 
 struct LinksScan {
   bool binkd = false;
+  std::string logName = kBinkdMailerLog;  // as the reasons name it
   int pass = 1;
   std::vector<LinkHistory> histories;
   int64_t newestOurs = 0;  // of the readings added so far

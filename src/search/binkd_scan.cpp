@@ -55,14 +55,40 @@ void NameAddress(BinkdSession& session, const ScanTargets& targets, std::string_
     session.named.emplace_back(address);
 }
 
+// The senders that send their UTC clock's digits labelled with the local
+// offset, so that their TIME is wrong by that offset unless it is +0000.
+// Argus's RFCDateStr (SRC/xBase.pas, Argus 3.210) appends the bias to the
+// fields of GetSystemTime; Taurus keeps that xBase.pas (src/xBase.pas).
+// Radius, of the same family, sends its local clock and is read as it is.
+const char* const kWrongZoneSenders[] = {"Argus", "Taurus"};
+
+// "VER Argus/3.210 binkp/1.0": the sender is the name before its version.
+const char* WrongZoneSender(std::string_view version) {
+  std::string_view name = version.substr(0, version.find_first_of("/ "));
+  for (const char* sender : kWrongZoneSenders)
+    if (EqualsIgnoringCase(name, sender)) return sender;
+  return nullptr;
+}
+
+// A wrong-zone sender's TIME is no reading, unless its zone is +0000, where
+// the digits are right either way.
+void RefuseWrongZone(BinkdSession& session) {
+  if (!session.wrongZone || !session.timeRead || session.timeZoneEast == 0) return;
+  session.timeRead = false;
+  session.timeRefusal = std::string(session.wrongZone) + " sends its TIME with a wrong zone";
+  session.refusalLine = session.timeLine;
+}
+
 // Every session with the remote counts; of the trusted ones the run takes
 // the one whose TIME line came last, and tells of a later unusable one.
 void EndSession(BinkdScan& scan, std::map<std::string, BinkdSession, std::less<>>::iterator at, bool ok) {
   BinkdSession& session = at->second;
   session.endedOk = ok;
+  RefuseWrongZone(session);
   size_t index = session.firstName;
   if (index != std::string::npos) {
     ++scan.sessionCount;
+    scan.latest = BinkdChoice{index, session};
     bool trusted = IsTrustedSession(session);
     if (trusted && session.timeRead && (!scan.last || session.timeLine > scan.last->session.timeLine))
       scan.last = BinkdChoice{index, session};
@@ -122,6 +148,7 @@ void ReadTime(BinkdSession& session, const BinkdLine& line, std::string_view tex
   session.timeRead = true;
   session.ours = ours;
   session.them = them.seconds;
+  session.timeZoneEast = them.zoneEastSeconds;
   session.timeLine = lineNumber;
 }
 
@@ -187,6 +214,21 @@ bool IsTrustedSession(const BinkdSession& session) { return session.endedOk && s
 
 bool GivesReading(const BinkdSession& session) { return IsTrustedSession(session) && session.timeRead; }
 
+std::string NoReadingReason(const BinkdSession& session, std::string_view remote, std::string_view logName) {
+  if (!session.connected) return "no session with " + std::string(remote) + " in " + std::string(logName);
+  if (!session.endedOk) return "the session did not end OK";
+  if (!session.passwordProtected) return "the session was not password protected";
+  if (session.timeRead) return "";
+  if (!session.timeRefusal.empty()) return "TIME not used: " + session.timeRefusal;
+  return "no TIME line in the session (binkd logs TIME at loglevel 3 or more)";
+}
+
+std::string UntoldNoReadingReason(const BinkdSession& session, std::string_view remote,
+                                  std::string_view logName) {
+  if (IsTrustedSession(session) && !session.timeRefusal.empty()) return "";
+  return NoReadingReason(session, remote, logName);
+}
+
 ExchangeReading ReadingOfSession(const BinkdSession& session, int32_t addSeconds, int32_t subtractSeconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%08" PRIx32 " / %08" PRIx32, static_cast<uint32_t>(session.ours),
@@ -224,6 +266,8 @@ void ScanLine(BinkdScan& scan, const ScanTargets& targets, std::string_view whol
     session.passwordProtected = true;
   else if (StartsWith(text, "TIME "))
     ReadTime(session, line, text.substr(5), scan.lineCount);
+  else if (StartsWith(text, "VER "))
+    session.wrongZone = WrongZoneSender(text.substr(4));
   else if (StartsWith(text, "done ("))
     ReadDone(scan, targets, at, text.substr(6));
 }

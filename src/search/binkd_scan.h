@@ -53,6 +53,8 @@ struct BinkdSession {
   uint64_t timeLine = 0;    // the line number of its TIME line
   std::string timeRefusal;  // why its latest TIME text was not usable
   uint64_t refusalLine = 0;
+  int32_t timeZoneEast = 0;              // the zone its usable TIME text named
+  const char* wrongZone = nullptr;       // its VER names a sender whose TIME has a wrong zone
   bool endedOk = false;                  // its done line said OK
   size_t firstName = std::string::npos;  // the first of the names that it named; npos: none
   // The addresses its lines named, as written, each once: for the links
@@ -64,6 +66,12 @@ struct BinkdSession {
 bool IsTrustedSession(const BinkdSession& session);
 // A trusted session with a usable TIME line.
 bool GivesReading(const BinkdSession& session);
+// Why a session with the remote gives no reading, in the words a run and
+// the links report tell it: empty when it gives one.
+std::string NoReadingReason(const BinkdSession& session, std::string_view remote, std::string_view logName);
+// The same, but empty also where the run's line on an unusable TIME says it.
+std::string UntoldNoReadingReason(const BinkdSession& session, std::string_view remote,
+                                  std::string_view logName);
 // The session's two clocks through the same text as a DOS log's exchange
 // line, with the offsets.
 ExchangeReading ReadingOfSession(const BinkdSession& session, int32_t addSeconds, int32_t subtractSeconds);
@@ -84,6 +92,7 @@ struct BinkdScan {
   uint64_t sessionCount = 0;           // sessions with the remote
   std::optional<BinkdChoice> last;     // trusted, with a usable TIME line
   std::optional<BinkdChoice> refused;  // trusted, its latest TIME text not usable
+  std::optional<BinkdChoice> latest;   // the last to end of those with the remote
   std::string pending;                 // a line begun in one block and ended in the next
 };
 

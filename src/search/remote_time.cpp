@@ -136,12 +136,18 @@ bool ReadTimeOfDay(Reader& r, DateTimeFields& f) {
   return true;
 }
 
-// "+hhmm" or "-hhmm", the sign at the reader.
+// "+hhmm" or "-hhmm", the sign at the reader. qico writes the minutes of
+// its offset as seconds, "+hhssss" (+051800 for +05:30): six digits read so
+// when the seconds make whole minutes.
 bool ReadZoneOffset(Reader& r, DateTimeFields& f) {
   bool west = r.text[r.at++] == '-';
   std::string_view digits = Run(r, IsDigit);
-  if (digits.size() != 4) return Fail(r, "zone offset is malformed");
+  if (digits.size() != 4 && digits.size() != 6) return Fail(r, "zone offset is malformed");
   int hours = ValueOf(digits.substr(0, 2)), minutes = ValueOf(digits.substr(2));
+  if (digits.size() == 6) {
+    if (minutes % 60 != 0) return Fail(r, "zone offset is malformed");
+    minutes /= 60;
+  }
   if (hours > 23 || minutes > 59) return Fail(r, "zone offset is out of range");
   // -0000 marks a local time whose zone the sender does not know.
   if (west && hours == 0 && minutes == 0) return Fail(r, "zone -0000 is unknown");
@@ -240,5 +246,6 @@ bool ReadRemoteTime(std::string_view text, RemoteTime& time, std::string* reason
   if (!ReadDateTime(text, fields, reason)) return false;
   time.seconds = SecondsSince1970(fields);
   time.year = fields.year;
+  time.zoneEastSeconds = fields.zoneEastSeconds;
   return true;
 }

@@ -41,5 +41,6 @@ bool DateExists(int64_t year, int month, int day);
 struct RemoteTime {
   int64_t seconds = 0;  // since 1970
   int year = 0;         // as the remote wrote it
+  int32_t zoneEastSeconds = 0;
 };
 bool ReadRemoteTime(std::string_view text, RemoteTime& time, std::string* reason = nullptr);

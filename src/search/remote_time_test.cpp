@@ -90,6 +90,28 @@ TEST(ReadDateTime, ZoneNamesWithTheirOffsets) {
   for (const Accepted& c : cases) ExpectAccepted(c);
 }
 
+// qico writes the minutes of its offset as seconds: +051800 is +05:30.
+TEST(ReadDateTime, OffsetMinutesWrittenAsSeconds) {
+  const Accepted cases[] = {
+      {"Wed, 23 Dec 2026 14:58:33 +051800", kRemote, "Wed, 23 Dec 2026 14:58:33 +0530"},
+      {"Wed, 23 Dec 2026 03:58:33 -051800", kRemote, "Wed, 23 Dec 2026 03:58:33 -0530"},
+      {"Wed, 23 Dec 2026 15:13:33 +052700", kRemote, "Wed, 23 Dec 2026 15:13:33 +0545"},
+      {"Wed, 23 Dec 2026 10:28:33 +010000", kRemote, "Wed, 23 Dec 2026 10:28:33 +0100"},
+      {"Wed, 23 Dec 2026 09:28:33 +000000", kRemote, "Wed, 23 Dec 2026 09:28:33 +0000"},
+      {"Wed, 23 Dec 2026 09:29:33 +000060", kRemote, "Wed, 23 Dec 2026 09:29:33 +0001"},
+  };
+  for (const Accepted& c : cases) ExpectAccepted(c);
+  const Refused refused[] = {
+      {"Wed, 23 Dec 2026 14:58:33 +051830", "zone offset is malformed"},     // not whole minutes
+      {"Wed, 23 Dec 2026 14:58:33 +053600", "zone offset is out of range"},  // 60 minutes
+      {"Wed, 23 Dec 2026 14:58:33 +240000", "zone offset is out of range"},
+      {"Wed, 23 Dec 2026 09:28:33 -000000", "zone -0000 is unknown"},
+      {"Wed, 23 Dec 2026 14:58:33 +05180", "zone offset is malformed"},
+      {"Wed, 23 Dec 2026 14:58:33 +0518000", "zone offset is malformed"},
+  };
+  for (const Refused& c : refused) ExpectRefused(c);
+}
+
 TEST(ReadDateTime, BlanksAndComments) {
   const Accepted cases[] = {
       {"Wed,\t23\tDec\t2026\t09:28:33\t+0000", kRemote, "Wed, 23 Dec 2026 09:28:33 +0000"},

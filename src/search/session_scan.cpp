@@ -43,6 +43,8 @@ bool StartsSession(const DosScan& scan, std::string_view line) {
 void EnterSession(DosScan& scan, const ScanTargets& targets, std::string_view line) {
   ++scan.found.sessionCount;
   scan.inSession = true;
+  BinkdLine binkdLine;
+  if (!scan.binkdShaped) scan.binkdShaped = ReadBinkdLine(line, binkdLine);
   if (!targets.nameMatched) return;
   for (const std::string& name : targets.names)
     if (ContainsText(line, name)) {

@@ -21,7 +21,8 @@ struct DosScan {
   std::vector<std::string> startTexts;  // the names, distinct, to find starts fast
   bool inSession = false;
   LinePieces pieces;
-  ScanOutcome found;  // so far; lines are counted only until a session is found
+  ScanOutcome found;         // so far; lines are counted only until a session is found
+  bool binkdShaped = false;  // a session started on a line of binkd's shape
 };
 
 DosScan StartDosScan(const ScanTargets& targets);

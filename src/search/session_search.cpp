@@ -1,6 +1,7 @@
 #include "search/session_search.h"
 
 #include <cinttypes>
+#include <variant>
 
 #include "base/format.h"
 #include "report/activity_log.h"
@@ -51,6 +52,21 @@ void WarnOfUnusedTime(const ScanOutcome& outcome, const Output& out) {
                    outcome.unusedTimeBecause.c_str()));
 }
 
+// Under /b, why the latest session with the remote gave nothing; without
+// it, that the log looks like binkd's.
+void WarnOfNoReading(const SessionScan& scan, const CommandLine& line, const Output& out) {
+  if (scan.outcome.readingFound || scan.outcome.sessionCount == 0) return;
+  if (const DosScan* dos = std::get_if<DosScan>(&scan.scan)) {
+    if (dos->binkdShaped) Warn(out, "merol: this looks like a binkd log: add /b\n");
+    return;
+  }
+  const BinkdScan& binkd = std::get<BinkdScan>(scan.scan);
+  if (!binkd.latest) return;
+  const std::string& remote = scan.targets.names[binkd.latest->index];
+  std::string reason = UntoldNoReadingReason(binkd.latest->session, remote, line.mailerLogName);
+  if (!reason.empty()) Warn(out, Format("merol: no reading from %s: %s\n", remote.c_str(), reason.c_str()));
+}
+
 }  // namespace
 
 void WriteOpeningRecords(const CommandLine& line, const Output& out) {
@@ -68,6 +84,7 @@ SearchFound EndSessionSearch(SessionScan& scan, const CommandLine& line, const O
   FinishScan(scan);
   const ScanOutcome& outcome = scan.outcome;
   WarnOfUnusedTime(outcome, out);
+  WarnOfNoReading(scan, line, out);
   SearchFound found;
   if (outcome.sessionCount == 0)
     found.end = EndNoSession(line, out, outcome);

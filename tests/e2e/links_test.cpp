@@ -301,7 +301,9 @@ const std::string kBinkdReport =
     "\n"
     "consensus: +75 s, the median of the last offsets of 5 remotes read within 7 days of 2026-12-23 03:05\n"
     "best to name: 2:5020/2 (2 readings within those 7 days)\n"
-    "sessions without a reading: 2:5020/7, 2:5020/8\n";
+    "sessions without a reading: 2:5020/7, 2:5020/8\n"
+    "  2:5020/7: the session was not password protected\n"
+    "  2:5020/8: the session did not end OK\n";
 
 }  // namespace
 
@@ -513,10 +515,13 @@ TEST(LinksJson, BinkdNoConsensusAndNoReading) {
   JsonValue document = ReadJson(o);
   EXPECT_TRUE(document["binkd"].flag);
   ExpectTheTablesFigures(document, kBinkdReport, "+00:00");
-  for (const JsonValue& remote : document["remotes"].items) {
-    if (remote["readings"].text != "0") continue;
-    EXPECT_EQ(remote["reason"].text, "no password-protected session that ended OK with a usable TIME line");
-  }
+  // Each remote without a reading has its reason, in the table's words.
+  std::map<std::string, std::string> reasons;
+  for (const JsonValue& remote : document["remotes"].items)
+    if (remote["readings"].text == "0") reasons[remote["address"].text] = remote["reason"].text;
+  EXPECT_EQ(reasons,
+            (std::map<std::string, std::string>{{"2:5020/7", "the session was not password protected"},
+                                                {"2:5020/8", "the session did not end OK"}}));
 
   std::string two = Call("2:250/1", "23 Dec 03:05:00", kDec23 + 3 * kHour + 5 * kMinute, 75) +
                     Call("2:250/9", "23 Dec 03:10:00", kDec23 + 3 * kHour + 10 * kMinute, -3600);
