@@ -6,6 +6,7 @@
 // Setting the clock is the clock update's alone (clock/clock_update.cpp).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <vector>
@@ -20,3 +21,30 @@ std::tm LocalTimeOf(int64_t seconds);
 // a rule, two in the hour repeated when daylight saving ends, none in the
 // hour skipped when it begins.
 std::vector<int64_t> SystemTimesOfLocal(const std::tm& local);
+
+// SystemTimesOfLocal's answer, which holds at most two times.
+struct LocalTimes {
+  int count = 0;
+  int64_t at[2] = {0, 0};
+};
+
+// The zone rules asked once per local hour, not per time: an hour whose
+// first and last second lie 3599 seconds apart in each of their readings
+// has no zone change inside, so a time in it is its first second's
+// readings plus the minutes and seconds. An hour with a change inside is
+// asked at each time. A log's times come in order, so a few hours kept
+// by their place in a small table serve it.
+struct LocalHourCache {
+  struct Hour {
+    bool filled = false;
+    int64_t key = 0;  // hours since 1970 of the local date and hour
+    bool uniform = false;
+    LocalTimes first;
+  };
+  std::array<Hour, 64> hours;
+};
+
+// The fields must name a date that exists and a time of day within 0..23,
+// 0..59, 0..59; the month counts from 0 for January.
+LocalTimes TimesOfLocal(LocalHourCache& cache, int64_t year, int month, int day, int hour, int minute,
+                        int second);
