@@ -24,11 +24,34 @@ LocalTimes AskedOnce(int64_t year, int month, int day, int hour, int minute, int
   return times;
 }
 
-bool SameOffsetsAcross(const LocalTimes& first, const LocalTimes& last) {
-  if (first.count != last.count) return false;
+// The readings of a later time of the span, `after` seconds on, lie that
+// far from the first's.
+bool SameOffsets(const LocalTimes& first, const LocalTimes& later, int64_t after) {
+  if (first.count != later.count) return false;
   for (int k = 0; k < first.count; ++k)
-    if (last.at[k] - first.at[k] != 3599) return false;
+    if (later.at[k] - first.at[k] != after) return false;
   return true;
+}
+
+LocalTimes Later(LocalTimes times, int64_t after) {
+  for (int k = 0; k < times.count; ++k) times.at[k] += after;
+  return times;
+}
+
+// Fills the slot of `key` for the span from the given hour, of `hours`
+// hours, unless it holds it already.
+LocalHourCache::Span& SpanAt(LocalHourCache::Span& slot, int64_t key, int64_t year, int month, int day,
+                             int hour, int hours) {
+  if (slot.filled && slot.key == key) return slot;
+  slot.filled = true;
+  slot.key = key;
+  slot.first = AskedOnce(year, month, day, hour, 0, 0);
+  int middle = hours * 1800, lastHour = hour + hours - 1;
+  slot.uniform =
+      SameOffsets(slot.first, AskedOnce(year, month, day, hour + middle / 3600, middle % 3600 / 60, 0),
+                  middle) &&
+      SameOffsets(slot.first, AskedOnce(year, month, day, lastHour, 59, 59), hours * 3600 - 1);
+  return slot;
 }
 
 }  // namespace
@@ -45,16 +68,13 @@ std::vector<int64_t> SystemTimesOfLocal(const std::tm& local) { return PlatformT
 
 LocalTimes TimesOfLocal(LocalHourCache& cache, int64_t year, int month, int day, int hour, int minute,
                         int second) {
-  int64_t key = DaysSince1970(year, month, day) * 24 + hour;
-  LocalHourCache::Hour& slot = cache.hours[static_cast<uint64_t>(key) % cache.hours.size()];
-  if (!slot.filled || slot.key != key) {
-    slot.filled = true;
-    slot.key = key;
-    slot.first = AskedOnce(year, month, day, hour, 0, 0);
-    slot.uniform = SameOffsetsAcross(slot.first, AskedOnce(year, month, day, hour, 59, 59));
-  }
-  if (!slot.uniform) return AskedOnce(year, month, day, hour, minute, second);
-  LocalTimes times = slot.first;
-  for (int k = 0; k < times.count; ++k) times.at[k] += minute * 60 + second;
-  return times;
+  int64_t days = DaysSince1970(year, month, day);
+  LocalHourCache::Span& whole =
+      SpanAt(cache.days[static_cast<uint64_t>(days) % cache.days.size()], days, year, month, day, 0, 24);
+  if (whole.uniform) return Later(whole.first, hour * 3600 + minute * 60 + second);
+  int64_t hours = days * 24 + hour;
+  LocalHourCache::Span& part = SpanAt(cache.hours[static_cast<uint64_t>(hours) % cache.hours.size()], hours,
+                                      year, month, day, hour, 1);
+  if (part.uniform) return Later(part.first, minute * 60 + second);
+  return AskedOnce(year, month, day, hour, minute, second);
 }

@@ -28,20 +28,22 @@ struct LocalTimes {
   int64_t at[2] = {0, 0};
 };
 
-// The zone rules asked once per local hour, not per time: an hour whose
-// first and last second lie 3599 seconds apart in each of their readings
-// has no zone change inside, so a time in it is its first second's
-// readings plus the minutes and seconds. An hour with a change inside is
-// asked at each time. A log's times come in order, so a few hours kept
-// by their place in a small table serve it.
+// The zone rules asked once per local day, or per hour on a day with a
+// zone change: a day or an hour whose first, middle and last second lie
+// as far apart in each of their readings as in a day without a change has
+// no change inside, so a time in it is its first second's readings plus
+// the time since. An hour with a change inside is asked at each time. A
+// log's times come in order, so a few days and hours kept by their place
+// in small tables serve it.
 struct LocalHourCache {
-  struct Hour {
+  struct Span {
     bool filled = false;
-    int64_t key = 0;  // hours since 1970 of the local date and hour
+    int64_t key = 0;  // days or hours since 1970 of the local date and hour
     bool uniform = false;
     LocalTimes first;
   };
-  std::array<Hour, 64> hours;
+  std::array<Span, 16> days;
+  std::array<Span, 64> hours;
 };
 
 // The fields must name a date that exists and a time of day within 0..23,

@@ -50,21 +50,24 @@ struct Day {
   int month, day;
 };
 
-// Every few seconds of days with zone changes, through one cache: the
-// cached answer is the zone rules' own, in a gap, in a doubled hour, in
-// an hour with a change inside and across New Year.
+// Every few seconds of days with zone changes and of days without: the
+// cached answer is the zone rules' own, in a gap, in a doubled hour, in an
+// hour with a change inside and across New Year.
 TEST(LocalHourCache, AgreesWithTheZoneRulesThroughChangeDays) {
   const Day days[] = {
-      {"Europe/Berlin", 2026, 2, 29},       // 02:00 skipped to 03:00
-      {"Europe/Berlin", 2026, 9, 25},       // 02:00..02:59 doubled
+      {"Europe/Berlin", 2026, 2, 28},      {"Europe/Berlin", 2026, 2, 29},  // 02:00 skipped to 03:00
+      {"Europe/Berlin", 2026, 2, 30},      {"Europe/Berlin", 2026, 9, 25},  // 02:00..02:59 doubled
       {"Australia/Lord_Howe", 2026, 3, 5},  // 02:00 back to 01:30: half an hour doubled
       {"Australia/Lord_Howe", 2026, 9, 4},  // 02:00 on to 02:30: half an hour skipped
       {"America/New_York", 2026, 11, 31},   // into New Year
       {"America/New_York", 2027, 0, 1},    {"UTC0", 2026, 11, 31},
   };
+  LocalHourCache cache;  // one for all, renewed when the zone changes
+  const char* cacheZone = "";
   for (const Day& d : days) {
     InZone zone(d.zone);
-    LocalHourCache cache;
+    if (std::string(cacheZone) != d.zone) cache = LocalHourCache{};
+    cacheZone = d.zone;
     for (int second = 0; second < kSecondsPerDay; second += 7) {
       int h = second / 3600, m = second / 60 % 60, s = second % 60;
       LocalTimes cached = TimesOfLocal(cache, d.year, d.month, d.day, h, m, s);
@@ -108,18 +111,18 @@ TEST(LocalHourCache, GapsAndDoubledTimes) {
   }
 }
 
-// The table keeps hours by their place in it: an hour that takes another's
-// place is asked again, not answered with the other's times.
-TEST(LocalHourCache, HoursSharingAPlace) {
+// The tables keep days by their place: a day that takes another's place
+// is asked again, not answered with the other's times.
+TEST(LocalHourCache, DaysSharingAPlace) {
   InZone zone("Europe/Berlin");
   LocalHourCache cache;
-  const int64_t step = static_cast<int64_t>(cache.hours.size());  // hours
+  const int step = static_cast<int>(cache.days.size());
   LocalTimes early = TimesOfLocal(cache, 2026, 0, 1, 2, 0, 0);
-  LocalTimes later = TimesOfLocal(cache, 2026, 0, 1 + step / 24, 2 + step % 24, 0, 0);
+  LocalTimes later = TimesOfLocal(cache, 2026, 0, 1 + step, 2, 0, 0);
   LocalTimes again = TimesOfLocal(cache, 2026, 0, 1, 2, 0, 0);
   ASSERT_EQ(early.count, 1);
   ASSERT_EQ(later.count, 1);
-  EXPECT_EQ(later.at[0] - early.at[0], step * 3600);
+  EXPECT_EQ(later.at[0] - early.at[0], int64_t{step} * kSecondsPerDay);
   EXPECT_EQ(again.at[0], early.at[0]);
 }
 
