@@ -1,5 +1,6 @@
 #include "base/system_clock.h"
 
+#include "base/calendar.h"
 #include "base/numbers.h"
 #include "platform/platform.h"
 
@@ -8,6 +9,50 @@ namespace {
 int32_t CountOf(int64_t systemTime) { return Wrap(static_cast<uint32_t>(static_cast<uint64_t>(systemTime))); }
 
 int64_t NearestTo(int64_t now, int32_t count) { return now + Sub32(count, CountOf(now)); }
+
+LocalTimes AskedOnce(int64_t year, int month, int day, int hour, int minute, int second) {
+  std::tm local{};
+  local.tm_year = static_cast<int>(year - 1900);
+  local.tm_mon = month;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  LocalTimes times;
+  for (int64_t t : PlatformTimesOfLocal(local))
+    if (times.count < 2) times.at[times.count++] = t;
+  return times;
+}
+
+// The readings of a later time of the span, `after` seconds on, lie that
+// far from the first's.
+bool SameOffsets(const LocalTimes& first, const LocalTimes& later, int64_t after) {
+  if (first.count != later.count) return false;
+  for (int k = 0; k < first.count; ++k)
+    if (later.at[k] - first.at[k] != after) return false;
+  return true;
+}
+
+LocalTimes Later(LocalTimes times, int64_t after) {
+  for (int k = 0; k < times.count; ++k) times.at[k] += after;
+  return times;
+}
+
+// Fills the slot of `key` for the span from the given hour, of `hours`
+// hours, unless it holds it already.
+LocalHourCache::Span& SpanAt(LocalHourCache::Span& slot, int64_t key, int64_t year, int month, int day,
+                             int hour, int hours) {
+  if (slot.filled && slot.key == key) return slot;
+  slot.filled = true;
+  slot.key = key;
+  slot.first = AskedOnce(year, month, day, hour, 0, 0);
+  int middle = hours * 1800, lastHour = hour + hours - 1;
+  slot.uniform =
+      SameOffsets(slot.first, AskedOnce(year, month, day, hour + middle / 3600, middle % 3600 / 60, 0),
+                  middle) &&
+      SameOffsets(slot.first, AskedOnce(year, month, day, lastHour, 59, 59), hours * 3600 - 1);
+  return slot;
+}
 
 }  // namespace
 
@@ -20,3 +65,16 @@ std::tm LocalTime(int32_t count) { return PlatformLocalTime(SystemTimeOf(count))
 std::tm LocalTimeOf(int64_t seconds) { return PlatformLocalTime(seconds); }
 
 std::vector<int64_t> SystemTimesOfLocal(const std::tm& local) { return PlatformTimesOfLocal(local); }
+
+LocalTimes TimesOfLocal(LocalHourCache& cache, int64_t year, int month, int day, int hour, int minute,
+                        int second) {
+  int64_t days = DaysSince1970(year, month, day);
+  LocalHourCache::Span& whole =
+      SpanAt(cache.days[static_cast<uint64_t>(days) % cache.days.size()], days, year, month, day, 0, 24);
+  if (whole.uniform) return Later(whole.first, hour * 3600 + minute * 60 + second);
+  int64_t hours = days * 24 + hour;
+  LocalHourCache::Span& part = SpanAt(cache.hours[static_cast<uint64_t>(hours) % cache.hours.size()], hours,
+                                      year, month, day, hour, 1);
+  if (part.uniform) return Later(part.first, minute * 60 + second);
+  return AskedOnce(year, month, day, hour, minute, second);
+}

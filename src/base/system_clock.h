@@ -6,6 +6,7 @@
 // Setting the clock is the clock update's alone (clock/clock_update.cpp).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <vector>
@@ -20,3 +21,32 @@ std::tm LocalTimeOf(int64_t seconds);
 // a rule, two in the hour repeated when daylight saving ends, none in the
 // hour skipped when it begins.
 std::vector<int64_t> SystemTimesOfLocal(const std::tm& local);
+
+// SystemTimesOfLocal's answer, which holds at most two times.
+struct LocalTimes {
+  int count = 0;
+  int64_t at[2] = {0, 0};
+};
+
+// The zone rules asked once per local day, or per hour on a day with a
+// zone change: a day or an hour whose first, middle and last second lie
+// as far apart in each of their readings as in a day without a change has
+// no change inside, so a time in it is its first second's readings plus
+// the time since. An hour with a change inside is asked at each time. A
+// log's times come in order, so a few days and hours kept by their place
+// in small tables serve it.
+struct LocalHourCache {
+  struct Span {
+    bool filled = false;
+    int64_t key = 0;  // days or hours since 1970 of the local date and hour
+    bool uniform = false;
+    LocalTimes first;
+  };
+  std::array<Span, 16> days;
+  std::array<Span, 64> hours;
+};
+
+// The fields must name a date that exists and a time of day within 0..23,
+// 0..59, 0..59; the month counts from 0 for January.
+LocalTimes TimesOfLocal(LocalHourCache& cache, int64_t year, int month, int day, int hour, int minute,
+                        int second);

@@ -130,7 +130,8 @@ int YearOfLine(const BinkdLine& line, const RemoteTime& them) {
   return nearest;
 }
 
-void ReadTime(BinkdSession& session, const BinkdLine& line, std::string_view text, uint64_t lineNumber) {
+void ReadTime(BinkdSession& session, const BinkdLine& line, std::string_view text, uint64_t lineNumber,
+              LocalHourCache& zone) {
   RemoteTime them;
   int64_t ours = 0;
   std::string reason;
@@ -139,7 +140,7 @@ void ReadTime(BinkdSession& session, const BinkdLine& line, std::string_view tex
     session.refusalLine = lineNumber;
     return;
   }
-  if (!OursAt(line, them, &ours, &reason)) {
+  if (!OursAt(line, them, zone, &ours, &reason)) {
     session.timeRefusal = reason;
     session.refusalLine = lineNumber;
     return;
@@ -189,24 +190,18 @@ bool ReadBinkdLine(std::string_view line, BinkdLine& parsed) {
   return true;
 }
 
-bool OursAt(const BinkdLine& line, const RemoteTime& them, int64_t* ours, std::string* reason) {
+bool OursAt(const BinkdLine& line, const RemoteTime& them, LocalHourCache& zone, int64_t* ours,
+            std::string* reason) {
   int year = YearOfLine(line, them);
   if (!DateExists(year, line.month, line.day)) return Refuse(reason, "the line's date does not exist");
   if (line.hour > 23 || line.minute > 59 || line.second > 59)
     return Refuse(reason, "the line's time of day does not exist");
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = line.month;
-  local.tm_mday = line.day;
-  local.tm_hour = line.hour;
-  local.tm_min = line.minute;
-  local.tm_sec = line.second;
-  std::vector<int64_t> times = SystemTimesOfLocal(local);
-  if (times.empty())
+  LocalTimes times = TimesOfLocal(zone, year, line.month, line.day, line.hour, line.minute, line.second);
+  if (times.count == 0)
     return Refuse(reason, "our time of the line does not exist here (a daylight-saving gap)");
-  *ours = times.front();
-  for (int64_t t : times)
-    if (std::llabs(t - them.seconds) < std::llabs(*ours - them.seconds)) *ours = t;
+  *ours = times.at[0];
+  for (int k = 1; k < times.count; ++k)
+    if (std::llabs(times.at[k] - them.seconds) < std::llabs(*ours - them.seconds)) *ours = times.at[k];
   return true;
 }
 
@@ -265,7 +260,7 @@ void ScanLine(BinkdScan& scan, const ScanTargets& targets, std::string_view whol
   else if (StartsWith(text, "pwd protected session"))
     session.passwordProtected = true;
   else if (StartsWith(text, "TIME "))
-    ReadTime(session, line, text.substr(5), scan.lineCount);
+    ReadTime(session, line, text.substr(5), scan.lineCount, scan.zone);
   else if (StartsWith(text, "VER "))
     session.wrongZone = WrongZoneSender(text.substr(4));
   else if (StartsWith(text, "done ("))

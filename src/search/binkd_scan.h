@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/records.h"
+#include "base/system_clock.h"
 #include "search/remote_time.h"
 #include "search/scan_targets.h"
 
@@ -39,7 +40,9 @@ bool ReadBinkdLine(std::string_view line, BinkdLine& parsed);
 // that puts it nearest. False, with the reason, when the prefix names no
 // local time: a date or a time of day that does not exist, or a time that a
 // daylight-saving change skipped, which no other year may stand in for.
-bool OursAt(const BinkdLine& line, const RemoteTime& them, int64_t* ours, std::string* reason);
+// The zone rules are asked through the cache, once per hour of the log.
+bool OursAt(const BinkdLine& line, const RemoteTime& them, LocalHourCache& zone, int64_t* ours,
+            std::string* reason);
 
 // A session names a few addresses, its AKAs; a log that names ever more in
 // one session has no more listed, so that it costs no more than a line each.
@@ -94,6 +97,7 @@ struct BinkdScan {
   std::optional<BinkdChoice> refused;  // trusted, its latest TIME text not usable
   std::optional<BinkdChoice> latest;   // the last to end of those with the remote
   std::string pending;                 // a line begun in one block and ended in the next
+  LocalHourCache zone;                 // our clock at the TIME lines
 };
 
 void ScanBlock(BinkdScan& scan, const ScanTargets& targets, std::string_view block);
