@@ -30,8 +30,8 @@ struct LocalTimes {
 
 // The zone rules asked once per local day, or per hour on a day with a
 // zone change: a day or an hour whose first, middle and last second lie
-// as far apart in each of their readings as in a day without a change has
-// no change inside, so a time in it is its first second's readings plus
+// as far apart in each of their readings as their fields do has no change
+// inside, so a time in it is its first second's readings plus
 // the time since. An hour with a change inside is asked at each time. A
 // log's times come in order, so a few days and hours kept by their place
 // in small tables serve it.
