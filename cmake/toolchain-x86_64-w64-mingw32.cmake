@@ -20,9 +20,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # ctest, the test discovery and the end-to-end harness run the programs
-# under wine, in a prefix of the build's own that nothing else shares; a
-# preset or the command line may name another emulator.
+# under wine; the preset gives it a prefix of the build's own
+# (build-windows/wine), and a preset or the command line may name another
+# emulator.
 if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
-  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all
-                                    WINEDLLOVERRIDES=mscoree,mshtml= wine)
+  set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 endif()
