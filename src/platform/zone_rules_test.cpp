@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -10,6 +11,10 @@
 #include <string>
 
 #include "platform/platform.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -26,6 +31,30 @@ std::string Fields(const std::tm& t) {
                 t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_wday, t.tm_yday, t.tm_isdst);
   return text;
 }
+
+// Runs a test in a zone and restores the one before.
+class InZone {
+ public:
+  explicit InZone(const std::string& zone) {
+    if (const char* was = std::getenv("TZ")) before_ = was;
+    Set(zone);
+  }
+  ~InZone() { Set(before_ ? *before_ : ""); }
+
+ private:
+  static void Set(const std::string& zone) {
+#ifdef _WIN32
+    _putenv_s("TZ", zone.c_str());
+#else
+    if (zone.empty())
+      unsetenv("TZ");
+    else
+      setenv("TZ", zone.c_str(), 1);
+    tzset();
+#endif
+  }
+  std::optional<std::string> before_;
+};
 
 // ---- Zone files built here, byte by byte.
 
@@ -100,34 +129,55 @@ TEST(ZoneFiles, ReadByVersion) {
   EXPECT_EQ(ReadingAt(zone, late).offset, 5 * 3600);  // past the table, by the footer
   EXPECT_EQ(ReadingAt(zone, int64_t{1} << 40).offset, 5 * 3600);
 
+  std::string path = Written("merol-zone-read", v3);
+  Zone named = ZoneOfSetting(":" + path, "/nowhere");
+  std::remove(path.c_str());
+  ASSERT_TRUE(named.fromTable);
+  EXPECT_EQ(ReadingAt(named, late).offset, 5 * 3600);
+
   for (size_t cut : {size_t{3}, size_t{43}, v3.size() / 2})
     EXPECT_FALSE(ZoneTableOf(v3.substr(0, cut))) << cut;
   std::string badIndex = ZoneFile('2', {0}, {2}, {{0, false}, {60, true}}, "");
   EXPECT_FALSE(ZoneTableOf(badIndex));
 }
 
+TEST(ZoneRules, SkippedAndDoubledTimes) {
+  struct Case {
+    const char* tz;
+    int year, month, day, hour, minute;
+    std::vector<int64_t> moments;
+  };
+  const Case cases[] = {
+      {"Europe/Berlin", 2026, 2, 29, 2, 30, {}},
+      {"Europe/Berlin", 2026, 9, 25, 2, 30, {1792891800, 1792888200}},  // standard time first
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 2026, 9, 25, 2, 30, {1792891800, 1792888200}},
+      {"Australia/Lord_Howe", 2026, 3, 5, 1, 45, {1775315700, 1775313900}},
+      {"Australia/Lord_Howe", 2026, 9, 4, 2, 15, {}},
+      {"Europe/Dublin", 2026, 9, 25, 1, 30, {1792888200, 1792891800}},  // winter is the flagged time
+  };
+#ifdef _WIN32
+  // The zone names need the zone files, which the test run names by TZDIR.
+  if (!std::getenv("TZDIR")) GTEST_SKIP() << "TZDIR is not set";
+#endif
+  for (const Case& c : cases) {
+    std::tm local{};
+    local.tm_year = c.year - 1900;
+    local.tm_mon = c.month;
+    local.tm_mday = c.day;
+    local.tm_hour = c.hour;
+    local.tm_min = c.minute;
+    Zone zone = ZoneOfSetting(c.tz, ZoneDirectory());
+    std::vector<int64_t> mine = MomentsShowing(local, OffsetsNear(zone, *LocalSecondsOf(local)),
+                                               [&zone](int64_t t) { return ReadingAt(zone, t); });
+    EXPECT_EQ(mine, c.moments) << c.tz << " " << Fields(local);
+    InZone in(c.tz);
+    EXPECT_EQ(PlatformTimesOfLocal(local), c.moments) << c.tz;
+  }
+}
+
 // ---- Against glibc under the same TZ.
 
 #ifndef _WIN32
-
-class InZone {
- public:
-  explicit InZone(const std::string& zone) {
-    if (const char* was = std::getenv("TZ")) before_ = was;
-    setenv("TZ", zone.c_str(), 1);
-    tzset();
-  }
-  ~InZone() {
-    if (before_)
-      setenv("TZ", before_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::optional<std::string> before_;
-};
 
 std::tm Glibc(int64_t t) {
   std::tm broken{};
@@ -246,36 +296,6 @@ TEST(ZoneRules, LocalTimesAgreeWithGlibc) {
   }
 }
 
-TEST(ZoneRules, SkippedAndDoubledTimes) {
-  struct Case {
-    const char* tz;
-    int year, month, day, hour, minute;
-    std::vector<int64_t> moments;
-  };
-  const Case cases[] = {
-      {"Europe/Berlin", 2026, 2, 29, 2, 30, {}},
-      {"Europe/Berlin", 2026, 9, 25, 2, 30, {1792891800, 1792888200}},  // standard time first
-      {"CET-1CEST,M3.5.0,M10.5.0/3", 2026, 9, 25, 2, 30, {1792891800, 1792888200}},
-      {"Australia/Lord_Howe", 2026, 3, 5, 1, 45, {1775315700, 1775313900}},
-      {"Australia/Lord_Howe", 2026, 9, 4, 2, 15, {}},
-      {"Europe/Dublin", 2026, 9, 25, 1, 30, {1792888200, 1792891800}},  // winter is the flagged time
-  };
-  for (const Case& c : cases) {
-    std::tm local{};
-    local.tm_year = c.year - 1900;
-    local.tm_mon = c.month;
-    local.tm_mday = c.day;
-    local.tm_hour = c.hour;
-    local.tm_min = c.minute;
-    Zone zone = ZoneOfSetting(c.tz, ZoneDirectory());
-    std::vector<int64_t> mine = MomentsShowing(local, OffsetsNear(zone, *LocalSecondsOf(local)),
-                                               [&zone](int64_t t) { return ReadingAt(zone, t); });
-    EXPECT_EQ(mine, c.moments) << c.tz << " " << Fields(local);
-    InZone in(c.tz);
-    EXPECT_EQ(PlatformTimesOfLocal(local), c.moments) << c.tz;
-  }
-}
-
 // A zone file glibc reads too: each table width, a table past 2038, a
 // footer, and no footer.
 TEST(ZoneFiles, ReadAsGlibcReadsThem) {
@@ -303,6 +323,47 @@ TEST(ZoneFiles, ReadAsGlibcReadsThem) {
       for (int64_t t = change - 1; t <= change; ++t) ExpectSameReading(zone, f.name, t);
     std::remove(path.c_str());
   }
+}
+
+#endif
+
+#ifdef _WIN32
+
+SYSTEMTIME SystemTimeOf(int64_t t) {
+  uint64_t ticks = static_cast<uint64_t>(t + 11644473600) * 10000000;  // 100 ns since 1601
+  FILETIME file{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  SYSTEMTIME st{};
+  FileTimeToSystemTime(&file, &st);
+  return st;
+}
+
+// Without TZ the zone is Windows' own: each moment reads as Windows turns
+// it by that year's rules, and its local time leads back to it.
+TEST(WindowsZone, ReadingsAgreeWithWindows) {
+  std::string before = std::getenv("TZ") ? std::getenv("TZ") : "";
+  _putenv("TZ=");
+  DYNAMIC_TIME_ZONE_INFORMATION zone{};
+  ASSERT_NE(GetDynamicTimeZoneInformation(&zone), TIME_ZONE_ID_INVALID);
+  TIME_ZONE_INFORMATION year{};
+  WORD yearRead = 0;
+  for (int64_t t = 31536000; t < 4102444800; t += 3 * kDay + 1799) {
+    SYSTEMTIME utc = SystemTimeOf(t), local{};
+    if (utc.wYear != yearRead && !GetTimeZoneInformationForYear(utc.wYear, &zone, &year))
+      year = *reinterpret_cast<TIME_ZONE_INFORMATION*>(&zone);
+    yearRead = utc.wYear;
+    ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(&year, &utc, &local));
+    std::tm mine = PlatformLocalTime(t);
+    ASSERT_EQ(mine.tm_year + 1900, local.wYear) << t;
+    ASSERT_EQ(mine.tm_mon + 1, local.wMonth) << t;
+    ASSERT_EQ(mine.tm_mday, local.wDay) << t;
+    ASSERT_EQ(mine.tm_wday, local.wDayOfWeek) << t;
+    ASSERT_EQ(mine.tm_hour * 3600 + mine.tm_min * 60 + mine.tm_sec,
+              local.wHour * 3600 + local.wMinute * 60 + local.wSecond)
+        << t;
+    std::vector<int64_t> back = PlatformTimesOfLocal(mine);
+    ASSERT_NE(std::find(back.begin(), back.end(), t), back.end()) << t;
+  }
+  _putenv(("TZ=" + before).c_str());
 }
 
 #endif
