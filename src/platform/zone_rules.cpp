@@ -168,7 +168,8 @@ bool ReadChange(const char*& p, ZoneChange* change, bool isStart) {
     if (m < 1 || m > 12 || w < 1 || w > 5 || d > 6) return false;
     *change = {ZoneChange::kMonthWeek, static_cast<int>(d), static_cast<int>(w), static_cast<int>(m), 0};
   } else if (*q == '\0') {
-    // No rule given: the US rules since 2007, as glibc assumes.
+    // No rule given: the US rules since 2007, as glibc assumes where no
+    // posixrules file is installed (with one, it takes that file's changes).
     *change = {ZoneChange::kMonthWeek, 0, isStart ? 2 : 1, isStart ? 3 : 11, 0};
   } else {
     return false;
