@@ -161,7 +161,8 @@ int64_t ReadResult(BOOL done, DWORD count) {
 
 int64_t ReadSome(FileHandle file, char* buffer, size_t size) {
   DWORD count = 0;
-  return ReadResult(ReadFile(HandleOf(file), buffer, Clipped(size), &count, nullptr), count);
+  BOOL done = ReadFile(HandleOf(file), buffer, Clipped(size), &count, nullptr);
+  return ReadResult(done, count);
 }
 
 // A read at an offset moves a Windows file's place; no write depends on the
@@ -172,7 +173,8 @@ int64_t ReadSomeAt(FileHandle file, char* buffer, size_t size, uint64_t offset) 
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD count = 0;
-  return ReadResult(ReadFile(HandleOf(file), buffer, Clipped(size), &count, &at), count);
+  BOOL done = ReadFile(HandleOf(file), buffer, Clipped(size), &count, &at);
+  return ReadResult(done, count);
 }
 
 // Every file the run writes it writes from empty, or appends to: each write
