@@ -1,6 +1,7 @@
 #include "links/links_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,6 +19,17 @@ int Fail(const std::string& message) {
   return 2;
 }
 
+// The time of change goes with the bytes read only where the log stood
+// still while it was read: a mailer writing on meanwhile tells nothing.
+LogEnding EndingOfBinkdLog(int fd, const struct stat& before, uint64_t bytesRead) {
+  struct stat after;
+  if (fstat(fd, &after) != 0 || after.st_size != before.st_size || after.st_ino != before.st_ino ||
+      after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
+      static_cast<uint64_t>(before.st_size) != bytesRead)
+    return {};
+  return ReadLogEnding(fd, bytesRead, before.st_mtim.tv_sec);
+}
+
 }  // namespace
 
 LinksLogRead ReadLinksLog(const std::string& name, bool binkd) {
@@ -29,6 +41,8 @@ LinksLogRead ReadLinksLog(const std::string& name, bool binkd) {
     return result;
   }
   int fd = log.fd;
+  struct stat before;
+  bool known = fstat(fd, &before) == 0;
   LinksScan scan = StartLinksScan(binkd);
   scan.logName = name;
   // A later pass reads what the first one read: a mailer writing on meanwhile
@@ -40,7 +54,10 @@ LinksLogRead ReadLinksLog(const std::string& name, bool binkd) {
       result.end = Fail(Format("Can't read %s.. (2)\n", name.c_str()));
       break;
     }
-    if (!EndLinksPass(scan)) break;
+    if (!EndLinksPass(scan)) {
+      if (binkd && known) result.ending = EndingOfBinkdLog(fd, before, pass.bytes);
+      break;
+    }
     limit = pass.bytes;
     // A pipe cannot be read twice.
     if (lseek(fd, 0, SEEK_SET) != 0) {

@@ -24,6 +24,11 @@ struct CopyState {
   std::string source;  // the mailer log, or NotFound.Log
   bool found = true;   // a mailer log was found or named
   int nameError = 0;   // why no name was free: errno, or 0 when all are taken
+  // The log stood still while it was copied: its size and time of change
+  // are the copy's.
+  bool stoodStill = false;
+  uint64_t size = 0;
+  int64_t modified = 0;
 };
 
 // A name is free when nothing has it. Where the directory cannot even be
@@ -133,10 +138,13 @@ LogState StateOfLog(const std::string& name) {
 // A mailer that wrote to its log while it was copied may have been half-way
 // through a line: a last line without its newline is then one still being
 // written, and passed over. A log that stood still is read as it is.
-void NoteLogChange(const LogState& before, const LogState& after, SessionScan& scan) {
+void NoteLogChange(const LogState& before, const LogState& after, SessionScan& scan, CopyState& copy) {
   scan.lastLineUnfinished = !before.known || !after.known || before.size != after.size ||
                             before.file != after.file || before.changed.tv_sec != after.changed.tv_sec ||
                             before.changed.tv_nsec != after.changed.tv_nsec;
+  copy.stoodStill = !scan.lastLineUnfinished && before.size >= 0;
+  copy.size = static_cast<uint64_t>(before.size);
+  copy.modified = before.changed.tv_sec;
 }
 
 RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result, SessionScan& scan) {
@@ -162,7 +170,7 @@ RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result, 
       TellFailure(Format("merol: can't copy %s to %s: cp failed\n", copy.source.c_str(), copy.name.c_str()));
     return FailOpen(out, copy.name);
   }
-  NoteLogChange(before, StateOfLog(copy.source), scan);
+  NoteLogChange(before, StateOfLog(copy.source), scan, copy);
   if (access(copy.name.c_str(), W_OK) != 0) {
     TellFailure(Format("merol: can't open %s: %s\n", copy.name.c_str(), std::strerror(errno)));
     result.file.Keep();
@@ -211,7 +219,7 @@ RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy,
   LogState before = StateOfFile(source);
   BlockCopyFault fault = CopyAndScan(source, target, scan);
   RunEnd end = FailBlockCopy(out, copy, fault, errno);
-  NoteLogChange(before, StateOfFile(source), scan);
+  NoteLogChange(before, StateOfFile(source), scan, copy);
   close(source);
   if (close(target) != 0 && !end) {
     TellFailure(Format("merol: can't write %s: %s\n", copy.name.c_str(), std::strerror(errno)));
@@ -290,7 +298,10 @@ RunEnd CopyMailerLog(MailerLogCopy& result, const CommandLine& line, SessionScan
   result.readBack = line.switches.dosCopy != 0;
   RunEnd end = line.switches.dosCopy ? CopyByProgram(out, copy, result, scan)
                                      : CopyByBlocks(line, out, copy, result, scan);
-  return end ? end : OpenForSearch(out, result);
+  if (!end) end = OpenForSearch(out, result);
+  if (!end && line.switches.binkdMode && copy.stoodStill)
+    result.ending = ReadLogEnding(result.fd, copy.size, copy.modified);
+  return end;
 }
 
 void RemoveWorkingCopy(MailerLogCopy& copy) { copy.file.Remove(); }

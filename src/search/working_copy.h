@@ -10,6 +10,7 @@
 #include "base/ending.h"
 #include "base/records.h"
 #include "report/output.h"
+#include "search/binkd_zone.h"
 #include "search/session_scan.h"
 
 // Under /d each read of the copy program's copy asks for one block, the
@@ -53,6 +54,7 @@ struct MailerLogCopy {
   WorkingCopyFile file;
   int fd = -1;            // the copy, open for the search
   bool readBack = false;  // /d: the scan reads the copy program's copy back
+  LogEnding ending;       // under /b, the copy's, for the zone check
 };
 
 // The working copy's name, the first free one, chosen before anything is
