@@ -29,9 +29,9 @@ int64_t RoughYearOf(int64_t seconds) {
 }
 
 // The prefix's fields as if they were UTC, in the year that puts them
-// nearest the time of change, as a run's scan gives a prefix the year
-// nearest the remote's time; false when the line
-// has no prefix, or names a date or a time of day that does not exist.
+// nearest the time of change (as the scan gives a prefix the year nearest
+// the remote's time); false for a date or a time of day that does not
+// exist.
 bool PrefixNear(const BinkdLine& line, int64_t modified, int64_t* prefix) {
   if (line.hour > 23 || line.minute > 59 || line.second > 59) return false;
   int64_t year = RoughYearOf(modified);

@@ -137,7 +137,8 @@ LogState StateOfLog(const std::string& name) {
 
 // A mailer that wrote to its log while it was copied may have been half-way
 // through a line: a last line without its newline is then one still being
-// written, and passed over. A log that stood still is read as it is.
+// written, and passed over. A log that stood still is read as it is, and
+// its time of change is the copy's.
 void NoteLogChange(const LogState& before, const LogState& after, SessionScan& scan, CopyState& copy) {
   scan.lastLineUnfinished = !before.known || !after.known || before.size != after.size ||
                             before.file != after.file || before.changed.tv_sec != after.changed.tv_sec ||
