@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -205,6 +206,36 @@ TEST(BinkdZoneRecords, AsForNoReading) {
   EXPECT_EQ(loglevelTwo.status, 3);
   EXPECT_EQ(refused.Log(), loglevelTwo.Log());
   EXPECT_NE(refused.Log().find("! No exchange line for 2:5020/2 (3)\n"), std::string::npos) << refused.Log();
+}
+
+// Under /d, a copy program that, like a mailer, appends to the log as it
+// copies: the time of change then is not the copy's, and tells nothing.
+TEST(BinkdZoneCopy, ALogWrittenWhileCopiedTellsNothing) {
+  auto runCopying = [](const std::string& afterCopy) {
+    Invocation run{{"2:5020/2", "/b", "/d"}};
+    run.tz = "Europe/Berlin";
+    run.files["binkd.log"] = kUtcLog;
+    run.env = {{"PATH", "tools"}};
+    run.mayChange = {"binkd.log"};
+    std::function<void()> modified = ModifiedAt("binkd.log", kAt);
+    run.prepare = [modified, afterCopy] {
+      modified();
+      mkdir("tools", 0755);
+      std::FILE* file = std::fopen("tools/cp", "w");
+      std::fputs(("#!/bin/sh\n/bin/cp \"$2\" \"$3\" || exit 1\n" + afterCopy).c_str(), file);
+      std::fclose(file);
+      chmod("tools/cp", 0755);
+    };
+    return RunMerol(run);
+  };
+  Outcome still = runCopying("");
+  EXPECT_EQ(still.status, 3);
+  EXPECT_EQ(still.err, Refusal("UTC+00:00", "UTC+01:00"));
+  Outcome written = runCopying("printf -- '- 23 Dec 03:06:00 [300] started\\n' >>\"$2\"\n");
+  EXPECT_EQ(written.status, 8) << written.out;
+  EXPECT_EQ(written.err, "");
+  EXPECT_EQ(written.clock, kClock + kHourWrong + 1);
+  EXPECT_NE(written.File("binkd.log").find("[300] started\n"), std::string::npos);
 }
 
 // --links: three remotes (and a fourth, 2:5020/9, only where asked), each
