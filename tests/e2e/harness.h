@@ -30,6 +30,10 @@ inline const std::string kHarnessStamp = "Dec 23 03:32:33 2026\n";
 inline const std::string kLogHeader = "\nMerol 0.C - " + kHarnessStamp;
 inline const std::string kLogEnd = "^ End Merol " + kHarnessStamp;
 
+// Every fixture file's time of change, unless the case's prepare sets it:
+// 2026-07-01 12:00:00 UTC.
+constexpr int64_t kFixtureModified = 1782907200;
+
 struct Invocation {
   std::vector<std::string> args;             // after the program name
   std::map<std::string, std::string> files;  // created in the working directory

@@ -314,7 +314,7 @@ int64_t CopyInsideSystem(FileHandle, FileHandle, size_t) {
 
 bool OpenPipe(FileHandle* readEnd, FileHandle* writeEnd) {
   HANDLE reading, writing;
-  if (!CreatePipe(&reading, &writing, nullptr, 0)) return FailWithLastError();
+  if (!CreatePipe(&reading, &writing, nullptr, 1 << 20)) return FailWithLastError();
   *readEnd = FileOf(reading);
   *writeEnd = FileOf(writing);
   return true;
