@@ -8,21 +8,13 @@
 #include <ctime>
 #include <string>
 
+#include "platform/c_library.h"
+
 class ZoneTest : public ::testing::Test {
  protected:
   void SetUp() override { UseZone("UTC0"); }
-  void TearDown() override {
-    if (hadZone_) {
-      setenv("TZ", savedZone_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  void UseZone(const char* zone) {
-    setenv("TZ", zone, 1);
-    tzset();
-  }
+  void TearDown() override { PlatformSetEnvironment("TZ", hadZone_ ? savedZone_.c_str() : nullptr); }
+  void UseZone(const char* zone) { PlatformSetEnvironment("TZ", zone); }
 
  private:
   const char* saved_ = std::getenv("TZ");
