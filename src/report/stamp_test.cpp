@@ -66,9 +66,8 @@ TEST(DayPosition, LastSecondOfTheDay) {
 
 TEST(DayPosition, EverySecondOfADay) {
   for (time_t s = 0; s < 86400; ++s) {
-    time_t t = 1798761600 + s;  // 2027-01-01 00:00:00 UTC onward
-    std::tm broken{};
-    gmtime_r(&t, &broken);
+    time_t t = 1798761600 + s;          // 2027-01-01 00:00:00 UTC onward
+    std::tm broken = *std::gmtime(&t);  // one thread: the shared result is ours
     DayPosition day = DayPositionOf(broken);
     ASSERT_EQ(day.stampText.size(), 21u) << s;
     ASSERT_EQ(day.stampText.back(), '\n') << s;
