@@ -163,6 +163,18 @@ TEST_F(Files, OneFileOneIdentity) {
   EXPECT_EQ(errno, ENOENT);
 }
 
+// What a killed run left is removed only where it is a plain file of ours.
+TEST_F(Files, LeftFilesOfOursGo) {
+  FileHandle left = CreateNewFile("mrolAA.AAA");
+  CloseFile(left);
+  std::filesystem::create_directory("mrolAA.AAB");
+  RemoveOwnRegularFile("mrolAA.AAA");
+  RemoveOwnRegularFile("mrolAA.AAB");
+  RemoveOwnRegularFile("mrolAA.AAC");
+  EXPECT_EQ(LookUpName("mrolAA.AAA"), ENOENT);
+  EXPECT_EQ(LookUpName("mrolAA.AAB"), 0);
+}
+
 TEST_F(LockFile, OneHolderAtATime) {
   OpenedLock first = OpenLockFile("lastclok.lck"), second = OpenLockFile("lastclok.lck");
   ASSERT_TRUE(first.file.IsOpen() && second.file.IsOpen()) << first.reason << second.reason;
