@@ -3,8 +3,8 @@
 //
 // A call that fails leaves the reason in errno, as the C library does: the
 // POSIX build's own values, and on Windows the nearest errno value mapped
-// from GetLastError, so that strerror words a failure alike everywhere
-// ("Permission denied", "No such file or directory").
+// from GetLastError, so that ErrorText (platform/errors.h) words a failure
+// alike everywhere ("Permission denied", "No such file or directory").
 #pragma once
 
 #include <cstddef>

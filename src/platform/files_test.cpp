@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/errors.h"
 #include "platform/lock.h"
 #include "platform/process.h"
 
@@ -187,6 +188,21 @@ TEST_F(LockFile, OneHolderAtATime) {
   OpenedLock directory = OpenLockFile("lock");
   EXPECT_FALSE(directory.file.IsOpen());
   EXPECT_EQ(directory.reason, "Is a directory");
+}
+
+// A failure reads the same on every system.
+TEST(ErrorText, TheSameWordsEverywhere) {
+  const struct {
+    int error;
+    const char* text;
+  } cases[] = {
+      {EPERM, "Operation not permitted"},   {ENOENT, "No such file or directory"},
+      {EIO, "Input/output error"},          {EACCES, "Permission denied"},
+      {EBUSY, "Device or resource busy"},   {EEXIST, "File exists"},
+      {EISDIR, "Is a directory"},           {ENOSPC, "No space left on device"},
+      {ENAMETOOLONG, "File name too long"}, {ENOMEM, "Cannot allocate memory"},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(ErrorText(c.error), c.text) << c.error;
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
+#include "platform/errors.h"
 #include "platform/windows/win32.h"
 
 // After windows.h, which it needs.
@@ -64,7 +64,7 @@ OpenedFile Refused(std::string reason) {
 
 OpenedFile FailedOpen() {
   DWORD error = GetLastError();
-  OpenedFile file = Refused(std::strerror(ErrnoOf(error)));
+  OpenedFile file = Refused(ErrorText(ErrnoOf(error)));
   file.missing = ErrnoOf(error) == ENOENT;
   return file;
 }
@@ -73,9 +73,9 @@ OpenedFile FailedOpen() {
 std::string RefusalOf(HANDLE probe, bool linksRefused) {
   if (!IsDisk(probe)) return kNotRegular;
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(probe, &info)) return std::strerror(ErrnoOf(GetLastError()));
+  if (!GetFileInformationByHandle(probe, &info)) return ErrorText(ErrnoOf(GetLastError()));
   if (linksRefused && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return kLinkNotFollowed;
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::strerror(EISDIR);
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return ErrorText(EISDIR);
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) return kNotRegular;
   return "";
 }
