@@ -65,17 +65,12 @@ std::string_view AddressAt(std::string_view text) {
   return text.substr(0, end);
 }
 
-size_t PlaceOf(std::string_view text, char c) {
-  for (size_t at = 0; at < text.size(); ++at)
-    if (text[at] == c) return at;
-  return std::string_view::npos;
-}
 
 // Whole addresses only: 2:5020/2 is neither 2:5020/21 nor 2:5020/2.1. A
 // domain in the log is passed over unless the object names one itself.
 bool NamesObject(std::string_view address, const std::string& object, bool objectHasDomain) {
-  if (!objectHasDomain) address = address.substr(0, PlaceOf(address, '@'));
-  return address.size() == object.size() && EqualsIgnoringCase(address, object);
+  if (address.size() < object.size() || !StartsIgnoringCase(address, object)) return false;
+  return address.size() == object.size() || (!objectHasDomain && address[object.size()] == '@');
 }
 
 // The first of the names that the address names, kept as the session's;
@@ -118,10 +113,30 @@ void RefuseWrongZone(BinkdSession& session) {
   session.refusalLine = session.timeLine;
 }
 
-uint64_t HashOf(std::string_view process) {
-  uint64_t hash = 14695981039346656037u;
-  for (char c : process) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
-  return hash;
+// An id of up to kShortProcess characters is packed with its length into a
+// number that a multiplication and a shift scramble one to one: for those,
+// equal hashes are equal ids.
+constexpr size_t kShortProcess = 7;
+
+// `readable`: how many characters from the id's first may be read, so that
+// a short one can be taken in one load.
+uint64_t HashOf(std::string_view process, size_t readable) {
+  uint64_t key = 14695981039346656037u;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (process.size() <= kShortProcess && readable >= sizeof key) {
+    std::memcpy(&key, process.data(), sizeof key);
+    key = (key & ((uint64_t{1} << (8 * process.size())) - 1)) | uint64_t{process.size()} << 56;
+  } else
+#endif
+      if (process.size() <= kShortProcess) {
+    key = uint64_t{process.size()} << 56;
+    for (size_t k = 0; k < process.size(); ++k)
+      key |= uint64_t{static_cast<unsigned char>(process[k])} << (8 * k);
+  } else {
+    for (char c : process) key = (key ^ static_cast<unsigned char>(c)) * 1099511628211u;
+  }
+  uint64_t hash = key * 0x9E3779B97F4A7C15u;
+  return hash ^ (hash >> 29);
 }
 
 // The slot that holds the process's entry, or the empty one where it would
@@ -132,15 +147,15 @@ size_t SlotOf(const OpenSessions& open, std::string_view process, uint64_t hash)
     uint32_t entry = open.slots[slot];
     if (entry == 0) return slot;
     const OpenSession& held = open.entries[entry - 1];
-    if (held.hash == hash && held.process == process) return slot;
+    if (held.hash == hash && (process.size() <= kShortProcess || held.process == process)) return slot;
   }
 }
 
 constexpr size_t kNoEntry = std::string_view::npos;
 
-size_t FindOpen(const OpenSessions& open, std::string_view process) {
+size_t FindOpen(const OpenSessions& open, std::string_view process, size_t readable) {
   if (open.slots.empty()) return kNoEntry;
-  uint32_t entry = open.slots[SlotOf(open, process, HashOf(process))];
+  uint32_t entry = open.slots[SlotOf(open, process, HashOf(process, readable))];
   return entry == 0 ? kNoEntry : entry - 1;
 }
 
@@ -151,20 +166,21 @@ void Rehash(OpenSessions& open, size_t slots) {
 }
 
 // A process not open yet.
-BinkdSession& OpenNew(OpenSessions& open, std::string_view process) {
+BinkdSession& OpenNew(OpenSessions& open, std::string_view process, size_t readable) {
   if ((open.entries.size() + 1) * 2 > open.slots.size())
     Rehash(open, std::max<size_t>(16, open.slots.size() * 2));
-  uint64_t hash = HashOf(process);
+  uint64_t hash = HashOf(process, readable);
   size_t slot = SlotOf(open, process, hash);
-  open.entries.push_back(OpenSession{std::string(process), hash, BinkdSession{}});
+  OpenSession& entry = open.entries.emplace_back();
+  entry.process = process;
+  entry.hash = hash;
   open.slots[slot] = static_cast<uint32_t>(open.entries.size());
-  return open.entries.back().session;
+  return entry.session;
 }
 
 // Takes the entry out: its slot emptied and the slots after it that would
 // no longer be found moved up into the gap, the last entry moved to its place.
-BinkdSession CloseOpen(OpenSessions& open, size_t entry) {
-  BinkdSession session = std::move(open.entries[entry].session);
+void CloseOpen(OpenSessions& open, size_t entry) {
   const size_t mask = open.slots.size() - 1;
   size_t hole = SlotOf(open, open.entries[entry].process, open.entries[entry].hash);
   for (size_t next = (hole + 1) & mask; open.slots[next] != 0; next = (next + 1) & mask) {
@@ -182,14 +198,13 @@ BinkdSession CloseOpen(OpenSessions& open, size_t entry) {
     open.entries[entry] = std::move(open.entries[last]);
   }
   open.entries.pop_back();
-  return session;
 }
 
 void ReadHeldTime(BinkdSession& session, LocalHourCache& zone);
 
 // Every session with the remote counts; of the trusted ones the run takes
 // the one whose TIME line came last, and tells of a later unusable one.
-void EndSession(BinkdScan& scan, BinkdSession session, bool ok) {
+void EndSession(BinkdScan& scan, BinkdSession& session, bool ok) {
   LocalHourCache& zone = scan.zone;
   session.endedOk = ok;
   if (session.firstName != std::string::npos) ReadHeldTime(session, zone);
@@ -208,13 +223,16 @@ void EndSession(BinkdScan& scan, BinkdSession session, bool ok) {
   if (scan.handsOverSessions) scan.ended.push_back(std::move(session));
 }
 
-void EndOpen(BinkdScan& scan, size_t entry, bool ok) { EndSession(scan, CloseOpen(scan.open, entry), ok); }
+void EndOpen(BinkdScan& scan, size_t entry, bool ok) {
+  EndSession(scan, scan.open.entries[entry].session, ok);
+  CloseOpen(scan.open, entry);
+}
 
 // A session start ends the process's running session, which so never ended OK.
-BinkdSession& StartSession(BinkdScan& scan, std::string_view process) {
-  size_t running = FindOpen(scan.open, process);
+BinkdSession& StartSession(BinkdScan& scan, std::string_view process, size_t readable) {
+  size_t running = FindOpen(scan.open, process, readable);
   if (running != kNoEntry) EndOpen(scan, running, false);
-  return OpenNew(scan.open, process);
+  return OpenNew(scan.open, process, readable);
 }
 
 bool Refuse(std::string* reason, const char* why) {
@@ -298,17 +316,44 @@ void ReadDone(BinkdScan& scan, const ScanTargets& targets, size_t entry, std::st
   EndOpen(scan, entry, Begins(text, ", OK,") || Begins(text, ", OK)"));
 }
 
+// Many lines share their second: a prefix read is known again by its
+// characters from the day to the bracket, and the line's fields are its.
+bool ReadPrefix(BinkdScan& scan, std::string_view line, BinkdLine& parsed) {
+  constexpr size_t kFrom = 2, kChars = sizeof scan.knownPrefixes[0].chars;
+  if (line.size() < kFrom + kChars) return ReadBinkdLine(line, parsed);
+  for (const BinkdScan::KnownPrefix& known : scan.knownPrefixes) {
+    if (!known.held || line[1] != ' ' || std::memcmp(line.data() + kFrom, known.chars, kChars) != 0) continue;
+    parsed = known.fields;
+    size_t close = kFrom + kChars;
+    while (close < line.size() && line[close] != ']') ++close;
+    if (close == line.size() || close == kFrom + kChars) return false;
+    parsed.process = line.substr(kFrom + kChars, close - kFrom - kChars);
+    parsed.text = line.substr(close + 1);
+    if (!parsed.text.empty() && parsed.text[0] == ' ') parsed.text.remove_prefix(1);
+    return true;
+  }
+  if (!ReadBinkdLine(line, parsed)) return false;
+  BinkdScan::KnownPrefix& known = scan.knownPrefixes[scan.nextKnownPrefix];
+  scan.nextKnownPrefix = (scan.nextKnownPrefix + 1) % scan.knownPrefixes.size();
+  known.held = true;
+  std::memcpy(known.chars, line.data() + kFrom, kChars);
+  known.fields = parsed;
+  known.fields.process = known.fields.text = std::string_view();
+  return true;
+}
+
 // A line of the log, counted already: what its text says to its process.
 void ReadLine(BinkdScan& scan, const ScanTargets& targets, std::string_view whole) {
   BinkdLine line;
-  if (!ReadBinkdLine(whole.substr(0, kBinkdLineChars), line)) return;
+  if (!ReadPrefix(scan, whole.substr(0, kBinkdLineChars), line)) return;
   std::string_view text = line.text;
+  const size_t readable = static_cast<size_t>(whole.data() + whole.size() - line.process.data());
   if (Begins(text, kCallTo)) {
-    BinkdSession& session = StartSession(scan, line.process);
+    BinkdSession& session = StartSession(scan, line.process, readable);
     NameAddress(scan, session, targets, AddressAt(text.substr(kCallTo.size())));
     return;
   }
-  size_t entry = FindOpen(scan.open, line.process);
+  size_t entry = FindOpen(scan.open, line.process, readable);
   bool running = entry != kNoEntry;
   bool outgoing = Begins(text, kOutgoing);
   if (outgoing || Begins(text, kIncoming)) {
@@ -316,7 +361,7 @@ void ReadLine(BinkdScan& scan, const ScanTargets& targets, std::string_view whol
     if (outgoing && running && !scan.open.entries[entry].session.connected)
       scan.open.entries[entry].session.connected = true;
     else
-      StartSession(scan, line.process).connected = true;
+      StartSession(scan, line.process, readable).connected = true;
     return;
   }
   if (!running) return;
@@ -445,25 +490,23 @@ void ScanCompleteLines(BinkdScan& scan, const ScanTargets& targets, std::string_
 
 bool ReadBinkdLine(std::string_view line, BinkdLine& parsed) {
   // "23 Dec 09:27:18 [" after the status character and its blank
-  if (line.size() < 19 || line[1] != ' ') return false;
-  std::string_view rest = line.substr(2);
-  std::string_view day = rest.substr(0, 2);
-  parsed.day = Number(day[0] == ' ' ? day.substr(1) : day, day[0] == ' ' ? 1 : 2);
-  parsed.month = MonthOf(rest.substr(3, 3));
-  parsed.hour = Number(rest.substr(7, 2), 2);
-  parsed.minute = Number(rest.substr(10, 2), 2);
-  parsed.second = Number(rest.substr(13, 2), 2);
-  if (parsed.day < 0 || parsed.month < 0 || parsed.hour < 0 || parsed.minute < 0 || parsed.second < 0 ||
-      rest[2] != ' ' || rest[6] != ' ' || rest[9] != ':' || rest[12] != ':' || rest[15] != ' ' ||
-      rest[16] != '[')
+  const char* p = line.data();
+  if (line.size() < 19 || p[1] != ' ' || p[4] != ' ' || p[8] != ' ' || p[11] != ':' || p[14] != ':' ||
+      p[17] != ' ' || p[18] != '[')
+    return false;
+  parsed.day = p[2] == ' ' ? Number(line.substr(3, 1), 1) : Number(line.substr(2, 2), 2);
+  parsed.month = MonthOf(line.substr(5, 3));
+  parsed.hour = Number(line.substr(9, 2), 2);
+  parsed.minute = Number(line.substr(12, 2), 2);
+  parsed.second = Number(line.substr(15, 2), 2);
+  if (parsed.day < 0 || parsed.month < 0 || parsed.hour < 0 || parsed.minute < 0 || parsed.second < 0)
     return false;
   // Process ids are short, as above.
-  size_t close = 17;
-  while (close < rest.size() && rest[close] != ']') ++close;
-  if (close == rest.size()) close = std::string_view::npos;
-  if (close == std::string_view::npos || close == 17) return false;
-  parsed.process = rest.substr(17, close - 17);
-  parsed.text = rest.substr(close + 1);
+  size_t close = 19;
+  while (close < line.size() && line[close] != ']') ++close;
+  if (close == line.size() || close == 19) return false;
+  parsed.process = line.substr(19, close - 19);
+  parsed.text = line.substr(close + 1);
   if (!parsed.text.empty() && parsed.text[0] == ' ') parsed.text.remove_prefix(1);
   return true;
 }
@@ -561,7 +604,7 @@ ScanOutcome FinishedOutcome(BinkdScan& scan, const ScanTargets& targets) {
   scan.open = OpenSessions{};
   std::sort(left.begin(), left.end(),
             [](const OpenSession& a, const OpenSession& b) { return a.process < b.process; });
-  for (OpenSession& entry : left) EndSession(scan, std::move(entry.session), false);
+  for (OpenSession& entry : left) EndSession(scan, entry.session, false);
   ScanOutcome outcome;
   outcome.lineCount = scan.lineCount;
   outcome.sessionCount = scan.sessionCount;

@@ -4,6 +4,7 @@
 // is followed from its session start to its done line.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -124,6 +125,14 @@ struct BinkdScan {
   std::string pending;                       // a line begun in one block and ended in the next
   LocalHourCache zone;                       // our clock at the TIME lines
   std::vector<uint64_t> newlines, brackets;  // the block's, one bit a place
+  // Prefixes read lately: "23 Dec 09:27:18 [" and the fields it gave.
+  struct KnownPrefix {
+    bool held = false;
+    char chars[17] = {};
+    BinkdLine fields;
+  };
+  std::array<KnownPrefix, 2> knownPrefixes;
+  size_t nextKnownPrefix = 0;
 };
 
 BinkdScan StartBinkdScan(const ScanTargets& targets);
