@@ -65,7 +65,6 @@ std::string_view AddressAt(std::string_view text) {
   return text.substr(0, end);
 }
 
-
 // Whole addresses only: 2:5020/2 is neither 2:5020/21 nor 2:5020/2.1. A
 // domain in the log is passed over unless the object names one itself.
 bool NamesObject(std::string_view address, const std::string& object, bool objectHasDomain) {
@@ -94,13 +93,15 @@ void NameAddress(const BinkdScan& scan, BinkdSession& session, const ScanTargets
 // Argus's RFCDateStr (SRC/xBase.pas, Argus 3.210) appends the bias to the
 // fields of GetSystemTime; Taurus keeps that xBase.pas (src/xBase.pas).
 // Radius, of the same family, sends its local clock and is read as it is.
-const char* const kWrongZoneSenders[] = {"Argus", "Taurus"};
+constexpr std::string_view kWrongZoneSenders[] = {"Argus", "Taurus"};
 
 // "VER Argus/3.210 binkp/1.0": the sender is the name before its version.
 const char* WrongZoneSender(std::string_view version) {
-  std::string_view name = version.substr(0, version.find_first_of("/ "));
-  for (const char* sender : kWrongZoneSenders)
-    if (EqualsIgnoringCase(name, sender)) return sender;
+  size_t end = 0;
+  while (end < version.size() && version[end] != '/' && version[end] != ' ') ++end;
+  std::string_view name = version.substr(0, end);
+  for (std::string_view sender : kWrongZoneSenders)
+    if (EqualsIgnoringCase(name, sender)) return sender.data();
   return nullptr;
 }
 
