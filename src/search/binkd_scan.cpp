@@ -317,6 +317,79 @@ void ReadDone(BinkdScan& scan, const ScanTargets& targets, size_t entry, std::st
   EndOpen(scan, entry, Begins(text, ", OK,") || Begins(text, ", OK)"));
 }
 
+// The first four characters of each text the scan acts on, as one number:
+// a line is read only where one of them follows a closing bracket, with or
+// without the blank, as they follow the process id. The eight numbers fall
+// in eight places of a table by one multiplication, so that a bracket costs
+// one compare.
+constexpr uint32_t FirstWordOf(const char* p) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(p[0])) |
+         static_cast<uint32_t>(static_cast<unsigned char>(p[1])) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(p[2])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(p[3])) << 24;
+}
+constexpr uint32_t PlaceOfWord(uint32_t word) { return (word * 0xc1f9f3beu) >> 29; }
+
+enum LineKind : uint8_t { kNotActedOn, kActedOn, kTimeLine };  // a TIME line alone needs its number
+enum class Act : uint8_t {
+  kCallsTo,
+  kOutgoingSession,
+  kIncomingSession,
+  kNamesAddress,
+  kPasswordSession,
+  kGivesTime,
+  kGivesVersion,
+  kEndsSession
+};
+
+struct FirstWords {
+  uint32_t word[8] = {};
+  LineKind kind[8] = {};
+  std::string_view text[8];
+  Act act[8] = {};
+};
+
+constexpr FirstWords MakeFirstWords() {
+  FirstWords table;
+  const std::string_view texts[] = {kCallTo, kOutgoing, kIncoming, kAddr, kPasswordProtected,
+                                    kTime,   kVersion,  kDone};
+  for (size_t k = 0; k < 8; ++k) {
+    uint32_t word = FirstWordOf(texts[k].data());
+    size_t place = PlaceOfWord(word);
+    table.word[place] = word;
+    table.kind[place] = texts[k] == kTime ? kTimeLine : kActedOn;
+    table.text[place] = texts[k];
+    table.act[place] = static_cast<Act>(k);
+  }
+  return table;
+}
+constexpr FirstWords kFirstWords = MakeFirstWords();
+static_assert(
+    [] {
+      for (LineKind kind : kFirstWords.kind)
+        if (kind == kNotActedOn) return false;
+      return true;
+    }(),
+    "the first words share a place");
+
+LineKind KindAfter(std::string_view lines, size_t bracket) {
+  // A bracket is never a line's last character: its newline follows.
+  size_t text = bracket + 1 + (lines[bracket + 1] == ' ');
+  if (text + 4 > lines.size()) return kNotActedOn;
+  const uint32_t word = FirstWordOf(lines.data() + text);
+  const uint32_t place = PlaceOfWord(word);
+  return kFirstWords.word[place] == word ? kFirstWords.kind[place] : kNotActedOn;
+}
+
+// The text acted on that the line's text begins with; false for none.
+bool ActOf(std::string_view text, Act& act) {
+  if (text.size() < 4) return false;
+  const uint32_t word = FirstWordOf(text.data());
+  const uint32_t place = PlaceOfWord(word);
+  act = kFirstWords.act[place];
+  return kFirstWords.word[place] == word && Begins(text, kFirstWords.text[place]);
+}
+
 // Many lines share their second: a prefix read is known again by its
 // characters from the day to the bracket, and the line's fields are its.
 bool ReadPrefix(BinkdScan& scan, std::string_view line, BinkdLine& parsed) {
@@ -348,18 +421,19 @@ void ReadLine(BinkdScan& scan, const ScanTargets& targets, std::string_view whol
   BinkdLine line;
   if (!ReadPrefix(scan, whole.substr(0, kBinkdLineChars), line)) return;
   std::string_view text = line.text;
+  Act act;
+  if (!ActOf(text, act)) return;
   const size_t readable = static_cast<size_t>(whole.data() + whole.size() - line.process.data());
-  if (Begins(text, kCallTo)) {
+  if (act == Act::kCallsTo) {
     BinkdSession& session = StartSession(scan, line.process, readable);
     NameAddress(scan, session, targets, AddressAt(text.substr(kCallTo.size())));
     return;
   }
   size_t entry = FindOpen(scan.open, line.process, readable);
   bool running = entry != kNoEntry;
-  bool outgoing = Begins(text, kOutgoing);
-  if (outgoing || Begins(text, kIncoming)) {
+  if (act == Act::kOutgoingSession || act == Act::kIncomingSession) {
     // The outgoing session line continues the call that made it.
-    if (outgoing && running && !scan.open.entries[entry].session.connected)
+    if (act == Act::kOutgoingSession && running && !scan.open.entries[entry].session.connected)
       scan.open.entries[entry].session.connected = true;
     else
       StartSession(scan, line.process, readable).connected = true;
@@ -367,65 +441,22 @@ void ReadLine(BinkdScan& scan, const ScanTargets& targets, std::string_view whol
   }
   if (!running) return;
   BinkdSession& session = scan.open.entries[entry].session;
-  if (Begins(text, kAddr))
-    NameAddress(scan, session, targets, AddressAt(text.substr(kAddr.size())));
-  else if (Begins(text, kPasswordProtected))
-    session.passwordProtected = true;
-  else if (Begins(text, kTime))
-    TakeTime(scan, session, line, text.substr(kTime.size()));
-  else if (Begins(text, kVersion))
-    session.wrongZone = WrongZoneSender(text.substr(kVersion.size()));
-  else if (Begins(text, kDone))
-    ReadDone(scan, targets, entry, text.substr(kDone.size()));
-}
-
-// The first four characters of each text the scan acts on, as one number:
-// a line is read only where one of them follows a closing bracket, with or
-// without the blank, as they follow the process id. The eight numbers fall
-// in eight places of a table by one multiplication, so that a bracket costs
-// one compare.
-constexpr uint32_t FirstWordOf(const char* p) {
-  return static_cast<uint32_t>(static_cast<unsigned char>(p[0])) |
-         static_cast<uint32_t>(static_cast<unsigned char>(p[1])) << 8 |
-         static_cast<uint32_t>(static_cast<unsigned char>(p[2])) << 16 |
-         static_cast<uint32_t>(static_cast<unsigned char>(p[3])) << 24;
-}
-constexpr uint32_t PlaceOfWord(uint32_t word) { return (word * 0xc1f9f3beu) >> 29; }
-
-enum LineKind : uint8_t { kNotActedOn, kActedOn, kTimeLine };  // a TIME line alone needs its number
-
-struct FirstWords {
-  uint32_t word[8] = {};
-  LineKind kind[8] = {};
-};
-
-constexpr FirstWords MakeFirstWords() {
-  FirstWords table;
-  const std::string_view texts[] = {kCallTo, kOutgoing, kIncoming, kAddr, kPasswordProtected,
-                                    kTime,   kVersion,  kDone};
-  for (std::string_view text : texts) {
-    uint32_t word = FirstWordOf(text.data());
-    table.word[PlaceOfWord(word)] = word;
-    table.kind[PlaceOfWord(word)] = text == kTime ? kTimeLine : kActedOn;
+  switch (act) {
+    case Act::kNamesAddress:
+      return NameAddress(scan, session, targets, AddressAt(text.substr(kAddr.size())));
+    case Act::kPasswordSession:
+      session.passwordProtected = true;
+      return;
+    case Act::kGivesTime:
+      return TakeTime(scan, session, line, text.substr(kTime.size()));
+    case Act::kGivesVersion:
+      session.wrongZone = WrongZoneSender(text.substr(kVersion.size()));
+      return;
+    case Act::kEndsSession:
+      return ReadDone(scan, targets, entry, text.substr(kDone.size()));
+    default:
+      return;
   }
-  return table;
-}
-constexpr FirstWords kFirstWords = MakeFirstWords();
-static_assert(
-    [] {
-      for (LineKind kind : kFirstWords.kind)
-        if (kind == kNotActedOn) return false;
-      return true;
-    }(),
-    "the first words share a place");
-
-LineKind KindAfter(std::string_view lines, size_t bracket) {
-  size_t text = bracket + 1;
-  if (text < lines.size() && lines[text] == ' ') ++text;
-  if (text + 4 > lines.size()) return kNotActedOn;
-  const uint32_t word = FirstWordOf(lines.data() + text);
-  const uint32_t place = PlaceOfWord(word);
-  return kFirstWords.word[place] == word ? kFirstWords.kind[place] : kNotActedOn;
 }
 
 constexpr size_t kNoMark = std::string_view::npos;
