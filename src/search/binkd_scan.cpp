@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cinttypes>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -590,10 +588,20 @@ std::string UntoldNoReadingReason(const BinkdSession& session, std::string_view 
   return NoReadingReason(session, remote, logName);
 }
 
+namespace {
+
+// "%08x", which the links report would otherwise ask of the C library for
+// every session.
+void PutHex(uint32_t value, char* at) {
+  for (int k = 7; k >= 0; --k, value >>= 4) at[k] = "0123456789abcdef"[value & 15];
+}
+
+}  // namespace
+
 ExchangeReading ReadingOfSession(const BinkdSession& session, int32_t addSeconds, int32_t subtractSeconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%08" PRIx32 " / %08" PRIx32, static_cast<uint32_t>(session.ours),
-                static_cast<uint32_t>(session.them));
+  char text[] = "hhhhhhhh / hhhhhhhh";
+  PutHex(static_cast<uint32_t>(session.ours), text);
+  PutHex(static_cast<uint32_t>(session.them), text + 11);
   ExchangeReading reading;
   ReadExchangeText(text, "/", addSeconds, subtractSeconds, reading);
   return reading;
