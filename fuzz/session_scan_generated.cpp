@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/vector_kernels.h"
 #include "support/random.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -202,11 +203,17 @@ int main(int argc, char** argv) {
     std::string input = Input(dice, vocabulary);
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
   }
+  // The binkd scan marks its blocks with the vector kernels: each log on one
+  // of the paths this processor has, in turn.
+  const KernelPath chosen = CurrentKernelPath();
+  const KernelPath paths[] = {KernelPath::kScalar, KernelPath::kSse2, KernelPath::kAvx2};
   for (int i = 0; i < kLogs; ++i) {
     std::snprintf(logNumber, sizeof logNumber, "binkd %d\n", i);
     std::string input = BinkdInput(dice);
+    if (!ForceKernelPath(paths[i % 3])) ForceKernelPath(chosen);
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
   }
+  ForceKernelPath(chosen);
   std::printf("session scan: %d generated logs and %d binkd logs read as the rules read them\n", kLogs,
               kLogs);
   return 0;

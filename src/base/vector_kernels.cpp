@@ -391,42 +391,56 @@ __attribute__((target("avx2"))) size_t MarkTextCandidatesAvx2(const TestedTexts&
 #endif
 
 // ---------------------------------------------------------------------------
-// Marking one character, 64 places a word.
+// Marking two characters, 64 places a word: a binkd scan's newlines and
+// closing brackets, in one pass over its block.
 
-void MarkCharacterFrom(std::string_view block, char c, size_t at, std::vector<uint64_t>& bits) {
-  for (; at < block.size(); ++at)
-    if (block[at] == c) SetBit(bits, at);
+void MarkTwoCharactersFrom(std::string_view block, char a, char b, size_t at, std::vector<uint64_t>& bitsA,
+                           std::vector<uint64_t>& bitsB) {
+  for (size_t word = at / 64; word < bitsA.size(); ++word) bitsA[word] = bitsB[word] = 0;
+  for (; at < block.size(); ++at) {
+    if (block[at] == a) SetBit(bitsA, at);
+    if (block[at] == b) SetBit(bitsB, at);
+  }
 }
 
 #ifdef MEROL_X86_KERNELS
 // Each returns where it stopped, a multiple of 64.
-__attribute__((target("sse2"))) size_t MarkCharacterSse2(std::string_view block, char c,
-                                                         std::vector<uint64_t>& bits) {
-  const __m128i wanted = _mm_set1_epi8(c);
+__attribute__((target("sse2"))) size_t MarkTwoCharactersSse2(std::string_view block, char a, char b,
+                                                             std::vector<uint64_t>& bitsA,
+                                                             std::vector<uint64_t>& bitsB) {
+  const __m128i wantedA = _mm_set1_epi8(a), wantedB = _mm_set1_epi8(b);
   size_t at = 0;
   for (; at + 64 <= block.size(); at += 64) {
-    uint64_t mask = 0;
+    uint64_t maskA = 0, maskB = 0;
     for (int k = 0; k < 4; ++k) {
       __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.data() + at + 16 * k));
-      mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted))))
-              << (16 * k);
+      maskA |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wantedA))))
+               << (16 * k);
+      maskB |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wantedB))))
+               << (16 * k);
     }
-    bits[at / 64] |= mask;
+    bitsA[at / 64] = maskA;
+    bitsB[at / 64] = maskB;
   }
   return at;
 }
 
-__attribute__((target("avx2"))) size_t MarkCharacterAvx2(std::string_view block, char c,
-                                                         std::vector<uint64_t>& bits) {
-  const __m256i wanted = _mm256_set1_epi8(c);
+__attribute__((target("avx2"))) uint64_t MaskOfAvx2(__m256i low, __m256i high, __m256i wanted) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted))) |
+         static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted))))
+             << 32;
+}
+
+__attribute__((target("avx2"))) size_t MarkTwoCharactersAvx2(std::string_view block, char a, char b,
+                                                             std::vector<uint64_t>& bitsA,
+                                                             std::vector<uint64_t>& bitsB) {
+  const __m256i wantedA = _mm256_set1_epi8(a), wantedB = _mm256_set1_epi8(b);
   size_t at = 0;
   for (; at + 64 <= block.size(); at += 64) {
     __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.data() + at));
     __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.data() + at + 32));
-    bits[at / 64] |=
-        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted))) |
-        static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted))))
-            << 32;
+    bitsA[at / 64] = MaskOfAvx2(low, high, wantedA);
+    bitsB[at / 64] = MaskOfAvx2(low, high, wantedB);
   }
   return at;
 }
@@ -573,13 +587,14 @@ void MarkTextCandidates(const TestedTexts& tested, std::string_view block, std::
   MarkTextCandidatesFrom(tested, block, at, bits);
 }
 
-void MarkCharacter(std::string_view block, char c, std::vector<uint64_t>& bits) {
+void MarkTwoCharacters(std::string_view block, char a, char b, std::vector<uint64_t>& bitsA,
+                       std::vector<uint64_t>& bitsB) {
   size_t at = 0;
 #ifdef MEROL_X86_KERNELS
-  if (chosenPath == KernelPath::kAvx2) at = MarkCharacterAvx2(block, c, bits);
-  if (chosenPath == KernelPath::kSse2) at = MarkCharacterSse2(block, c, bits);
+  if (chosenPath == KernelPath::kAvx2) at = MarkTwoCharactersAvx2(block, a, b, bitsA, bitsB);
+  if (chosenPath == KernelPath::kSse2) at = MarkTwoCharactersSse2(block, a, b, bitsA, bitsB);
 #endif
-  MarkCharacterFrom(block, c, at, bits);
+  MarkTwoCharactersFrom(block, a, b, at, bitsA, bitsB);
 }
 
 void MarkAddressSlashes(std::string_view block, std::vector<uint64_t>& bits) {

@@ -60,9 +60,11 @@ TestedTexts TestedTextsOf(const std::vector<std::string>& texts, const std::vect
 // stay set.
 void MarkTextCandidates(const TestedTexts& tested, std::string_view block, std::vector<uint64_t>& bits);
 
-// Sets bit `at` of bits (block.size() / 64 + 1 words) for each place of
-// the character c; bits already set stay set.
-void MarkCharacter(std::string_view block, char c, std::vector<uint64_t>& bits);
+// Writes the places of two characters, one bit a place: bit `at` of bitsA
+// for each place of a, of bitsB for each of b. Each holds block.size() / 64
+// + 1 words, and every word is written.
+void MarkTwoCharacters(std::string_view block, char a, char b, std::vector<uint64_t>& bitsA,
+                       std::vector<uint64_t>& bitsB);
 
 // Sets bit `at` of bits (block.size() / 64 + 1 words) for each slash with a
 // digit either side: every FidoNet address has one, and few other places of

@@ -122,9 +122,11 @@ std::vector<uint64_t> Candidates(const TestedTexts& tested, const std::string& b
   return bits;
 }
 
+// Into bitmaps of ones, so that a word left unwritten shows.
 std::vector<uint64_t> Characters(const std::string& block, char c) {
-  std::vector<uint64_t> bits(block.size() / 64 + 1, 0);
-  MarkCharacter(ExactCopy(block).View(), c, bits);
+  std::vector<uint64_t> bits(block.size() / 64 + 1, ~uint64_t{0}), other(bits);
+  MarkTwoCharacters(ExactCopy(block).View(), c, '\n', bits, other);
+  EXPECT_EQ(other, PlainCharacters(block, '\n'));
   return bits;
 }
 
@@ -313,22 +315,18 @@ TEST(MarkTextCandidates, AgreesOnEdgeBlocks) {
   });
 }
 
-TEST(MarkCharacter, AgreesOnEdgeBlocks) {
+TEST(MarkTwoCharacters, AgreesOnEdgeBlocks) {
   OnEveryPath([] {
     for (const std::string& block : kBlocks)
       for (char c : {'\n', '\r', '\0', '\x80', '/', 'x'})
         ASSERT_EQ(Characters(block, c), PlainCharacters(block, c));
-    // At every place of two words and the tail after them, beside bits set already.
+    // At every place of two words and the tail after them, beside a newline.
     for (size_t size : {63, 64, 65, 127, 128, 129, 150}) {
       for (size_t at = 0; at < size; ++at) {
         std::string block(size, 'n');
         block[at] = ']';
-        std::vector<uint64_t> bits(size / 64 + 1, 0);
-        bits[0] = 1;
-        MarkCharacter(ExactCopy(block).View(), ']', bits);
-        std::vector<uint64_t> plain = PlainCharacters(block, ']');
-        plain[0] |= 1;
-        ASSERT_EQ(bits, plain) << size << " " << at;
+        block[(at * 7 + 3) % size] = '\n';
+        ASSERT_EQ(Characters(block, ']'), PlainCharacters(block, ']')) << size << " " << at;
       }
     }
   });

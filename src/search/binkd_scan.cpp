@@ -343,7 +343,6 @@ enum class Act : uint8_t {
 struct FirstWords {
   uint32_t word[8] = {};
   LineKind kind[8] = {};
-  std::string_view text[8];
   Act act[8] = {};
 };
 
@@ -356,7 +355,6 @@ constexpr FirstWords MakeFirstWords() {
     size_t place = PlaceOfWord(word);
     table.word[place] = word;
     table.kind[place] = texts[k] == kTime ? kTimeLine : kActedOn;
-    table.text[place] = texts[k];
     table.act[place] = static_cast<Act>(k);
   }
   return table;
@@ -384,8 +382,28 @@ bool ActOf(std::string_view text, Act& act) {
   if (text.size() < 4) return false;
   const uint32_t word = FirstWordOf(text.data());
   const uint32_t place = PlaceOfWord(word);
+  if (kFirstWords.word[place] != word) return false;
+  // Each text by its own constant, so that the compare is a few loads.
   act = kFirstWords.act[place];
-  return kFirstWords.word[place] == word && Begins(text, kFirstWords.text[place]);
+  switch (act) {
+    case Act::kCallsTo:
+      return Begins(text, kCallTo);
+    case Act::kOutgoingSession:
+      return Begins(text, kOutgoing);
+    case Act::kIncomingSession:
+      return Begins(text, kIncoming);
+    case Act::kNamesAddress:
+      return Begins(text, kAddr);
+    case Act::kPasswordSession:
+      return Begins(text, kPasswordProtected);
+    case Act::kGivesTime:
+      return Begins(text, kTime);
+    case Act::kGivesVersion:
+      return Begins(text, kVersion);
+    case Act::kEndsSession:
+      return Begins(text, kDone);
+  }
+  return false;
 }
 
 // Many lines share their second: a prefix read is known again by its
@@ -490,10 +508,9 @@ size_t LastMarkBetween(const std::vector<uint64_t>& marks, size_t from, size_t b
 // as a TIME line needs its number.
 void ScanCompleteLines(BinkdScan& scan, const ScanTargets& targets, std::string_view lines) {
   const size_t words = lines.size() / 64 + 1;
-  scan.newlines.assign(words, 0);
-  scan.brackets.assign(words, 0);
-  MarkCharacter(lines, '\n', scan.newlines);
-  MarkCharacter(lines, ']', scan.brackets);
+  scan.newlines.resize(words);
+  scan.brackets.resize(words);
+  MarkTwoCharacters(lines, '\n', ']', scan.newlines, scan.brackets);
   size_t next = 0;     // the first line not yet read
   size_t counted = 0;  // the first line not yet counted
   for (size_t word = 0; word < words; ++word) {
