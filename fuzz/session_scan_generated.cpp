@@ -102,7 +102,8 @@ std::string BinkdLogLine(Dice& dice) {
                                                  "23 Xyz 09:27:18", "2a Dec 09:27:18"};
   static const std::vector<std::string> processes = {"9033", "9034", "1", "a b", "9033]", ""};
   static const std::vector<std::string> addresses = {"2:250/1",   "2:250/1@fidonet", "2:250/10",
-                                                     "2:250/1.1", "2:5020/2",        "2:250/1@FidoNet"};
+                                                     "2:250/1.1", "2:5020/2",        "2:250/1@FidoNet",
+                                                     "Joe Sysop", "2:250/1, busy"};
   static const std::vector<std::string> times = {
       "Tue, 23 Dec 2025 09:27:20 +0000",
       "Tue, 23 Dec 2025 09:27:00 +0100",
@@ -183,7 +184,8 @@ std::string BinkdInput(Dice& dice) {
   char bytes[8];
   std::memcpy(bytes, &split, 8);
   input.append(bytes, 8);
-  input += std::string("2:250/1\x01") + "2:5020/2\x01\x01\x01\x01\x01";
+  const char* secondaries[] = {"2:5020/2", "2:250/1@FidoNet", "Joe_Sysop", "2:250/1,"};
+  input += std::string("2:250/1\x01") + secondaries[dice.Roll(4)] + "\x01\x01\x01\x01\x01";
   for (size_t lines = dice.Roll(dice.Roll(4) == 0 ? 400 : 60); lines > 0; --lines)
     input += BinkdLogLine(dice);
   if (dice.Roll(4) == 0) input.pop_back();

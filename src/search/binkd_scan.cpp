@@ -54,35 +54,43 @@ inline bool Begins(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
+bool IsAddressEnd(char c) { return c == ' ' || c == ',' || c == ')'; }
+
 // The address a line names: the rest of the text up to a blank, a comma or
 // a closing parenthesis.
 // Addresses are short: a loop over them costs less than a search per character.
 std::string_view AddressAt(std::string_view text) {
   size_t end = 0;
-  while (end < text.size() && text[end] != ' ' && text[end] != ',' && text[end] != ')') ++end;
+  while (end < text.size() && !IsAddressEnd(text[end])) ++end;
   return text.substr(0, end);
 }
 
 // Whole addresses only: 2:5020/2 is neither 2:5020/21 nor 2:5020/2.1. A
 // domain in the log is passed over unless the object names one itself.
-bool NamesObject(std::string_view address, const std::string& object, bool objectHasDomain) {
-  if (address.size() < object.size() || !StartsIgnoringCase(address, object)) return false;
-  return address.size() == object.size() || (!objectHasDomain && address[object.size()] == '@');
+// `text` from the address on: the object whole, then the address's end or,
+// for an object without a domain, the address's.
+bool NamesObject(std::string_view text, const std::string& object, bool objectHasDomain) {
+  if (text.size() < object.size() || !StartsIgnoringCase(text, object)) return false;
+  if (text.size() == object.size()) return true;
+  const char next = text[object.size()];
+  return IsAddressEnd(next) || (!objectHasDomain && next == '@');
 }
 
-// The first of the names that the address names, kept as the session's;
-// the address listed once, while the list has room.
+// The first of the names that the address at the front of `text` names,
+// kept as the session's; for the links report the address listed once,
+// while the list has room.
 void NameAddress(const BinkdScan& scan, BinkdSession& session, const ScanTargets& targets,
-                 std::string_view address) {
+                 std::string_view text) {
   for (size_t k : scan.distinctNames) {
     if (k >= session.firstName) break;
-    if (NamesObject(address, targets.names[k], scan.nameHasDomain[k])) {
+    if (NamesObject(text, targets.names[k], scan.nameHasDomain[k] != 0)) {
       session.firstName = k;
       break;
     }
   }
-  if (scan.handsOverSessions && session.named.size() < kNamedAddressesMax &&
-      std::find(session.named.begin(), session.named.end(), address) == session.named.end())
+  if (!scan.handsOverSessions || session.named.size() >= kNamedAddressesMax) return;
+  std::string_view address = AddressAt(text);
+  if (std::find(session.named.begin(), session.named.end(), address) == session.named.end())
     session.named.emplace_back(address);
 }
 
@@ -309,9 +317,8 @@ void ReadDone(BinkdScan& scan, const ScanTargets& targets, size_t entry, std::st
     text.remove_prefix(3);
   else if (Begins(text, "from "))
     text.remove_prefix(5);
-  std::string_view address = AddressAt(text);
-  NameAddress(scan, scan.open.entries[entry].session, targets, address);
-  text.remove_prefix(address.size());
+  NameAddress(scan, scan.open.entries[entry].session, targets, text);
+  text.remove_prefix(AddressAt(text).size());
   EndOpen(scan, entry, Begins(text, ", OK,") || Begins(text, ", OK)"));
 }
 
@@ -442,7 +449,7 @@ void ReadLine(BinkdScan& scan, const ScanTargets& targets, std::string_view whol
   const size_t readable = static_cast<size_t>(whole.data() + whole.size() - line.process.data());
   if (act == Act::kCallsTo) {
     BinkdSession& session = StartSession(scan, line.process, readable);
-    NameAddress(scan, session, targets, AddressAt(text.substr(kCallTo.size())));
+    NameAddress(scan, session, targets, text.substr(kCallTo.size()));
     return;
   }
   size_t entry = FindOpen(scan.open, line.process, readable);
@@ -459,7 +466,7 @@ void ReadLine(BinkdScan& scan, const ScanTargets& targets, std::string_view whol
   BinkdSession& session = scan.open.entries[entry].session;
   switch (act) {
     case Act::kNamesAddress:
-      return NameAddress(scan, session, targets, AddressAt(text.substr(kAddr.size())));
+      return NameAddress(scan, session, targets, text.substr(kAddr.size()));
     case Act::kPasswordSession:
       session.passwordProtected = true;
       return;
@@ -578,9 +585,12 @@ BinkdScan StartBinkdScan(const ScanTargets& targets) {
   // The links report names no remote: it takes every session that ends.
   scan.handsOverSessions = targets.names.empty();
   for (size_t k = 0; k < targets.names.size(); ++k) {
-    scan.nameHasDomain.push_back(targets.names[k].find('@') != std::string::npos);
-    if (std::find(targets.names.begin(), targets.names.begin() + k, targets.names[k]) ==
-        targets.names.begin() + k)
+    const std::string& name = targets.names[k];
+    scan.nameHasDomain.push_back(name.find('@') != std::string::npos);
+    // An address holds no blank, comma nor closing parenthesis: a name with
+    // one names none.
+    if (name.find_first_of(" ,)") == std::string::npos &&
+        std::find(targets.names.begin(), targets.names.begin() + k, name) == targets.names.begin() + k)
       scan.distinctNames.push_back(k);
   }
   return scan;

@@ -113,7 +113,7 @@ struct BinkdScan {
   // The names' places, each name once in their order, and which of them
   // name a domain.
   std::vector<size_t> distinctNames;
-  std::vector<bool> nameHasDomain;
+  std::vector<char> nameHasDomain;
   // The sessions that ended, in the order they ended: those of the block
   // last scanned, and those of the finish, unless the caller took them.
   std::vector<BinkdSession> ended;
