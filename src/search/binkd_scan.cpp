@@ -658,9 +658,9 @@ void ScanBlock(BinkdScan& scan, const ScanTargets& targets, std::string_view blo
     scan.pending.clear();
     at = length + 1;
   }
-  const void* lastNewline = at < block.size() ? memrchr(block.data() + at, '\n', block.size() - at) : nullptr;
-  size_t end =
-      lastNewline ? static_cast<size_t>(static_cast<const char*>(lastNewline) - block.data()) + 1 : at;
+  // The last line is near the end: found from there, as every system can.
+  size_t lastNewline = block.rfind('\n');
+  size_t end = lastNewline == std::string_view::npos || lastNewline < at ? at : lastNewline + 1;
   ScanCompleteLines(scan, targets, block.substr(at, end - at));
   scan.pending.assign(block.data() + end, std::min(block.size() - end, kBinkdLineChars));
 }
