@@ -14,8 +14,9 @@
 #
 # Per log and zone: each command runs once untimed, then they alternate
 # A0 A L C A0 A L C ... and the median wall seconds of each are printed with
-# the ratios and the peak resident memory of A and L (the largest
-# /usr/bin/time -f %M of three runs). Merol runs with /n on a simulated
+# the ratios, the peak resident memory of A (the largest /usr/bin/time -f %M
+# of three runs) and the machine's load average over the last minute as the
+# row ends (the machine may be shared). Merol runs with /n on a simulated
 # clock file; nothing touches the machine's clock.
 set -eu
 
@@ -69,8 +70,8 @@ peak() {
   echo "$most"
 }
 
-printf '%-5s %-8s %-14s %8s %8s %8s %8s %7s %7s %7s %7s\n' \
-  MB shape zone A0_s A_s L_s C_s A/C A0/A L/A A_KiB
+printf '%-5s %-8s %-14s %8s %8s %8s %8s %7s %7s %7s %7s %5s\n' \
+  MB shape zone A0_s A_s L_s C_s A/C A0/A L/A A_KiB load
 for size in $sizes; do
   for shape in $shapes; do
     flag=()
@@ -93,9 +94,10 @@ for size in $sizes; do
       a0=-; l=-; a0r=-; lr=-
       [ -n "$before" ] && { a0=$(median <a0.t | xargs printf "%.3f"); a0r=$(awk -v x="$a0" -v y="$a" 'BEGIN { printf "%.2f", x / y }'); }
       [ "$links" = 1 ] && { l=$(median <l.t | xargs printf "%.3f"); lr=$(awk -v x="$l" -v y="$a" 'BEGIN { printf "%.2f", x / y }'); }
-      printf '%-5s %-8s %-14s %8s %8.3f %8s %8.3f %7.2f %7s %7s %7s\n' "$size" "$shape" "$zone" \
+      kib=$(peak "$sim" "$remote" binkd.log /b /n /q)
+      printf '%-5s %-8s %-14s %8s %8.3f %8s %8.3f %7.2f %7s %7s %7s %5s\n' "$size" "$shape" "$zone" \
         "$a0" "$a" "$l" "$c" "$(awk -v x="$a" -v y="$c" 'BEGIN { print x / y }')" "$a0r" "$lr" \
-        "$(peak "$sim" "$remote" binkd.log /b /n /q)"
+        "$kib" "$(cut -d' ' -f1 /proc/loadavg)"
     done
   done
 done

@@ -1,6 +1,8 @@
 // The session scan over an arbitrary working copy with arbitrary search
 // objects, end and stop objects, keyword, delimiter and offsets, fed whole
-// and in arbitrary blocks, against a line-by-line reading of the rules.
+// and in arbitrary blocks, against a line-by-line reading of the rules (of
+// a DOS log, or under /b of a binkd log, for a run and for the links
+// report, which follows every remote).
 //
 // Input: a flags byte (bit 0 /o, bit 1 /e, bit 2 /x, bit 3 /b), /a and /s as 4 bytes
 // each, 8 bytes that choose the block split, then the primary, secondary,
@@ -10,14 +12,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/calendar.h"
 #include "base/numbers.h"
 #include "base/text.h"
 #include "fuzz_support.h"
+#include "search/binkd_scan.h"
 #include "search/exchange_line.h"
+#include "search/remote_time.h"
 #include "search/scan_targets.h"
 #include "search/session_scan.h"
 
@@ -104,6 +111,205 @@ Result Reference(std::string_view text, const SearchObjects& o, const SwitchTabl
   return r;
 }
 
+// A binkd log read line by line, each line parsed whole, the open sessions
+// in a map by process id: what the scan must find however fast it reads.
+struct BinkdReading {
+  std::map<std::string, BinkdSession> open;
+  std::vector<BinkdSession> ended;
+  uint64_t lines = 0, sessions = 0;
+  std::optional<BinkdChoice> last, refused, latest;
+  LocalHourCache zone;
+};
+
+bool PlainBinkdLine(std::string_view line, BinkdLine& parsed) {
+  auto number = [](std::string_view digits) {
+    int value = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return -1;
+      value = value * 10 + (c - '0');
+    }
+    return digits.empty() ? -1 : value;
+  };
+  if (line.size() < 19 || line[1] != ' ' || line[4] != ' ' || line[8] != ' ' || line[11] != ':' ||
+      line[14] != ':' || line[17] != ' ' || line[18] != '[')
+    return false;
+  parsed.day = line[2] == ' ' ? number(line.substr(3, 1)) : number(line.substr(2, 2));
+  parsed.month = -1;
+  for (int m = 0; m < 12; ++m)
+    if (line.substr(5, 3) == kMonthNames[m]) parsed.month = m;
+  parsed.hour = number(line.substr(9, 2));
+  parsed.minute = number(line.substr(12, 2));
+  parsed.second = number(line.substr(15, 2));
+  size_t close = line.find(']', 19);
+  if (parsed.day < 0 || parsed.month < 0 || parsed.hour < 0 || parsed.minute < 0 || parsed.second < 0 ||
+      close == std::string_view::npos || close == 19)
+    return false;
+  parsed.process = line.substr(19, close - 19);
+  parsed.text = line.substr(close + 1);
+  if (!parsed.text.empty() && parsed.text[0] == ' ') parsed.text.remove_prefix(1);
+  return true;
+}
+
+bool Begins(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+void PlainName(BinkdSession& session, const ScanTargets& targets, std::string_view text) {
+  std::string_view address = text.substr(0, text.find_first_of(" ,)"));
+  for (size_t k = 0; k < targets.names.size() && k < session.firstName; ++k) {
+    std::string_view bare = address;
+    if (targets.names[k].find('@') == std::string::npos) bare = bare.substr(0, bare.find('@'));
+    if (EqualsIgnoringCase(bare, targets.names[k])) session.firstName = k;
+  }
+  if (targets.names.empty() && session.named.size() < kNamedAddressesMax &&
+      std::find(session.named.begin(), session.named.end(), address) == session.named.end())
+    session.named.emplace_back(address);
+}
+
+void PlainEnd(BinkdReading& r, const ScanTargets& targets, const std::string& process, bool ok) {
+  BinkdSession session = r.open[process];
+  r.open.erase(process);
+  session.endedOk = ok;
+  if (session.wrongZone && session.timeRead && session.timeZoneEast != 0) {
+    session.timeRead = false;
+    session.timeRefusal = std::string(session.wrongZone) + " sends its TIME with a wrong zone";
+    session.refusalLine = session.timeLine;
+  }
+  if (session.firstName != std::string::npos) {
+    ++r.sessions;
+    r.latest = BinkdChoice{session.firstName, session};
+    bool trusted = IsTrustedSession(session);
+    if (trusted && session.timeRead && (!r.last || session.timeLine > r.last->session.timeLine))
+      r.last = BinkdChoice{session.firstName, session};
+    if (trusted && !session.timeRefusal.empty() &&
+        (!r.refused || session.refusalLine > r.refused->session.refusalLine))
+      r.refused = BinkdChoice{session.firstName, session};
+  }
+  if (targets.names.empty()) r.ended.push_back(session);
+}
+
+BinkdSession& PlainStart(BinkdReading& r, const ScanTargets& targets, const std::string& process) {
+  if (r.open.count(process)) PlainEnd(r, targets, process, false);
+  return r.open[process];
+}
+
+void PlainTime(BinkdReading& r, BinkdSession& session, const BinkdLine& line, std::string_view text) {
+  RemoteTime them;
+  int64_t ours = 0;
+  std::string reason;
+  if (!ReadRemoteTime(text, them, &reason) || !OursAt(line, them, r.zone, &ours, &reason)) {
+    session.timeRefusal = reason;
+    session.refusalLine = r.lines;
+    return;
+  }
+  session.timeRefusal.clear();
+  session.timeRead = true;
+  session.ours = ours;
+  session.them = them.seconds;
+  session.timeZoneEast = them.zoneEastSeconds;
+  session.timeLine = r.lines;
+}
+
+void PlainBinkdLineRead(BinkdReading& r, const ScanTargets& targets, std::string_view whole) {
+  ++r.lines;
+  BinkdLine line;
+  if (!PlainBinkdLine(whole.substr(0, kBinkdLineChars), line)) return;
+  const std::string process(line.process);
+  std::string_view text = line.text;
+  if (Begins(text, "call to ")) return PlainName(PlainStart(r, targets, process), targets, text.substr(8));
+  bool running = r.open.count(process) != 0;
+  if (Begins(text, "outgoing session with ") && running && !r.open[process].connected) {
+    r.open[process].connected = true;
+    return;
+  }
+  if (Begins(text, "outgoing session with ") || Begins(text, "incoming session with ")) {
+    PlainStart(r, targets, process).connected = true;
+    return;
+  }
+  if (!running) return;
+  BinkdSession& session = r.open[process];
+  if (Begins(text, "addr: ")) {
+    PlainName(session, targets, text.substr(6));
+  } else if (Begins(text, "pwd protected session")) {
+    session.passwordProtected = true;
+  } else if (Begins(text, "TIME ")) {
+    PlainTime(r, session, line, text.substr(5));
+  } else if (Begins(text, "VER ")) {
+    std::string_view sender = text.substr(4);
+    sender = sender.substr(0, sender.find_first_of("/ "));
+    session.wrongZone = EqualsIgnoringCase(sender, "Argus")    ? "Argus"
+                        : EqualsIgnoringCase(sender, "Taurus") ? "Taurus"
+                                                               : nullptr;
+  } else if (Begins(text, "done (")) {
+    text.remove_prefix(6);
+    if (Begins(text, "to "))
+      text.remove_prefix(3);
+    else if (Begins(text, "from "))
+      text.remove_prefix(5);
+    PlainName(session, targets, text);
+    text.remove_prefix(std::min(text.size(), text.find_first_of(" ,)")));
+    PlainEnd(r, targets, process, Begins(text, ", OK,") || Begins(text, ", OK)"));
+  }
+}
+
+// Every line ends at its newline, the last one at the end of the text.
+BinkdReading ReadBinkdPlainly(std::string_view text, const ScanTargets& targets) {
+  BinkdReading r;
+  for (;;) {
+    size_t newline = text.find('\n');
+    if (newline == std::string_view::npos) break;
+    PlainBinkdLineRead(r, targets, text.substr(0, newline));
+    text.remove_prefix(newline + 1);
+  }
+  if (text.empty())
+    ++r.lines;
+  else
+    PlainBinkdLineRead(r, targets, text);
+  while (!r.open.empty()) PlainEnd(r, targets, r.open.begin()->first, false);
+  return r;
+}
+
+// What a run and the links report take from a session.
+std::string Told(const BinkdSession& s) {
+  std::string told = std::to_string(s.connected) + std::to_string(s.passwordProtected) +
+                     std::to_string(s.timeRead) + std::to_string(s.endedOk) + " " +
+                     std::to_string(s.timeLine) + " " + std::to_string(s.refusalLine) + " " + s.timeRefusal +
+                     " " + NoReadingReason(s, "2:250/1", "binkd.log");
+  if (s.timeRead) told += " " + std::to_string(s.ours) + "/" + std::to_string(s.them);
+  for (const std::string& address : s.named) told += " " + address;
+  return told;
+}
+
+std::string Told(const std::optional<BinkdChoice>& choice) {
+  return choice ? std::to_string(choice->index) + " " + Told(choice->session) : "none";
+}
+
+// The binkd scan fed the text in the given blocks against the plain reading.
+void CheckBinkdScan(std::string_view copy, const ScanTargets& targets, const std::vector<size_t>& blocks) {
+  SessionScan scan = StartScan(targets);
+  std::vector<std::string> ended;
+  size_t at = 0;
+  for (size_t length : blocks) {
+    ScanBlock(scan, copy.substr(at, length));
+    at += length;
+    for (const BinkdSession& session : TakeSessionsEnded(scan)) ended.push_back(Told(session));
+  }
+  FUZZ_CHECK(at == copy.size());
+  FinishScan(scan);
+  for (const BinkdSession& session : TakeSessionsEnded(scan)) ended.push_back(Told(session));
+  const BinkdReading plain = ReadBinkdPlainly(copy, targets);
+  const ScanOutcome& o = scan.outcome;
+  FUZZ_CHECK(o.lineCount == plain.lines && o.sessionCount == plain.sessions);
+  FUZZ_CHECK(o.readingFound == plain.last.has_value());
+  const BinkdScan& binkd = std::get<BinkdScan>(scan.scan);
+  FUZZ_CHECK(Told(binkd.latest) == Told(plain.latest));
+  FUZZ_CHECK(Told(binkd.last) == Told(plain.last));
+  FUZZ_CHECK(Told(binkd.refused) == Told(plain.refused));
+  std::vector<std::string> plainEnded;
+  for (const BinkdSession& session : plain.ended) plainEnded.push_back(Told(session));
+  FUZZ_CHECK(ended == plainEnded);
+}
+
 void CheckReading(const Result& r) {
   int32_t apart = Sub32(r.reading.them, r.reading.ours);
   if (!r.exchangeFound) {
@@ -168,6 +374,7 @@ static int FuzzOne(const uint8_t* data, size_t size) {
     expected.inSession = false;  // sessions are kept by process there
   else
     FUZZ_CHECK(expected == Reference(copy, objects, switches));
+  std::vector<size_t> blockSizes;
   CheckReading(expected);
   FUZZ_CHECK(!expected.exchangeFound || expected.sessionCount > 0);
 
@@ -179,6 +386,7 @@ static int FuzzOne(const uint8_t* data, size_t size) {
     size_t length = pick % 8 == 0 ? pick % 3000 : pick % 300;
     length = std::min(length, copy.size() - at);
     ScanBlock(blocks, copy.substr(at, length));
+    blockSizes.push_back(length);
     at += length;
     Progress progress = ProgressOf(blocks);
     FUZZ_CHECK(progress.lines >= lines && progress.sessions >= sessions);
@@ -191,6 +399,14 @@ static int FuzzOne(const uint8_t* data, size_t size) {
   Result pieces = Of(blocks);
   if (switches.binkdMode) pieces.inSession = false;
   FUZZ_CHECK(pieces == expected);
+  if (switches.binkdMode) {
+    // For a run whole and in the blocks above, and for the links report.
+    CheckBinkdScan(copy, ScanTargetsOf(switches, objects), {copy.size()});
+    CheckBinkdScan(copy, ScanTargetsOf(switches, objects), blockSizes);
+    ScanTargets everyRemote;
+    everyRemote.binkd = true;
+    CheckBinkdScan(copy, everyRemote, blockSizes);
+  }
   return 0;
 }
 

@@ -1,7 +1,8 @@
 // The session scan harness, without libFuzzer, on mailer logs made of the
-// lines the DOS rules turn on: each log is read by the scan, whole and in
-// blocks, and by the harness's line-by-line reading of the rules, which
-// must agree (a disagreement aborts with "invariant broken").
+// lines the DOS rules turn on, and on binkd logs (/b) made of the lines the
+// binkd rules turn on: each log is read by the scan, whole and in blocks,
+// and by the harness's line-by-line reading of the rules, which must agree
+// (a disagreement aborts with "invariant broken").
 #include <unistd.h>
 
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/vector_kernels.h"
 #include "support/random.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -89,6 +91,107 @@ std::string Input(Dice& dice, const std::vector<std::string>& vocabulary) {
   return input;
 }
 
+// A binkd line: a few processes, the remote and others, the texts the scan
+// acts on and some it does not, TIME texts it reads and refuses, prefixes
+// it does not read, lines longer than it keeps, and the blank after the
+// process id left out.
+std::string BinkdLogLine(Dice& dice) {
+  static const std::vector<std::string> statuses = {"+", "-", "?", "]"},
+                                        dates = {"23 Dec 09:27:18", " 2 Jan 00:00:05", "31 Mar 02:30:00",
+                                                 "27 Oct 02:30:00", "30 Feb 10:00:00", "23 Dec 24:00:00",
+                                                 "23 Xyz 09:27:18", "2a Dec 09:27:18"};
+  static const std::vector<std::string> processes = {"9033", "9034", "1", "a b", "9033]", ""};
+  static const std::vector<std::string> addresses = {"2:250/1",   "2:250/1@fidonet", "2:250/10",
+                                                     "2:250/1.1", "2:5020/2",        "2:250/1@FidoNet",
+                                                     "Joe Sysop", "2:250/1, busy"};
+  static const std::vector<std::string> times = {
+      "Tue, 23 Dec 2025 09:27:20 +0000",
+      "Tue, 23 Dec 2025 09:27:00 +0100",
+      "Tue, 23 Dec 2025 09:27:20 -0000",
+      "Tue, 23 Dec 2025 09:27:20 +051800",
+      "23 Dec 2025 09:27",
+      "no time at all",
+      "Wed, 31 Dec 2025 23:59:59 +0000 (a comment long enough not to be held beside the TIME of the line)"};
+  static const std::vector<std::string> versions = {"binkd/1.1a-115/Linux binkp/1.1", "Argus/3.210 binkp/1.0",
+                                                    "taurus/5.0", "Radius/4.010"};
+  const std::string& address = dice.Pick(addresses);
+  std::string text;
+  switch (dice.Roll(16)) {
+    case 0:
+      text = "call to " + address;
+      break;
+    case 1:
+      text = "outgoing session with 192.0.2.1:24554";
+      break;
+    case 2:
+      text = "incoming session with 192.0.2.1 [192.0.2.1]";
+      break;
+    case 3:
+      text = "addr: " + address;
+      break;
+    case 4:
+      text = "addr: " + address + " (n/a or busy)";
+      break;
+    case 5:
+      text = "pwd protected session (MD5)";
+      break;
+    case 6:
+      text = "TIME " + dice.Pick(times);
+      break;
+    case 7:
+      text = "VER " + dice.Pick(versions);
+      break;
+    case 8:
+      text = "done (to " + address + ", OK, S/R: 0/0 (0/0 bytes))";
+      break;
+    case 9:
+      text = "done (from " + address + ", failed, S/R: 0/0 (0/0 bytes))";
+      break;
+    case 10:
+      text = "done (" + address + ", OK)";
+      break;
+    case 11:
+      text = "rcvd: 0000abcd.mo1 (2048, 2048.00 CPS, " + address + ")";
+      break;
+    case 12:
+      text = "trying 192.0.2.1 [192.0.2.1]:24554... TIME " + dice.Pick(times);
+      break;
+    case 13:
+      text = "session closed, quitting...";
+      break;
+    case 14:
+      text = std::string(1030, 'w') + " addr: " + address;
+      break;
+    default:
+      text = "TIMEX VERB addr:" + address;
+      break;
+  }
+  // Many processes at a time now and then, so that their table fills and grows.
+  std::string process = dice.Roll(3) == 0 ? std::to_string(dice.Roll(100)) : dice.Pick(processes);
+  std::string line = dice.Pick(statuses) + " " + dice.Pick(dates) + " [" + process + "]" +
+                     (dice.Roll(8) == 0 ? "" : " ") + text;
+  if (dice.Roll(30) == 0) line.resize(dice.Roll(line.size() + 1));
+  return line + "\n";
+}
+
+// A binkd log in the harness's layout, under /b and now and then /o; a last
+// line without its newline now and then.
+std::string BinkdInput(Dice& dice) {
+  std::string input(1, static_cast<char>(8 | dice.Roll(2)));
+  Append32(input, 0);
+  Append32(input, 0);
+  uint64_t split = NextRandom(dice.state) << 32 | NextRandom(dice.state);
+  char bytes[8];
+  std::memcpy(bytes, &split, 8);
+  input.append(bytes, 8);
+  const char* secondaries[] = {"2:5020/2", "2:250/1@FidoNet", "Joe_Sysop", "2:250/1,"};
+  input += std::string("2:250/1\x01") + secondaries[dice.Roll(4)] + "\x01\x01\x01\x01\x01";
+  for (size_t lines = dice.Roll(dice.Roll(4) == 0 ? 400 : 60); lines > 0; --lines)
+    input += BinkdLogLine(dice);
+  if (dice.Roll(4) == 0) input.pop_back();
+  return input;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +205,18 @@ int main(int argc, char** argv) {
     std::string input = Input(dice, vocabulary);
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
   }
-  std::printf("session scan: %d generated logs read as the rules read them\n", kLogs);
+  // The binkd scan marks its blocks with the vector kernels: each log on one
+  // of the paths this processor has, in turn.
+  const KernelPath chosen = CurrentKernelPath();
+  const KernelPath paths[] = {KernelPath::kScalar, KernelPath::kSse2, KernelPath::kAvx2};
+  for (int i = 0; i < kLogs; ++i) {
+    std::snprintf(logNumber, sizeof logNumber, "binkd %d\n", i);
+    std::string input = BinkdInput(dice);
+    if (!ForceKernelPath(paths[i % 3])) ForceKernelPath(chosen);
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+  }
+  ForceKernelPath(chosen);
+  std::printf("session scan: %d generated logs and %d binkd logs read as the rules read them\n", kLogs,
+              kLogs);
   return 0;
 }

@@ -195,6 +195,43 @@ __attribute__((target("avx2,popcnt"))) uint64_t CountLinePiecesAvx2(std::string_
 #endif
 
 // ---------------------------------------------------------------------------
+// Counting newlines: a binkd scan reads only the lines it acts on, and counts
+// the others between them.
+
+uint64_t CountLineEndsFrom(std::string_view text, size_t at, uint64_t count) {
+  for (; at < text.size(); ++at) count += text[at] == '\n';
+  return count;
+}
+
+#ifdef MEROL_X86_KERNELS
+__attribute__((target("sse2"))) uint64_t CountLineEndsSse2(std::string_view text) {
+  const char* data = text.data();
+  const __m128i newline = _mm_set1_epi8('\n');
+  uint64_t count = 0;
+  size_t at = 0;
+  for (; at + 16 <= text.size(); at += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    count += static_cast<uint64_t>(
+        __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, newline)))));
+  }
+  return CountLineEndsFrom(text, at, count);
+}
+
+__attribute__((target("avx2,popcnt"))) uint64_t CountLineEndsAvx2(std::string_view text) {
+  const char* data = text.data();
+  const __m256i newline = _mm256_set1_epi8('\n');
+  uint64_t count = 0;
+  size_t at = 0;
+  for (; at + 32 <= text.size(); at += 32) {
+    __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
+    count += static_cast<uint64_t>(
+        __builtin_popcount(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, newline)))));
+  }
+  return CountLineEndsFrom(text, at, count);
+}
+#endif
+
+// ---------------------------------------------------------------------------
 // Dropping carriage returns.
 
 #ifdef MEROL_X86_KERNELS
@@ -354,6 +391,62 @@ __attribute__((target("avx2"))) size_t MarkTextCandidatesAvx2(const TestedTexts&
 #endif
 
 // ---------------------------------------------------------------------------
+// Marking two characters, 64 places a word: a binkd scan's newlines and
+// closing brackets, in one pass over its block.
+
+void MarkTwoCharactersFrom(std::string_view block, char a, char b, size_t at, std::vector<uint64_t>& bitsA,
+                           std::vector<uint64_t>& bitsB) {
+  for (size_t word = at / 64; word < bitsA.size(); ++word) bitsA[word] = bitsB[word] = 0;
+  for (; at < block.size(); ++at) {
+    if (block[at] == a) SetBit(bitsA, at);
+    if (block[at] == b) SetBit(bitsB, at);
+  }
+}
+
+#ifdef MEROL_X86_KERNELS
+// Each returns where it stopped, a multiple of 64.
+__attribute__((target("sse2"))) size_t MarkTwoCharactersSse2(std::string_view block, char a, char b,
+                                                             std::vector<uint64_t>& bitsA,
+                                                             std::vector<uint64_t>& bitsB) {
+  const __m128i wantedA = _mm_set1_epi8(a), wantedB = _mm_set1_epi8(b);
+  size_t at = 0;
+  for (; at + 64 <= block.size(); at += 64) {
+    uint64_t maskA = 0, maskB = 0;
+    for (int k = 0; k < 4; ++k) {
+      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.data() + at + 16 * k));
+      maskA |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wantedA))))
+               << (16 * k);
+      maskB |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wantedB))))
+               << (16 * k);
+    }
+    bitsA[at / 64] = maskA;
+    bitsB[at / 64] = maskB;
+  }
+  return at;
+}
+
+__attribute__((target("avx2"))) uint64_t MaskOfAvx2(__m256i low, __m256i high, __m256i wanted) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted))) |
+         static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted))))
+             << 32;
+}
+
+__attribute__((target("avx2"))) size_t MarkTwoCharactersAvx2(std::string_view block, char a, char b,
+                                                             std::vector<uint64_t>& bitsA,
+                                                             std::vector<uint64_t>& bitsB) {
+  const __m256i wantedA = _mm256_set1_epi8(a), wantedB = _mm256_set1_epi8(b);
+  size_t at = 0;
+  for (; at + 64 <= block.size(); at += 64) {
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.data() + at));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.data() + at + 32));
+    bitsA[at / 64] = MaskOfAvx2(low, high, wantedA);
+    bitsB[at / 64] = MaskOfAvx2(low, high, wantedB);
+  }
+  return at;
+}
+#endif
+
+// ---------------------------------------------------------------------------
 // Marking address slashes.
 
 bool IsAddressSlashAt(const char* p) { return p[0] == '/' && IsDigit(p[-1]) && IsDigit(p[1]); }
@@ -445,6 +538,14 @@ uint64_t CountLinePieces(std::string_view text) {
   return FinishPieceCount(text, 0, PieceCount{});
 }
 
+uint64_t CountLineEnds(std::string_view text) {
+#ifdef MEROL_X86_KERNELS
+  if (chosenPath == KernelPath::kAvx2) return CountLineEndsAvx2(text);
+  if (chosenPath == KernelPath::kSse2) return CountLineEndsSse2(text);
+#endif
+  return CountLineEndsFrom(text, 0, 0);
+}
+
 size_t DropCarriageReturns(char* data, size_t size) {
   char* out = static_cast<char*>(std::memchr(data, '\r', size));
   if (!out) return size;
@@ -484,6 +585,16 @@ void MarkTextCandidates(const TestedTexts& tested, std::string_view block, std::
   if (chosenPath == KernelPath::kSse2) at = MarkTextCandidatesSse2(tested, block, bits);
 #endif
   MarkTextCandidatesFrom(tested, block, at, bits);
+}
+
+void MarkTwoCharacters(std::string_view block, char a, char b, std::vector<uint64_t>& bitsA,
+                       std::vector<uint64_t>& bitsB) {
+  size_t at = 0;
+#ifdef MEROL_X86_KERNELS
+  if (chosenPath == KernelPath::kAvx2) at = MarkTwoCharactersAvx2(block, a, b, bitsA, bitsB);
+  if (chosenPath == KernelPath::kSse2) at = MarkTwoCharactersSse2(block, a, b, bitsA, bitsB);
+#endif
+  MarkTwoCharactersFrom(block, a, b, at, bitsA, bitsB);
 }
 
 void MarkAddressSlashes(std::string_view block, std::vector<uint64_t>& bits) {

@@ -27,6 +27,9 @@ size_t FindText(const char* data, size_t size, std::string_view text);
 // (n + kLinePieceChars - 1) / kLinePieceChars pieces.
 uint64_t CountLinePieces(std::string_view text);
 
+// The newlines in text: a binkd log's lines are counted whole, however long.
+uint64_t CountLineEnds(std::string_view text);
+
 // Drops every carriage return from data, in place; returns the new size.
 size_t DropCarriageReturns(char* data, size_t size);
 
@@ -56,6 +59,12 @@ TestedTexts TestedTextsOf(const std::vector<std::string>& texts, const std::vect
 // a text fits in the block and its three characters stand; bits already set
 // stay set.
 void MarkTextCandidates(const TestedTexts& tested, std::string_view block, std::vector<uint64_t>& bits);
+
+// Writes the places of two characters, one bit a place: bit `at` of bitsA
+// for each place of a, of bitsB for each of b. Each holds block.size() / 64
+// + 1 words, and every word is written.
+void MarkTwoCharacters(std::string_view block, char a, char b, std::vector<uint64_t>& bitsA,
+                       std::vector<uint64_t>& bitsB);
 
 // Sets bit `at` of bits (block.size() / 64 + 1 words) for each slash with a
 // digit either side: every FidoNet address has one, and few other places of

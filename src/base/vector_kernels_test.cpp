@@ -54,6 +54,10 @@ uint64_t PlainPieces(const std::string& text) {
   return pieces;
 }
 
+uint64_t PlainLineEnds(const std::string& text) {
+  return static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
 std::string PlainDropped(std::string text) {
   text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
   return text;
@@ -69,6 +73,13 @@ std::vector<uint64_t> PlainCandidates(const std::vector<std::string>& texts, con
           block[at + t.size() - 1] == t.back())
         bits[at / 64] |= uint64_t{1} << (at % 64);
     }
+  return bits;
+}
+
+std::vector<uint64_t> PlainCharacters(const std::string& block, char c) {
+  std::vector<uint64_t> bits(block.size() / 64 + 1, 0);
+  for (size_t at = 0; at < block.size(); ++at)
+    if (block[at] == c) bits[at / 64] |= uint64_t{1} << (at % 64);
   return bits;
 }
 
@@ -98,6 +109,8 @@ size_t Found(const std::string& block, const std::string& text) {
 
 uint64_t Pieces(const std::string& block) { return CountLinePieces(ExactCopy(block).View()); }
 
+uint64_t LineEnds(const std::string& block) { return CountLineEnds(ExactCopy(block).View()); }
+
 std::string Dropped(const std::string& block) {
   ExactCopy copy(block);
   return std::string(copy.data.get(), DropCarriageReturns(copy.data.get(), copy.size));
@@ -106,6 +119,14 @@ std::string Dropped(const std::string& block) {
 std::vector<uint64_t> Candidates(const TestedTexts& tested, const std::string& block) {
   std::vector<uint64_t> bits(block.size() / 64 + 1, 0);
   MarkTextCandidates(tested, ExactCopy(block).View(), bits);
+  return bits;
+}
+
+// Into bitmaps of ones, so that a word left unwritten shows.
+std::vector<uint64_t> Characters(const std::string& block, char c) {
+  std::vector<uint64_t> bits(block.size() / 64 + 1, ~uint64_t{0}), other(bits);
+  MarkTwoCharacters(ExactCopy(block).View(), c, '\n', bits, other);
+  EXPECT_EQ(other, PlainCharacters(block, '\n'));
   return bits;
 }
 
@@ -227,6 +248,21 @@ TEST(CountLinePieces, AgreesOnEdgeBlocks) {
   });
 }
 
+TEST(CountLineEnds, AgreesOnEdgeBlocks) {
+  OnEveryPath([] {
+    for (const std::string& block : kBlocks) ASSERT_EQ(LineEnds(block), PlainLineEnds(block)) << block;
+    // Every place of the first vectors and of the tail after them.
+    for (size_t size : {31, 32, 33, 47, 48, 49, 64, 65}) {
+      for (size_t at = 0; at < size; ++at) {
+        std::string block(size, 'n');
+        block[at] = '\n';
+        ASSERT_EQ(LineEnds(block), 1u) << size << " " << at;
+      }
+      ASSERT_EQ(LineEnds(std::string(size, '\n')), size);
+    }
+  });
+}
+
 TEST(DropCarriageReturns, AgreesOnEdgeBlocks) {
   OnEveryPath([] {
     for (const std::string& block : kBlocks) ASSERT_EQ(Dropped(block), PlainDropped(block));
@@ -274,6 +310,23 @@ TEST(MarkTextCandidates, AgreesOnEdgeBlocks) {
             ASSERT_EQ(Candidates(tested, block), PlainCandidates(texts, inner, block))
                 << text << " at " << at;
           }
+      }
+    }
+  });
+}
+
+TEST(MarkTwoCharacters, AgreesOnEdgeBlocks) {
+  OnEveryPath([] {
+    for (const std::string& block : kBlocks)
+      for (char c : {'\n', '\r', '\0', '\x80', '/', 'x'})
+        ASSERT_EQ(Characters(block, c), PlainCharacters(block, c));
+    // At every place of two words and the tail after them, beside a newline.
+    for (size_t size : {63, 64, 65, 127, 128, 129, 150}) {
+      for (size_t at = 0; at < size; ++at) {
+        std::string block(size, 'n');
+        block[at] = ']';
+        block[(at * 7 + 3) % size] = '\n';
+        ASSERT_EQ(Characters(block, ']'), PlainCharacters(block, ']')) << size << " " << at;
       }
     }
   });

@@ -1,8 +1,7 @@
 #include "search/binkd_scan.h"
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -10,6 +9,7 @@
 #include "base/calendar.h"
 #include "base/system_clock.h"
 #include "base/text.h"
+#include "base/vector_kernels.h"
 #include "search/exchange_line.h"
 
 namespace {
@@ -25,33 +25,72 @@ int Number(std::string_view text, size_t digits) {
   return value;
 }
 
+// Three characters as one number, so that a month's name is one compare.
+constexpr uint32_t Packed(const char* name) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(name[0])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(name[1])) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(name[2]));
+}
+
 int MonthOf(std::string_view name) {
+  static const std::array<uint32_t, 12> packed = [] {
+    std::array<uint32_t, 12> names{};
+    for (int m = 0; m < 12; ++m) names[m] = Packed(kMonthNames[m]);
+    return names;
+  }();
+  const uint32_t key = Packed(name.data());
   for (int m = 0; m < 12; ++m)
-    if (name == kMonthNames[m]) return m;
+    if (packed[m] == key) return m;
   return -1;
 }
 
+// The line texts the scan acts on.
+constexpr std::string_view kCallTo = "call to ", kOutgoing = "outgoing session with ",
+                           kIncoming = "incoming session with ",
+                           kAddr = "addr: ", kPasswordProtected = "pwd protected session", kTime = "TIME ",
+                           kVersion = "VER ", kDone = "done (";
+
+inline bool Begins(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+bool IsAddressEnd(char c) { return c == ' ' || c == ',' || c == ')'; }
+
 // The address a line names: the rest of the text up to a blank, a comma or
 // a closing parenthesis.
+// Addresses are short: a loop over them costs less than a search per character.
 std::string_view AddressAt(std::string_view text) {
-  size_t end = text.find_first_of(" ,)");
+  size_t end = 0;
+  while (end < text.size() && !IsAddressEnd(text[end])) ++end;
   return text.substr(0, end);
 }
 
 // Whole addresses only: 2:5020/2 is neither 2:5020/21 nor 2:5020/2.1. A
 // domain in the log is passed over unless the object names one itself.
-bool NamesObject(std::string_view address, const std::string& object) {
-  if (object.find('@') == std::string::npos) address = address.substr(0, address.find('@'));
-  return EqualsIgnoringCase(address, object);
+// `text` from the address on: the object whole, then the address's end or,
+// for an object without a domain, the address's.
+bool NamesObject(std::string_view text, const std::string& object, bool objectHasDomain) {
+  if (text.size() < object.size() || !StartsIgnoringCase(text, object)) return false;
+  if (text.size() == object.size()) return true;
+  const char next = text[object.size()];
+  return IsAddressEnd(next) || (!objectHasDomain && next == '@');
 }
 
-// The first of the names that the address names, kept as the session's;
-// the address listed once, while the list has room.
-void NameAddress(BinkdSession& session, const ScanTargets& targets, std::string_view address) {
-  for (size_t k = 0; k < std::min(session.firstName, targets.names.size()); ++k)
-    if (NamesObject(address, targets.names[k])) session.firstName = k;
-  if (session.named.size() < kNamedAddressesMax &&
-      std::find(session.named.begin(), session.named.end(), address) == session.named.end())
+// The first of the names that the address at the front of `text` names,
+// kept as the session's; for the links report the address listed once,
+// while the list has room.
+void NameAddress(const BinkdScan& scan, BinkdSession& session, const ScanTargets& targets,
+                 std::string_view text) {
+  for (size_t k : scan.distinctNames) {
+    if (k >= session.firstName) break;
+    if (NamesObject(text, targets.names[k], scan.nameHasDomain[k] != 0)) {
+      session.firstName = k;
+      break;
+    }
+  }
+  if (!scan.handsOverSessions || session.named.size() >= kNamedAddressesMax) return;
+  std::string_view address = AddressAt(text);
+  if (std::find(session.named.begin(), session.named.end(), address) == session.named.end())
     session.named.emplace_back(address);
 }
 
@@ -60,13 +99,15 @@ void NameAddress(BinkdSession& session, const ScanTargets& targets, std::string_
 // Argus's RFCDateStr (SRC/xBase.pas, Argus 3.210) appends the bias to the
 // fields of GetSystemTime; Taurus keeps that xBase.pas (src/xBase.pas).
 // Radius, of the same family, sends its local clock and is read as it is.
-const char* const kWrongZoneSenders[] = {"Argus", "Taurus"};
+constexpr std::string_view kWrongZoneSenders[] = {"Argus", "Taurus"};
 
 // "VER Argus/3.210 binkp/1.0": the sender is the name before its version.
 const char* WrongZoneSender(std::string_view version) {
-  std::string_view name = version.substr(0, version.find_first_of("/ "));
-  for (const char* sender : kWrongZoneSenders)
-    if (EqualsIgnoringCase(name, sender)) return sender;
+  size_t end = 0;
+  while (end < version.size() && version[end] != '/' && version[end] != ' ') ++end;
+  std::string_view name = version.substr(0, end);
+  for (std::string_view sender : kWrongZoneSenders)
+    if (EqualsIgnoringCase(name, sender)) return sender.data();
   return nullptr;
 }
 
@@ -79,11 +120,101 @@ void RefuseWrongZone(BinkdSession& session) {
   session.refusalLine = session.timeLine;
 }
 
+// An id of up to kShortProcess characters is packed with its length into a
+// number that a multiplication and a shift scramble one to one: for those,
+// equal hashes are equal ids.
+constexpr size_t kShortProcess = 7;
+
+// `readable`: how many characters from the id's first may be read, so that
+// a short one can be taken in one load.
+uint64_t HashOf(std::string_view process, size_t readable) {
+  uint64_t key = 14695981039346656037u;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (process.size() <= kShortProcess && readable >= sizeof key) {
+    std::memcpy(&key, process.data(), sizeof key);
+    key = (key & ((uint64_t{1} << (8 * process.size())) - 1)) | uint64_t{process.size()} << 56;
+  } else
+#endif
+      if (process.size() <= kShortProcess) {
+    key = uint64_t{process.size()} << 56;
+    for (size_t k = 0; k < process.size(); ++k)
+      key |= uint64_t{static_cast<unsigned char>(process[k])} << (8 * k);
+  } else {
+    for (char c : process) key = (key ^ static_cast<unsigned char>(c)) * 1099511628211u;
+  }
+  uint64_t hash = key * 0x9E3779B97F4A7C15u;
+  return hash ^ (hash >> 29);
+}
+
+// The slot that holds the process's entry, or the empty one where it would
+// go. The table is never more than half full.
+size_t SlotOf(const OpenSessions& open, std::string_view process, uint64_t hash) {
+  const size_t mask = open.slots.size() - 1;
+  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    uint32_t entry = open.slots[slot];
+    if (entry == 0) return slot;
+    const OpenSession& held = open.entries[entry - 1];
+    if (held.hash == hash && (process.size() <= kShortProcess || held.process == process)) return slot;
+  }
+}
+
+constexpr size_t kNoEntry = std::string_view::npos;
+
+size_t FindOpen(const OpenSessions& open, std::string_view process, size_t readable) {
+  if (open.slots.empty()) return kNoEntry;
+  uint32_t entry = open.slots[SlotOf(open, process, HashOf(process, readable))];
+  return entry == 0 ? kNoEntry : entry - 1;
+}
+
+void Rehash(OpenSessions& open, size_t slots) {
+  open.slots.assign(slots, 0);
+  for (size_t k = 0; k < open.entries.size(); ++k)
+    open.slots[SlotOf(open, open.entries[k].process, open.entries[k].hash)] = static_cast<uint32_t>(k + 1);
+}
+
+// A process not open yet.
+BinkdSession& OpenNew(OpenSessions& open, std::string_view process, size_t readable) {
+  if ((open.entries.size() + 1) * 2 > open.slots.size())
+    Rehash(open, std::max<size_t>(16, open.slots.size() * 2));
+  uint64_t hash = HashOf(process, readable);
+  size_t slot = SlotOf(open, process, hash);
+  OpenSession& entry = open.entries.emplace_back();
+  entry.process = process;
+  entry.hash = hash;
+  open.slots[slot] = static_cast<uint32_t>(open.entries.size());
+  return entry.session;
+}
+
+// Takes the entry out: its slot emptied and the slots after it that would
+// no longer be found moved up into the gap, the last entry moved to its place.
+void CloseOpen(OpenSessions& open, size_t entry) {
+  const size_t mask = open.slots.size() - 1;
+  size_t hole = SlotOf(open, open.entries[entry].process, open.entries[entry].hash);
+  for (size_t next = (hole + 1) & mask; open.slots[next] != 0; next = (next + 1) & mask) {
+    size_t home = open.entries[open.slots[next] - 1].hash & mask;
+    bool foundFromHome = hole < next ? (home > hole && home <= next) : (home > hole || home <= next);
+    if (foundFromHome) continue;
+    open.slots[hole] = open.slots[next];
+    hole = next;
+  }
+  open.slots[hole] = 0;
+  const size_t last = open.entries.size() - 1;
+  if (entry != last) {
+    open.slots[SlotOf(open, open.entries[last].process, open.entries[last].hash)] =
+        static_cast<uint32_t>(entry + 1);
+    open.entries[entry] = std::move(open.entries[last]);
+  }
+  open.entries.pop_back();
+}
+
+void ReadHeldTime(BinkdSession& session, LocalHourCache& zone);
+
 // Every session with the remote counts; of the trusted ones the run takes
 // the one whose TIME line came last, and tells of a later unusable one.
-void EndSession(BinkdScan& scan, std::map<std::string, BinkdSession, std::less<>>::iterator at, bool ok) {
-  BinkdSession& session = at->second;
+void EndSession(BinkdScan& scan, BinkdSession& session, bool ok) {
+  LocalHourCache& zone = scan.zone;
   session.endedOk = ok;
+  if (session.firstName != std::string::npos) ReadHeldTime(session, zone);
   RefuseWrongZone(session);
   size_t index = session.firstName;
   if (index != std::string::npos) {
@@ -96,15 +227,19 @@ void EndSession(BinkdScan& scan, std::map<std::string, BinkdSession, std::less<>
         (!scan.refused || session.refusalLine > scan.refused->session.refusalLine))
       scan.refused = BinkdChoice{index, session};
   }
-  scan.ended.push_back(std::move(session));
-  scan.open.erase(at);
+  if (scan.handsOverSessions) scan.ended.push_back(std::move(session));
+}
+
+void EndOpen(BinkdScan& scan, size_t entry, bool ok) {
+  EndSession(scan, scan.open.entries[entry].session, ok);
+  CloseOpen(scan.open, entry);
 }
 
 // A session start ends the process's running session, which so never ended OK.
-BinkdSession& StartSession(BinkdScan& scan, std::string_view process) {
-  auto running = scan.open.find(process);
-  if (running != scan.open.end()) EndSession(scan, running, false);
-  return scan.open[std::string(process)];
+BinkdSession& StartSession(BinkdScan& scan, std::string_view process, size_t readable) {
+  size_t running = FindOpen(scan.open, process, readable);
+  if (running != kNoEntry) EndOpen(scan, running, false);
+  return OpenNew(scan.open, process, readable);
 }
 
 bool Refuse(std::string* reason, const char* why) {
@@ -153,39 +288,279 @@ void ReadTime(BinkdSession& session, const BinkdLine& line, std::string_view tex
   session.timeLine = lineNumber;
 }
 
+void ReadHeldTime(BinkdSession& session, LocalHourCache& zone) {
+  if (!session.timeHeld) return;
+  session.timeHeld = false;
+  ReadTime(session, session.heldLine, std::string_view(session.heldText, session.heldSize),
+           session.heldLineNumber, zone);
+}
+
+// Most sessions of a log are with other remotes, and a run needs no TIME
+// of theirs: it is held, and read when the session names the remote. The
+// links report needs every one, and a text too long to hold is read now.
+void TakeTime(BinkdScan& scan, BinkdSession& session, const BinkdLine& line, std::string_view text) {
+  ReadHeldTime(session, scan.zone);
+  if (scan.handsOverSessions || session.firstName != std::string::npos ||
+      text.size() > sizeof session.heldText)
+    return ReadTime(session, line, text, scan.lineCount, scan.zone);
+  session.timeHeld = true;
+  session.heldLine = line;
+  session.heldLine.process = session.heldLine.text = std::string_view();
+  session.heldLineNumber = scan.lineCount;
+  session.heldSize = text.size();
+  std::memcpy(session.heldText, text.data(), text.size());
+}
+
 // "done (to 2:5020/2@fidonet, OK, S/R: 0/0 (0/0 bytes))"
-void ReadDone(BinkdScan& scan, const ScanTargets& targets,
-              std::map<std::string, BinkdSession, std::less<>>::iterator at, std::string_view text) {
-  if (StartsWith(text, "to "))
+void ReadDone(BinkdScan& scan, const ScanTargets& targets, size_t entry, std::string_view text) {
+  if (Begins(text, "to "))
     text.remove_prefix(3);
-  else if (StartsWith(text, "from "))
+  else if (Begins(text, "from "))
     text.remove_prefix(5);
-  std::string_view address = AddressAt(text);
-  NameAddress(at->second, targets, address);
-  text.remove_prefix(address.size());
-  EndSession(scan, at, StartsWith(text, ", OK,") || StartsWith(text, ", OK)"));
+  NameAddress(scan, scan.open.entries[entry].session, targets, text);
+  text.remove_prefix(AddressAt(text).size());
+  EndOpen(scan, entry, Begins(text, ", OK,") || Begins(text, ", OK)"));
+}
+
+// The first four characters of each text the scan acts on, as one number:
+// a line is read only where one of them follows a closing bracket, with or
+// without the blank, as they follow the process id. The eight numbers fall
+// in eight places of a table by one multiplication, so that a bracket costs
+// one compare.
+constexpr uint32_t FirstWordOf(const char* p) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(p[0])) |
+         static_cast<uint32_t>(static_cast<unsigned char>(p[1])) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(p[2])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(p[3])) << 24;
+}
+constexpr uint32_t PlaceOfWord(uint32_t word) { return (word * 0xc1f9f3beu) >> 29; }
+
+enum LineKind : uint8_t { kNotActedOn, kActedOn, kTimeLine };  // a TIME line alone needs its number
+enum class Act : uint8_t {
+  kCallsTo,
+  kOutgoingSession,
+  kIncomingSession,
+  kNamesAddress,
+  kPasswordSession,
+  kGivesTime,
+  kGivesVersion,
+  kEndsSession
+};
+
+struct FirstWords {
+  uint32_t word[8] = {};
+  LineKind kind[8] = {};
+  Act act[8] = {};
+};
+
+constexpr FirstWords MakeFirstWords() {
+  FirstWords table;
+  const std::string_view texts[] = {kCallTo, kOutgoing, kIncoming, kAddr, kPasswordProtected,
+                                    kTime,   kVersion,  kDone};
+  for (size_t k = 0; k < 8; ++k) {
+    uint32_t word = FirstWordOf(texts[k].data());
+    size_t place = PlaceOfWord(word);
+    table.word[place] = word;
+    table.kind[place] = texts[k] == kTime ? kTimeLine : kActedOn;
+    table.act[place] = static_cast<Act>(k);
+  }
+  return table;
+}
+constexpr FirstWords kFirstWords = MakeFirstWords();
+static_assert(
+    [] {
+      for (LineKind kind : kFirstWords.kind)
+        if (kind == kNotActedOn) return false;
+      return true;
+    }(),
+    "the first words share a place");
+
+LineKind KindAfter(std::string_view lines, size_t bracket) {
+  // A bracket is never a line's last character: its newline follows.
+  size_t text = bracket + 1 + (lines[bracket + 1] == ' ');
+  if (text + 4 > lines.size()) return kNotActedOn;
+  const uint32_t word = FirstWordOf(lines.data() + text);
+  const uint32_t place = PlaceOfWord(word);
+  return kFirstWords.word[place] == word ? kFirstWords.kind[place] : kNotActedOn;
+}
+
+// The text acted on that the line's text begins with; false for none.
+bool ActOf(std::string_view text, Act& act) {
+  if (text.size() < 4) return false;
+  const uint32_t word = FirstWordOf(text.data());
+  const uint32_t place = PlaceOfWord(word);
+  if (kFirstWords.word[place] != word) return false;
+  // Each text by its own constant, so that the compare is a few loads.
+  act = kFirstWords.act[place];
+  switch (act) {
+    case Act::kCallsTo:
+      return Begins(text, kCallTo);
+    case Act::kOutgoingSession:
+      return Begins(text, kOutgoing);
+    case Act::kIncomingSession:
+      return Begins(text, kIncoming);
+    case Act::kNamesAddress:
+      return Begins(text, kAddr);
+    case Act::kPasswordSession:
+      return Begins(text, kPasswordProtected);
+    case Act::kGivesTime:
+      return Begins(text, kTime);
+    case Act::kGivesVersion:
+      return Begins(text, kVersion);
+    case Act::kEndsSession:
+      return Begins(text, kDone);
+  }
+  return false;
+}
+
+// Many lines share their second: a prefix read is known again by its
+// characters from the day to the bracket, and the line's fields are its.
+bool ReadPrefix(BinkdScan& scan, std::string_view line, BinkdLine& parsed) {
+  constexpr size_t kFrom = 2, kChars = sizeof scan.knownPrefixes[0].chars;
+  if (line.size() < kFrom + kChars) return ReadBinkdLine(line, parsed);
+  for (const BinkdScan::KnownPrefix& known : scan.knownPrefixes) {
+    if (!known.held || line[1] != ' ' || std::memcmp(line.data() + kFrom, known.chars, kChars) != 0) continue;
+    parsed = known.fields;
+    size_t close = kFrom + kChars;
+    while (close < line.size() && line[close] != ']') ++close;
+    if (close == line.size() || close == kFrom + kChars) return false;
+    parsed.process = line.substr(kFrom + kChars, close - kFrom - kChars);
+    parsed.text = line.substr(close + 1);
+    if (!parsed.text.empty() && parsed.text[0] == ' ') parsed.text.remove_prefix(1);
+    return true;
+  }
+  if (!ReadBinkdLine(line, parsed)) return false;
+  BinkdScan::KnownPrefix& known = scan.knownPrefixes[scan.nextKnownPrefix];
+  scan.nextKnownPrefix = (scan.nextKnownPrefix + 1) % scan.knownPrefixes.size();
+  known.held = true;
+  std::memcpy(known.chars, line.data() + kFrom, kChars);
+  known.fields = parsed;
+  known.fields.process = known.fields.text = std::string_view();
+  return true;
+}
+
+// A line of the log, counted already: what its text says to its process.
+void ReadLine(BinkdScan& scan, const ScanTargets& targets, std::string_view whole) {
+  BinkdLine line;
+  if (!ReadPrefix(scan, whole.substr(0, kBinkdLineChars), line)) return;
+  std::string_view text = line.text;
+  Act act;
+  if (!ActOf(text, act)) return;
+  const size_t readable = static_cast<size_t>(whole.data() + whole.size() - line.process.data());
+  if (act == Act::kCallsTo) {
+    BinkdSession& session = StartSession(scan, line.process, readable);
+    NameAddress(scan, session, targets, text.substr(kCallTo.size()));
+    return;
+  }
+  size_t entry = FindOpen(scan.open, line.process, readable);
+  bool running = entry != kNoEntry;
+  if (act == Act::kOutgoingSession || act == Act::kIncomingSession) {
+    // The outgoing session line continues the call that made it.
+    if (act == Act::kOutgoingSession && running && !scan.open.entries[entry].session.connected)
+      scan.open.entries[entry].session.connected = true;
+    else
+      StartSession(scan, line.process, readable).connected = true;
+    return;
+  }
+  if (!running) return;
+  BinkdSession& session = scan.open.entries[entry].session;
+  switch (act) {
+    case Act::kNamesAddress:
+      return NameAddress(scan, session, targets, text.substr(kAddr.size()));
+    case Act::kPasswordSession:
+      session.passwordProtected = true;
+      return;
+    case Act::kGivesTime:
+      return TakeTime(scan, session, line, text.substr(kTime.size()));
+    case Act::kGivesVersion:
+      session.wrongZone = WrongZoneSender(text.substr(kVersion.size()));
+      return;
+    case Act::kEndsSession:
+      return ReadDone(scan, targets, entry, text.substr(kDone.size()));
+    default:
+      return;
+  }
+}
+
+constexpr size_t kNoMark = std::string_view::npos;
+
+// The first mark at or after `from`; kNoMark when there is none.
+size_t NextMark(const std::vector<uint64_t>& marks, size_t from) {
+  size_t word = from / 64;
+  if (word >= marks.size()) return kNoMark;
+  uint64_t bits = marks[word] & (~uint64_t{0} << (from % 64));
+  while (bits == 0) {
+    if (++word == marks.size()) return kNoMark;
+    bits = marks[word];
+  }
+  return word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+}
+
+// The last mark in [from, before); kNoMark when there is none.
+size_t LastMarkBetween(const std::vector<uint64_t>& marks, size_t from, size_t before) {
+  while (before > from) {
+    size_t word = (before - 1) / 64;
+    uint64_t bits = marks[word];
+    size_t bitsFrom = word * 64;
+    if (before - bitsFrom < 64) bits &= (uint64_t{1} << (before - bitsFrom)) - 1;
+    if (from > bitsFrom) bits &= ~uint64_t{0} << (from - bitsFrom);
+    if (bits != 0) return bitsFrom + 63 - static_cast<size_t>(__builtin_clzll(bits));
+    before = bitsFrom;
+  }
+  return kNoMark;
+}
+
+// Complete lines, each with its newline: only those where a text acted on
+// may follow a closing bracket are read, and the lines counted only as far
+// as a TIME line needs its number.
+void ScanCompleteLines(BinkdScan& scan, const ScanTargets& targets, std::string_view lines) {
+  const size_t words = lines.size() / 64 + 1;
+  scan.newlines.resize(words);
+  scan.brackets.resize(words);
+  MarkTwoCharacters(lines, '\n', ']', scan.newlines, scan.brackets);
+  size_t next = 0;     // the first line not yet read
+  size_t counted = 0;  // the first line not yet counted
+  for (size_t word = 0; word < words; ++word) {
+    for (uint64_t bits = scan.brackets[word]; bits != 0; bits &= bits - 1) {
+      size_t bracket = word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+      if (bracket < next) continue;
+      const LineKind kind = KindAfter(lines, bracket);
+      if (kind == kNotActedOn) continue;
+      size_t before = LastMarkBetween(scan.newlines, next, bracket);
+      size_t start = before == kNoMark ? next : before + 1;
+      size_t end = NextMark(scan.newlines, bracket);
+      if (kind == kTimeLine) {
+        scan.lineCount += CountLineEnds(lines.substr(counted, start - counted)) + 1;
+        counted = end + 1;
+      }
+      ReadLine(scan, targets, lines.substr(start, end - start));
+      next = end + 1;
+    }
+  }
+  scan.lineCount += CountLineEnds(lines.substr(counted));
 }
 
 }  // namespace
 
 bool ReadBinkdLine(std::string_view line, BinkdLine& parsed) {
   // "23 Dec 09:27:18 [" after the status character and its blank
-  if (line.size() < 19 || line[1] != ' ') return false;
-  std::string_view rest = line.substr(2);
-  std::string_view day = rest.substr(0, 2);
-  parsed.day = Number(day[0] == ' ' ? day.substr(1) : day, day[0] == ' ' ? 1 : 2);
-  parsed.month = MonthOf(rest.substr(3, 3));
-  parsed.hour = Number(rest.substr(7, 2), 2);
-  parsed.minute = Number(rest.substr(10, 2), 2);
-  parsed.second = Number(rest.substr(13, 2), 2);
-  if (parsed.day < 0 || parsed.month < 0 || parsed.hour < 0 || parsed.minute < 0 || parsed.second < 0 ||
-      rest[2] != ' ' || rest[6] != ' ' || rest[9] != ':' || rest[12] != ':' || rest[15] != ' ' ||
-      rest[16] != '[')
+  const char* p = line.data();
+  if (line.size() < 19 || p[1] != ' ' || p[4] != ' ' || p[8] != ' ' || p[11] != ':' || p[14] != ':' ||
+      p[17] != ' ' || p[18] != '[')
     return false;
-  size_t close = rest.find(']', 17);
-  if (close == std::string_view::npos || close == 17) return false;
-  parsed.process = rest.substr(17, close - 17);
-  parsed.text = rest.substr(close + 1);
+  parsed.day = p[2] == ' ' ? Number(line.substr(3, 1), 1) : Number(line.substr(2, 2), 2);
+  parsed.month = MonthOf(line.substr(5, 3));
+  parsed.hour = Number(line.substr(9, 2), 2);
+  parsed.minute = Number(line.substr(12, 2), 2);
+  parsed.second = Number(line.substr(15, 2), 2);
+  if (parsed.day < 0 || parsed.month < 0 || parsed.hour < 0 || parsed.minute < 0 || parsed.second < 0)
+    return false;
+  // Process ids are short, as above.
+  size_t close = 19;
+  while (close < line.size() && line[close] != ']') ++close;
+  if (close == line.size() || close == 19) return false;
+  parsed.process = line.substr(19, close - 19);
+  parsed.text = line.substr(close + 1);
   if (!parsed.text.empty() && parsed.text[0] == ' ') parsed.text.remove_prefix(1);
   return true;
 }
@@ -203,6 +578,22 @@ bool OursAt(const BinkdLine& line, const RemoteTime& them, LocalHourCache& zone,
   for (int k = 1; k < times.count; ++k)
     if (std::llabs(times.at[k] - them.seconds) < std::llabs(*ours - them.seconds)) *ours = times.at[k];
   return true;
+}
+
+BinkdScan StartBinkdScan(const ScanTargets& targets) {
+  BinkdScan scan;
+  // The links report names no remote: it takes every session that ends.
+  scan.handsOverSessions = targets.names.empty();
+  for (size_t k = 0; k < targets.names.size(); ++k) {
+    const std::string& name = targets.names[k];
+    scan.nameHasDomain.push_back(name.find('@') != std::string::npos);
+    // An address holds no blank, comma nor closing parenthesis: a name with
+    // one names none.
+    if (name.find_first_of(" ,)") == std::string::npos &&
+        std::find(targets.names.begin(), targets.names.begin() + k, name) == targets.names.begin() + k)
+      scan.distinctNames.push_back(k);
+  }
+  return scan;
 }
 
 bool IsTrustedSession(const BinkdSession& session) { return session.endedOk && session.passwordProtected; }
@@ -224,10 +615,20 @@ std::string UntoldNoReadingReason(const BinkdSession& session, std::string_view 
   return NoReadingReason(session, remote, logName);
 }
 
+namespace {
+
+// "%08x", which the links report would otherwise ask of the C library for
+// every session.
+void PutHex(uint32_t value, char* at) {
+  for (int k = 7; k >= 0; --k, value >>= 4) at[k] = "0123456789abcdef"[value & 15];
+}
+
+}  // namespace
+
 ExchangeReading ReadingOfSession(const BinkdSession& session, int32_t addSeconds, int32_t subtractSeconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%08" PRIx32 " / %08" PRIx32, static_cast<uint32_t>(session.ours),
-                static_cast<uint32_t>(session.them));
+  char text[] = "hhhhhhhh / hhhhhhhh";
+  PutHex(static_cast<uint32_t>(session.ours), text);
+  PutHex(static_cast<uint32_t>(session.them), text + 11);
   ExchangeReading reading;
   ReadExchangeText(text, "/", addSeconds, subtractSeconds, reading);
   return reading;
@@ -235,60 +636,42 @@ ExchangeReading ReadingOfSession(const BinkdSession& session, int32_t addSeconds
 
 void ScanLine(BinkdScan& scan, const ScanTargets& targets, std::string_view whole) {
   CountLine(scan);
-  BinkdLine line;
-  if (!ReadBinkdLine(whole.substr(0, kBinkdLineChars), line)) return;
-  std::string_view text = line.text;
-  if (StartsWith(text, "call to ")) {
-    NameAddress(StartSession(scan, line.process), targets, AddressAt(text.substr(8)));
-    return;
-  }
-  auto at = scan.open.find(line.process);
-  bool running = at != scan.open.end();
-  bool outgoing = StartsWith(text, "outgoing session with ");
-  if (outgoing || StartsWith(text, "incoming session with ")) {
-    // The outgoing session line continues the call that made it.
-    if (outgoing && running && !at->second.connected)
-      at->second.connected = true;
-    else
-      StartSession(scan, line.process).connected = true;
-    return;
-  }
-  if (!running) return;
-  BinkdSession& session = at->second;
-  if (StartsWith(text, "addr: "))
-    NameAddress(session, targets, AddressAt(text.substr(6)));
-  else if (StartsWith(text, "pwd protected session"))
-    session.passwordProtected = true;
-  else if (StartsWith(text, "TIME "))
-    ReadTime(session, line, text.substr(5), scan.lineCount, scan.zone);
-  else if (StartsWith(text, "VER "))
-    session.wrongZone = WrongZoneSender(text.substr(4));
-  else if (StartsWith(text, "done ("))
-    ReadDone(scan, targets, at, text.substr(6));
+  ReadLine(scan, targets, whole);
 }
 
 void CountLine(BinkdScan& scan) { ++scan.lineCount; }
 
+// A line begun in an earlier block ends at the block's first newline; the
+// block's last line, when it has none, waits for the next block. Of a line
+// only its first kBinkdLineChars characters are kept.
 void ScanBlock(BinkdScan& scan, const ScanTargets& targets, std::string_view block) {
   scan.ended.clear();
-  while (!block.empty()) {
-    size_t newline = block.find('\n');
-    std::string_view piece = block.substr(0, newline);
-    if (newline == std::string_view::npos || !scan.pending.empty()) {
-      size_t room = kBinkdLineChars - std::min(kBinkdLineChars, scan.pending.size());
-      scan.pending.append(piece.substr(0, room));
-      if (newline == std::string_view::npos) return;
-      ScanLine(scan, targets, scan.pending);
-      scan.pending.clear();
-    } else {
-      ScanLine(scan, targets, piece);
-    }
-    block.remove_prefix(newline + 1);
+  size_t at = 0;
+  if (!scan.pending.empty()) {
+    const void* newline = std::memchr(block.data(), '\n', block.size());
+    size_t length =
+        newline ? static_cast<size_t>(static_cast<const char*>(newline) - block.data()) : block.size();
+    size_t room = kBinkdLineChars - std::min(kBinkdLineChars, scan.pending.size());
+    scan.pending.append(block.data(), std::min(length, room));
+    if (!newline) return;
+    ScanLine(scan, targets, scan.pending);
+    scan.pending.clear();
+    at = length + 1;
   }
+  // The last line is near the end: found from there, as every system can.
+  size_t lastNewline = block.rfind('\n');
+  size_t end = lastNewline == std::string_view::npos || lastNewline < at ? at : lastNewline + 1;
+  ScanCompleteLines(scan, targets, block.substr(at, end - at));
+  scan.pending.assign(block.data() + end, std::min(block.size() - end, kBinkdLineChars));
 }
 
+// Those still open end in the order of their process ids.
 ScanOutcome FinishedOutcome(BinkdScan& scan, const ScanTargets& targets) {
-  while (!scan.open.empty()) EndSession(scan, scan.open.begin(), false);
+  std::vector<OpenSession> left = std::move(scan.open.entries);
+  scan.open = OpenSessions{};
+  std::sort(left.begin(), left.end(),
+            [](const OpenSession& a, const OpenSession& b) { return a.process < b.process; });
+  for (OpenSession& entry : left) EndSession(scan, entry.session, false);
   ScanOutcome outcome;
   outcome.lineCount = scan.lineCount;
   outcome.sessionCount = scan.sessionCount;

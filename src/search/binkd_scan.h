@@ -4,9 +4,8 @@
 // is followed from its session start to its done line.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,8 +55,15 @@ struct BinkdSession {
   uint64_t timeLine = 0;    // the line number of its TIME line
   std::string timeRefusal;  // why its latest TIME text was not usable
   uint64_t refusalLine = 0;
-  int32_t timeZoneEast = 0;              // the zone its usable TIME text named
-  const char* wrongZone = nullptr;       // its VER names a sender whose TIME has a wrong zone
+  int32_t timeZoneEast = 0;         // the zone its usable TIME text named
+  const char* wrongZone = nullptr;  // its VER names a sender whose TIME has a wrong zone
+  // A run reads a TIME line only once its session has named the remote:
+  // until then the line's fields and a short text are held.
+  bool timeHeld = false;
+  BinkdLine heldLine;  // its date and time of day
+  uint64_t heldLineNumber = 0;
+  size_t heldSize = 0;
+  char heldText[48] = {};
   bool endedOk = false;                  // its done line said OK
   size_t firstName = std::string::npos;  // the first of the names that it named; npos: none
   // The addresses its lines named, as written, each once: for the links
@@ -86,20 +92,50 @@ struct BinkdChoice {
   BinkdSession session;
 };
 
+// The sessions still open, by process id. A log has a few processes at a
+// time and every line the scan acts on looks its own up, so they stand in
+// one array, found through a small table of their places by the id's hash.
+struct OpenSession {
+  std::string process;
+  uint64_t hash = 0;
+  BinkdSession session;
+};
+struct OpenSessions {
+  std::vector<OpenSession> entries;
+  std::vector<uint32_t> slots;  // an entry's index plus one, 0 where none; a power of two long
+};
+
 struct BinkdScan {
-  std::map<std::string, BinkdSession, std::less<>> open;  // by process id
+  OpenSessions open;
+  // The links report follows every remote; a run only its own, and keeps
+  // no session that ended nor the addresses a session named.
+  bool handsOverSessions = true;
+  // The names' places, each name once in their order, and which of them
+  // name a domain.
+  std::vector<size_t> distinctNames;
+  std::vector<char> nameHasDomain;
   // The sessions that ended, in the order they ended: those of the block
   // last scanned, and those of the finish, unless the caller took them.
   std::vector<BinkdSession> ended;
   uint64_t lineCount = 0;
-  uint64_t sessionCount = 0;           // sessions with the remote
-  std::optional<BinkdChoice> last;     // trusted, with a usable TIME line
-  std::optional<BinkdChoice> refused;  // trusted, its latest TIME text not usable
-  std::optional<BinkdChoice> latest;   // the last to end of those with the remote
-  std::string pending;                 // a line begun in one block and ended in the next
-  LocalHourCache zone;                 // our clock at the TIME lines
+  uint64_t sessionCount = 0;                 // sessions with the remote
+  std::optional<BinkdChoice> last;           // trusted, with a usable TIME line
+  std::optional<BinkdChoice> refused;        // trusted, its latest TIME text not usable
+  std::optional<BinkdChoice> latest;         // the last to end of those with the remote
+  std::string pending;                       // a line begun in one block and ended in the next
+  LocalHourCache zone;                       // our clock at the TIME lines
+  std::vector<uint64_t> newlines, brackets;  // the block's, one bit a place
+  // Prefixes read lately: "23 Dec 09:27:18 [" and the fields it gave.
+  struct KnownPrefix {
+    bool held = false;
+    char chars[17] = {};
+    BinkdLine fields;
+  };
+  std::array<KnownPrefix, 2> knownPrefixes;
+  size_t nextKnownPrefix = 0;
 };
 
+BinkdScan StartBinkdScan(const ScanTargets& targets);
 void ScanBlock(BinkdScan& scan, const ScanTargets& targets, std::string_view block);
 void ScanLine(BinkdScan& scan, const ScanTargets& targets, std::string_view line);
 void CountLine(BinkdScan& scan);

@@ -169,7 +169,7 @@ SessionScan StartScan(const ScanTargets& targets) {
   SessionScan scan;
   scan.targets = targets;
   if (targets.binkd)
-    scan.scan = BinkdScan{};
+    scan.scan = StartBinkdScan(targets);
   else
     scan.scan = StartDosScan(targets);
   return scan;
