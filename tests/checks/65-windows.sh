@@ -20,7 +20,9 @@ export WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 objdump=x86_64-w64-mingw32-objdump
 windows=$top/build-windows
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The unprivileged run's directory, its user's own.
+real=$(mktemp -d)
+trap 'rm -rf "$work" "$real"' EXIT
 failures=0
 fail() { echo "65-windows: $*" >&2; failures=$((failures + 1)); }
 
@@ -123,8 +125,6 @@ drift() {
   boot=$(cut -d' ' -f1 /proc/uptime | tr -d .)
   echo $((wall / 10000000 - boot))
 }
-real=$work/real
-mkdir "$real"
 cp "$windows/merol.exe" "$real/"
 chown -R 65534:65534 "$real"
 (cd "$real" && unprivileged timeout 300 wineboot -i >/dev/null 2>&1) || fail "no wine prefix for nobody"
@@ -142,11 +142,12 @@ status=0
    </dev/null >"$work/real.out" 2>"$work/real.err") || status=$?
 after=$(drift)
 tr -d '\r' <"$work/real.out" >"$work/real.console"
+tr -d '\r' <"$work/real.err" >"$work/real.stderr"
 [ "$status" -eq 9 ] || fail "merol.exe ended with $status, want 9"
 grep -qxF "CMOS clock NOT updated .. can't set the clock: Operation not permitted (9)" "$work/real.console" ||
   fail "merol.exe does not say the set was not permitted"
 grep -qxF "merol: setting the clock needs the right to change the system time (run as administrator)" \
-  "$work/real.err" || fail "merol.exe gives no hint of the right it needs"
+  "$work/real.stderr" || fail "merol.exe gives no hint of the right it needs"
 tr -d '\r' <"$real/refusal.log" | grep -qxF "! Clock set failed - Operation not permitted" ||
   fail "no refusal record in merol.exe's activity log"
 [ ! -e "$real/lastclok.fil" ] || fail "merol.exe wrote lastclok.fil although the clock was not set"
@@ -155,7 +156,7 @@ if [ "$moved" -le -50 ] || [ "$moved" -ge 50 ]; then
   fail "the clock moved by $moved hundredths of a second against the boot clock"
 fi
 if [ "$failures" -ne 0 ]; then
-  echo "--- merol.exe console"; cat "$work/real.console"; echo "--- standard error"; cat "$work/real.err"
+  echo "--- merol.exe console"; cat "$work/real.console"; echo "--- standard error"; cat "$work/real.stderr"
 fi
 
 # 5. The zip: the program, the README, the licence and the manual as text.
