@@ -25,8 +25,7 @@ add_test(NAME FuzzReference.SessionScanOnGeneratedLogs COMMAND session_scan_gene
 list(APPEND replay_programs session_scan_generated)
 
 # As for every test program: none links a call that sets the clock.
+include(${PROJECT_SOURCE_DIR}/cmake/no_real_set_clock.cmake)
 foreach(target ${replay_programs})
-  add_test(NAME NoRealSetClock.${target}
-           COMMAND sh -c "symbols=$(nm -D --undefined-only \"$1\") || exit 1; case \"$symbols\" in *clock_settime*|*settimeofday*|*adjtime*) echo \"$1 links a call that sets the clock\"; exit 1;; esac"
-                   sh $<TARGET_FILE:${target}>)
+  merol_no_real_set_clock_test(${target})
 endforeach()

@@ -132,11 +132,12 @@ void RecordCheck(const ExchangeReading& reading, const Adjustment& adjustment, c
 // On stderr also under /q: the reason in words a sysop can act on.
 void TellRefusal(const SetOutcome& outcome) {
   if (outcome.refusedForLackOfRight)
-    Tell("merol: setting the clock needs the CAP_SYS_TIME capability (run as root, or see the README)\n");
+    Tell(Format("merol: setting the clock needs %s\n", PlatformSetClockRight()));
   else if (outcome.refusedForTimeService)
     Tell(
-        "merol: a time service (chronyd, ntpd or systemd-timesyncd) keeps the clock synchronized: "
-        "stop the service to set the clock with merol, or leave the clock to it\n");
+        Format("merol: %s keeps the clock synchronized: stop the service to set the clock with merol, "
+               "or leave the clock to it\n",
+               PlatformTimeServices()));
   else
     Tell(Format("merol: can't set the clock: %s\n", outcome.refusal.c_str()));
 }

@@ -27,3 +27,7 @@ void ConsoleClearScreen() {
   if (!isatty(STDOUT_FILENO)) return;
   std::fputs("\033[H\033[2J", stdout);
 }
+
+void ConsoleWrite(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}

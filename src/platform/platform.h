@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Called first thing in main: the simulated build refuses to run without its
@@ -18,6 +20,12 @@ int64_t PlatformNow();
 // time service (chronyd, ntpd, systemd-timesyncd) keeps it. Reading this
 // needs no privilege.
 bool PlatformClockSynchronized();
+
+// What the refusals tell a sysop, in the system's own terms: the right that
+// setting the clock needs, with how to get it, and the time services that
+// may keep the clock.
+const char* PlatformSetClockRight();
+const char* PlatformTimeServices();
 
 // Sets the system clock to a whole second. On failure returns false with the
 // system's errno value in *error (EPERM without the right to set the time).
@@ -56,6 +64,11 @@ bool PlatformSetHardwareClock(int64_t seconds, int* error);
 // socket MEROL_SIM_SYSLOG names, and nothing where it is unset.
 enum class SystemLogLevel { kWarning, kError };
 void PlatformSystemLog(SystemLogLevel level, const std::string& text);
+
+// Text for standard output or standard error (the stream given): a console
+// is given it so that it shows every character; a pipe or a file gets the
+// bytes as they are.
+void ConsoleWrite(std::FILE* stream, std::string_view text);
 
 // The console: a key is waited for only when standard input and standard
 // output are both terminals, and the screen is cleared only when standard

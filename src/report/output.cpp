@@ -13,7 +13,7 @@ DayPosition SayStamp(const Output& out) {
   return day;
 }
 
-void SayAlways(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void SayAlways(std::string_view text) { ConsoleWrite(stdout, text); }
 
 void Say(const Output& out, std::string_view text) {
   if (!out.quiet) SayAlways(text);
@@ -25,7 +25,7 @@ void Warn(const Output& out, std::string_view text) {
 
 void Tell(std::string_view text) {
   std::fflush(stdout);
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  ConsoleWrite(stderr, text);
 }
 
 void TellFailure(std::string_view text) {

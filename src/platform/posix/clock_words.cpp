@@ -1,0 +1,5 @@
+#include "platform/platform.h"
+
+const char* PlatformSetClockRight() { return "the CAP_SYS_TIME capability (run as root, or see the README)"; }
+
+const char* PlatformTimeServices() { return "a time service (chronyd, ntpd or systemd-timesyncd)"; }

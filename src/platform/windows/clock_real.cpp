@@ -1,0 +1,115 @@
+// The product's clock and memory figure on Windows: the machine's own.
+// This is the only Windows file that sets the system clock.
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace {
+
+// FILETIME counts 100-nanosecond ticks from 1601; Merol counts seconds
+// from 1970.
+constexpr int64_t kTicksPerSecond = 10000000;
+constexpr int64_t kSecondsFrom1601To1970 = INT64_C(11644473600);
+
+int64_t SecondsOf(const FILETIME& time) {
+  int64_t ticks =
+      static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+  int64_t seconds = ticks / kTicksPerSecond;
+  return seconds - kSecondsFrom1601To1970;
+}
+
+// A time before 1970 is refused, as Linux refuses it; one past what a
+// FILETIME holds, Windows refuses.
+bool SystemTimeOf(int64_t seconds, SYSTEMTIME* when) {
+  constexpr int64_t kLatest = INT64_MAX / kTicksPerSecond - kSecondsFrom1601To1970;
+  if (seconds < 0 || seconds > kLatest) return false;
+  uint64_t ticks = static_cast<uint64_t>(seconds + kSecondsFrom1601To1970) * kTicksPerSecond;
+  FILETIME file{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  return FileTimeToSystemTime(&file, when) != 0;
+}
+
+// An administrator holds the right to change the system time, but it is off
+// until the program turns it on; anyone else does not hold it at all.
+bool EnableSystemTimeRight() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return false;
+  TOKEN_PRIVILEGES wanted{};
+  wanted.PrivilegeCount = 1;
+  wanted.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+  bool held = LookupPrivilegeValueW(nullptr, L"SeSystemtimePrivilege", &wanted.Privileges[0].Luid) &&
+              AdjustTokenPrivileges(token, FALSE, &wanted, 0, nullptr, nullptr) &&
+              GetLastError() != ERROR_NOT_ALL_ASSIGNED;
+  CloseHandle(token);
+  return held;
+}
+
+// Whether the Windows Time service runs; a service that cannot be asked
+// about (not installed, no access) counts as not running.
+bool TimeServiceRunning() {
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  if (!manager) return false;
+  SC_HANDLE service = OpenServiceW(manager, L"W32Time", SERVICE_QUERY_STATUS);
+  SERVICE_STATUS status{};
+  bool running = service && QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_RUNNING;
+  if (service) CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+  return running;
+}
+
+// "NoSync" is the one Type under which the service leaves the clock alone;
+// a Type that cannot be read is taken as one that synchronizes.
+bool TimeServiceSynchronizes() {
+  wchar_t type[64] = L"";
+  DWORD size = sizeof type;
+  LONG read = RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\W32Time\\Parameters",
+                           L"Type", RRF_RT_REG_SZ, nullptr, type, &size);
+  return read != ERROR_SUCCESS || lstrcmpiW(type, L"NoSync") != 0;
+}
+
+}  // namespace
+
+void PlatformStartup() {}
+
+int64_t PlatformNow() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return SecondsOf(now);
+}
+
+bool PlatformClockSynchronized() { return TimeServiceRunning() && TimeServiceSynchronizes(); }
+
+// The right is asked for first, so that its lack reads as EPERM, as on
+// Linux, whether Windows says so then or at the set itself.
+bool PlatformSetClock(int64_t seconds, int* error) {
+  SYSTEMTIME when{};
+  if (!SystemTimeOf(seconds, &when)) {
+    *error = EINVAL;
+    return false;
+  }
+  if (!EnableSystemTimeRight()) {
+    *error = EPERM;
+    return false;
+  }
+  if (SetSystemTime(&when)) return true;
+  DWORD failure = GetLastError();
+  *error = failure == ERROR_PRIVILEGE_NOT_HELD || failure == ERROR_ACCESS_DENIED ? EPERM : EINVAL;
+  return false;
+}
+
+// The physical memory still available, as Linux's MemAvailable is.
+uint64_t PlatformFreeBytes() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return UINT64_MAX;
+  return status.ullAvailPhys;
+}
+
+int PlatformLockWaitMilliseconds() { return 60 * 1000; }
+
+// Windows writes the battery clock itself whenever the system time is set:
+// there is nothing more to write, and so, as on a machine without a hardware
+// clock device, nothing to report.
+bool PlatformSetHardwareClock(int64_t, int*) { return true; }
