@@ -16,10 +16,8 @@ struct Skip {
 };
 
 const char* const kLinks = "a Unix link, which wine follows itself";
-const char* const kFifo = "a FIFO, which Windows has not";
 const char* const kSizeLimit = "a file size limit (RLIMIT_FSIZE), which Windows has not";
 const char* const kLinuxFiles = "Linux's /proc and /dev files";
-const char* const kPermissions = "Unix permissions, owners and capabilities";
 const char* const kOtherUser = "a run as another Unix user";
 const char* const kCopyProgram = "a cp of the case's own on PATH; the Windows /d copy is cmd's";
 const char* const kFlock = "a lock held with flock, which LockFileEx under wine does not see";
@@ -27,16 +25,12 @@ const char* const kSignals = "POSIX signals";
 const char* const kTerminal = "a pseudo-terminal";
 const char* const kSyslog = "the syslog socket (MEROL_SIM_SYSLOG), which merol-sim.exe has not";
 const char* const kUnixSocket = "a Unix socket";
+const char* const kUnixName = "a file name with a quote and a backslash, which a Windows name cannot hold";
 
 const std::vector<Skip> kSkips = {
     {"Record/Files.RefusedOrReadAsTheyAre/LinkToASecret", kLinks},
     {"Record/Files.RefusedOrReadAsTheyAre/DanglingLink", kLinks},
-    {"Record/Files.RefusedOrReadAsTheyAre/FifoQuiet", kFifo},
-    {"Record/Files.RefusedOrReadAsTheyAre/LockFileIsAFifo", kFifo},
     {"Record/Files.RefusedOrReadAsTheyAre/LockFileIsALink", kLinks},
-    {"MailerLog/Files.RefusedOrReadAsTheyAre/Fifo", kFifo},
-    {"MailerLog/Files.RefusedOrReadAsTheyAre/FifoDosCopy", kFifo},
-    {"MailerLog/Files.RefusedOrReadAsTheyAre/FifoForLinks", kFifo},
     {"MailerLog/Files.RefusedOrReadAsTheyAre/LinkToDevZero", kLinks},
     {"MailerLog/Files.RefusedOrReadAsTheyAre/LinkToDevZeroDosCopy", kLinks},
     {"MailerLog/Files.RefusedOrReadAsTheyAre/LinkOfAnotherUser", kLinks},
@@ -50,31 +44,24 @@ const std::vector<Skip> kSkips = {
     {"UnreadableLog/Faults.*", kLinuxFiles},
     {"CopyProgram/Faults.*", kCopyProgram},
     {"Obstacles.RecordThatIsALink", kLinks},
-    {"WorkingCopy/SearchCase.Run/CopyOfNotFoundCannotBeCreated", kPermissions},
-    {"WorkingCopy/SearchCase.Run/CopyCannotBeCreated", kPermissions},
-    {"WorkingCopy/SearchCase.Run/CopyCannotBeCreatedQuiet", kPermissions},
-    {"WorkingCopy/SearchCase.Run/DosCopyCannotBeCreated", kPermissions},
     {"WorkingCopy/SearchCase.Run/WriteFails", kSizeLimit},
     {"WorkingCopy/SearchCase.Run/WriteFailsQuiet", kSizeLimit},
     {"WorkingCopy/SearchCase.Run/PlantedDanglingLink", kLinks},
     {"WorkingCopy/SearchCase.Run/PlantedLinkBlockCopy", kLinks},
     {"WorkingCopy/SearchCase.Run/PlantedLinkDosCopy", kLinks},
-    {"WorkingCopy.NoFreeName", kPermissions},
     {"WorkingCopy.EveryWayOfCopyingReadsTheSameLines", kLinuxFiles},
     {"MailerLogDiscovery.ADanglingLinkIsNoFile", kLinks},
     {"MailerLogDiscovery.CantOpenShowsTheStoredName", kUnixSocket},
     {"LinksMetrics.AFailedWriteLeavesTheOldFileWhole", kSizeLimit},
     {"Links.StandardOutputThatFails", kSizeLimit},
+    {"LinksJson.TheLogsNameIsEscaped", kUnixName},
     {"UpdateLock.WaitRunsOutOrTheLockIsHad", kFlock},
     {"UpdateLock.OnlyAPlainFileIsTheLockFile", kLinks},
     {"OverlappingRuns/WrongClock.*", kFlock},
     {"Leftovers/WrongClock.ConsoleLogRecordAndClock/OthersStay", kLinks},
-    {"Leftovers/WrongClock.ConsoleLogRecordAndClock/AnotherUsersStay", kPermissions},
     {"ActivityLogFailures/WrongClock.ConsoleLogRecordAndClock/DevFull", kLinuxFiles},
     {"ActivityLogFailures/WrongClock.ConsoleLogRecordAndClock/DevFullQuiet", kLinuxFiles},
     {"ActivityLogFailures/WrongClock.ConsoleLogRecordAndClock/EntryCut*", kSizeLimit},
-    {"ClockUpdate.RecordThatCannotBeReplacedStopsTheSet", kPermissions},
-    {"ClockUpdate.RecordIsReplacedAtomically", kPermissions},
     {"EndingSignals.BlockedByTheCallerStaysBlocked", kSignals},
     {"RootInASharedDirectory.ActivityLogThroughALink", kLinks},
     {"Screens/OutputRedirected.*", kTerminal},
