@@ -1,5 +1,3 @@
-#include <csignal>
-
 #include "platform/ending_signals.h"
 #include "platform/platform.h"
 #include "run/run.h"
@@ -9,9 +7,7 @@
 // that a signal held over the end of the run takes effect after whole files.
 int main(int argc, char** argv) {
   PlatformStartup();
-  // A file size limit makes a write fail (EFBIG), told like a full disk,
-  // rather than end the run half-way.
-  signal(SIGXFSZ, SIG_IGN);
+  IgnoreFileSizeSignal();
   CatchEndingSignals();
   int errorlevel = RunMerol(argc, argv);
   FlushAndReleaseEndingSignals();

@@ -1,23 +1,33 @@
 // Helpers the unit tests share.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "base/files.h"
 
-// A file of its own, already unlinked, open as asked.
-inline int ScratchFile(const std::string& contents, int flags = O_RDONLY) {
-  std::string name = testing::TempDir() + "merol-scratch-XXXXXX";
-  int fd = mkstemp(&name[0]);
-  EXPECT_GE(fd, 0);
-  EXPECT_TRUE(WriteAll(fd, contents.data(), contents.size()));
-  int reopened = open(name.c_str(), flags | O_CLOEXEC);
-  EXPECT_GE(reopened, 0);
-  close(fd);
-  unlink(name.c_str());
-  return reopened;
+enum class ScratchAccess { kRead, kWrite, kReadWrite };
+
+// A file of its own, holding the contents, open as asked (for reading and
+// writing at its start). Its name goes when the test is done with it: at
+// once, or where *name is asked for, when the test removes it.
+inline FileHandle ScratchFile(const std::string& contents, ScratchAccess access = ScratchAccess::kRead,
+                              std::string* name = nullptr) {
+  std::string made;
+  FileHandle file = CreateFileBeside(testing::TempDir() + "merol-scratch", &made);
+  EXPECT_TRUE(file.IsOpen());
+  EXPECT_TRUE(WriteAll(file, contents.data(), contents.size()));
+  if (access == ScratchAccess::kReadWrite) {
+    EXPECT_TRUE(Rewind(file));
+  } else {
+    CloseFile(file);
+    file = access == ScratchAccess::kRead ? OpenForReading(made) : OpenForAppending(made);
+    EXPECT_TRUE(file.IsOpen());
+  }
+  if (name)
+    *name = made;
+  else
+    RemoveFile(made);
+  return file;
 }

@@ -1,9 +1,5 @@
 #include "clock/last_update.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -54,16 +50,16 @@ LastUpdate FailRecord(const Output& out, FileStep step, const char* verb, const 
 LastUpdate ReadLastUpdate(const Output& out) {
   OpenedFile file = OpenRegularFile(kLastUpdateFile, LinkRule::kNeverFollow);
   if (file.missing) return LastUpdate();
-  if (file.fd < 0) return FailRecord(out, FileStep::kOpen, "open", file.reason);
+  if (!file.file.IsOpen()) return FailRecord(out, FileStep::kOpen, "open", file.reason);
   std::string head(kRecordReadBytes, '\0');
   size_t size = 0;
-  ssize_t count = 1;
+  int64_t count = 1;
   while (size < head.size() && count > 0) {
-    count = ReadSome(file.fd, &head[size], head.size() - size);
+    count = ReadSome(file.file, &head[size], head.size() - size);
     if (count > 0) size += static_cast<size_t>(count);
   }
   int error = errno;
-  close(file.fd);
+  CloseFile(file.file);
   if (count < 0) return FailRecord(out, FileStep::kRead, "read", std::strerror(error));
   LastUpdate last = ParseLastUpdate(std::string_view(head.data(), size));
   Record(out, Format("# lastclok from GMT %s\n", last.firstLine.c_str()));
@@ -72,13 +68,8 @@ LastUpdate ReadLastUpdate(const Output& out) {
 
 namespace {
 
+// lastclok.fil.XXXXXX, as CreateFileBeside names it.
 constexpr char kTemporaryRecord[] = "lastclok.fil.XXXXXX";
-
-mode_t ModeOfNewFile() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
 
 bool Fail(int error, std::string* reason) {
   *reason = std::strerror(error);
@@ -89,23 +80,21 @@ bool Fail(int error, std::string* reason) {
 // synced: the rename is the one step that changes the record. *renamed
 // tells whether it was taken.
 bool ReplaceRecord(const std::string& contents, std::string* reason, bool* renamed = nullptr) {
-  char temporary[sizeof kTemporaryRecord];
-  std::memcpy(temporary, kTemporaryRecord, sizeof temporary);
-  int fd = mkstemp(temporary);
-  if (fd < 0) return Fail(errno, reason);
+  std::string temporary;
+  FileHandle file = CreateFileBeside(kLastUpdateFile, &temporary);
+  if (!file.IsOpen()) return Fail(errno, reason);
   int signalSlot = RemoveOnEndingSignal(temporary);
-  bool ok = fchmod(fd, ModeOfNewFile()) == 0 && WriteAll(fd, contents.data(), contents.size()) &&
-            PlatformSyncFile(fd);
+  bool ok = WriteAll(file, contents.data(), contents.size()) && PlatformSyncFile(file);
   int error = errno;
-  if (close(fd) != 0 && ok) {
+  if (!CloseFile(file) && ok) {
     ok = false;
     error = errno;
   }
-  if (ok && rename(temporary, kLastUpdateFile) != 0) {
+  if (ok && !RenameOver(temporary, kLastUpdateFile)) {
     ok = false;
     error = errno;
   }
-  if (!ok) unlink(temporary);
+  if (!ok) RemoveFile(temporary);
   if (renamed) *renamed = ok;
   ForgetOnEndingSignal(signalSlot);
   if (ok && !PlatformSyncDirectory(".")) return Fail(errno, reason);
@@ -134,7 +123,7 @@ RunEnd EndIfApplied(int32_t them, const LastUpdate& last, const CommandLine& lin
 
 bool RestoreLastUpdate(const LastUpdate& previous, std::string* reason) {
   if (previous.exists) return ReplaceRecord(previous.contents, reason);
-  if (unlink(kLastUpdateFile) != 0 && errno != ENOENT) return Fail(errno, reason);
+  if (!RemoveFile(kLastUpdateFile) && errno != ENOENT) return Fail(errno, reason);
   return PlatformSyncDirectory(".") || Fail(errno, reason);
 }
 

@@ -1,8 +1,5 @@
 #include "links/links_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
 
 #include "base/files.h"
@@ -23,19 +20,19 @@ int Fail(const std::string& message) {
 LinksLogRead ReadLinksLog(const std::string& name, bool binkd) {
   LinksLogRead result;
   OpenedFile log = OpenRegularFile(name, LinkRule::kFollowUnlessPlanted);
-  if (log.fd < 0) {
+  if (!log.file.IsOpen()) {
     result.end = Fail(Format("Can't open %s.. (2)\n", name.c_str()));
     if (!log.missing) Tell(Format("merol: can't open %s: %s\n", name.c_str(), log.reason.c_str()));
     return result;
   }
-  int fd = log.fd;
+  FileHandle file = log.file;
   LinksScan scan = StartLinksScan(binkd);
   scan.logName = name;
   // A later pass reads what the first one read: a mailer writing on meanwhile
   // changes nothing.
   uint64_t limit = UINT64_MAX;
   for (;;) {
-    PassRead pass = ReadPassAhead(fd, limit, scan);
+    PassRead pass = ReadPassAhead(file, limit, scan);
     if (pass.failed) {
       result.end = Fail(Format("Can't read %s.. (2)\n", name.c_str()));
       break;
@@ -43,12 +40,12 @@ LinksLogRead ReadLinksLog(const std::string& name, bool binkd) {
     if (!EndLinksPass(scan)) break;
     limit = pass.bytes;
     // A pipe cannot be read twice.
-    if (lseek(fd, 0, SEEK_SET) != 0) {
+    if (!Rewind(file)) {
       result.end = Fail(Format("Can't read %s.. (2)\n", name.c_str()));
       break;
     }
   }
-  close(fd);
+  CloseFile(file);
   if (!result.end) result.histories = std::move(scan.histories);
   return result;
 }

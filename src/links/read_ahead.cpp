@@ -1,8 +1,5 @@
 #include "links/read_ahead.h"
 
-#include <pthread.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -28,7 +25,7 @@ struct AheadBlock {
 
 // What the reader reads by: fixed before it starts.
 struct PassPlan {
-  int fd = -1;
+  FileHandle file;
   uint64_t start = 0;  // where the file stood
   uint64_t limit = 0;
   size_t blockBytes = 0;
@@ -50,7 +47,7 @@ void ReadBlockAt(const PassPlan& plan, uint64_t k, AheadBlock& block) {
     return;
   }
   size_t want = static_cast<size_t>(std::min<uint64_t>(plan.blockBytes, plan.limit - offset));
-  ssize_t count = ReadSomeAt(plan.fd, block.data, want, static_cast<off_t>(plan.start + offset));
+  int64_t count = ReadSomeAt(plan.file, block.data, want, plan.start + offset);
   if (count <= 0) {
     block.outcome = count < 0 ? BlockRead::kFailed : BlockRead::kEnd;
     return;
@@ -134,10 +131,7 @@ void ReadOnThread(ReadAhead& a) {
   }
 }
 
-void* ReaderMain(void* ahead) {
-  ReadOnThread(*static_cast<ReadAhead*>(ahead));
-  return nullptr;
-}
+void ReaderMain(void* ahead) { ReadOnThread(*static_cast<ReadAhead*>(ahead)); }
 
 // The next block, once read: every block up to the pass's end comes.
 AheadBlock& NextToScan(ReadAhead& a) {
@@ -175,16 +169,16 @@ void ScanBlock(LinksScan& scan, const AheadBlock& block) {
 
 // Reading and scanning by turns: where the file has no place to read at
 // (a pipe) or no thread can be had.
-PassRead ReadPassInTurns(int fd, uint64_t limit, LinksScan& scan, size_t blockBytes) {
+PassRead ReadPassInTurns(FileHandle file, uint64_t limit, LinksScan& scan, size_t blockBytes) {
   ReadAhead a;
-  a.plan = {fd, 0, limit, blockBytes, MarkingOf(scan)};
+  a.plan = {file, 0, limit, blockBytes, MarkingOf(scan)};
   MakeRing(a, 1);
   AheadBlock& block = a.ring[0];
   PassRead read;
   bool endMarkSeen = false;
   while (!endMarkSeen && read.bytes < limit) {
     size_t want = static_cast<size_t>(std::min<uint64_t>(blockBytes, limit - read.bytes));
-    ssize_t count = ReadSome(fd, block.data, want);
+    int64_t count = ReadSome(file, block.data, want);
     if (count <= 0) {
       read.failed = count < 0;
       break;
@@ -215,18 +209,17 @@ PassRead ScanWhileReading(ReadAhead& a, LinksScan& scan) {
 
 }  // namespace
 
-PassRead ReadPassAhead(int fd, uint64_t limit, LinksScan& scan, const ReadAheadPlan& plan) {
+PassRead ReadPassAhead(FileHandle file, uint64_t limit, LinksScan& scan, const ReadAheadPlan& plan) {
   const size_t blockBytes = std::max<size_t>(plan.blockBytes, 1);
-  off_t start = plan.readerThread ? lseek(fd, 0, SEEK_CUR) : -1;
-  if (start < 0) return ReadPassInTurns(fd, limit, scan, blockBytes);
+  int64_t start = plan.readerThread ? CurrentPlace(file) : -1;
+  if (start < 0) return ReadPassInTurns(file, limit, scan, blockBytes);
   ReadAhead a;
-  a.plan = {fd, static_cast<uint64_t>(start), limit, blockBytes, MarkingOf(scan)};
+  a.plan = {file, static_cast<uint64_t>(start), limit, blockBytes, MarkingOf(scan)};
   MakeRing(a, std::max<size_t>(plan.ringBlocks, 1));
-  pthread_t reader;
-  if (!StartHelperThread(&reader, ReaderMain, &a, "merol-read"))
-    return ReadPassInTurns(fd, limit, scan, blockBytes);
+  HelperThread* reader = StartHelperThread(ReaderMain, &a, "merol-read");
+  if (!reader) return ReadPassInTurns(file, limit, scan, blockBytes);
   PassRead read = ScanWhileReading(a, scan);
   a.readerWakes.notify_one();
-  pthread_join(reader, nullptr);
+  JoinHelperThread(reader);
   return read;
 }

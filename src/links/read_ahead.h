@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "links/links_scan.h"
+#include "platform/files.h"
 
 // Blocks that the caches hold while both threads have them, and large
 // enough that the threads seldom wait for each other. What the report
@@ -31,4 +32,4 @@ struct PassRead {
 // an end-of-file mark nor past a short read, and feeds the scan every
 // block, translated as the working copy is, in order. Any thread it starts
 // has ended when it returns; where the file then stands is not said.
-PassRead ReadPassAhead(int fd, uint64_t limit, LinksScan& scan, const ReadAheadPlan& plan = {});
+PassRead ReadPassAhead(FileHandle file, uint64_t limit, LinksScan& scan, const ReadAheadPlan& plan = {});

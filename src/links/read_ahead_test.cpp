@@ -1,8 +1,6 @@
 #include "links/read_ahead.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -34,17 +32,17 @@ struct Read {
 // Both passes as the links report reads a log.
 Read ReadAhead(const std::string& log, bool binkd, const ReadAheadPlan& plan, uint64_t limit = UINT64_MAX) {
   Read read;
-  int fd = ScratchFile(log);
+  FileHandle file = ScratchFile(log);
   LinksScan scan = StartLinksScan(binkd);
   for (;;) {
-    PassRead pass = ReadPassAhead(fd, limit, scan, plan);
+    PassRead pass = ReadPassAhead(file, limit, scan, plan);
     read.bytes.push_back(pass.bytes);
     read.failed = read.failed || pass.failed;
     if (pass.failed || !EndLinksPass(scan)) break;
     limit = pass.bytes;
-    EXPECT_EQ(lseek(fd, 0, SEEK_SET), 0);
+    EXPECT_TRUE(Rewind(file));
   }
-  close(fd);
+  CloseFile(file);
   read.summary = Summary(scan);
   return read;
 }
@@ -123,10 +121,10 @@ TEST(ReadPassAhead, ABinkdLogIsReadOnce) {
 
 TEST(ReadPassAhead, AFailedReadIsTold) {
   for (const ReadAheadPlan& plan : kPlans) {
-    int fd = ScratchFile("2:250/1\n", O_WRONLY);
+    FileHandle file = ScratchFile("2:250/1\n", ScratchAccess::kWrite);
     LinksScan scan = StartLinksScan(false);
-    EXPECT_TRUE(ReadPassAhead(fd, UINT64_MAX, scan, plan).failed) << plan.blockBytes;
-    close(fd);
+    EXPECT_TRUE(ReadPassAhead(file, UINT64_MAX, scan, plan).failed) << plan.blockBytes;
+    CloseFile(file);
   }
 }
 
@@ -134,13 +132,13 @@ TEST(ReadPassAhead, AFailedReadIsTold) {
 TEST(ReadPassAhead, APipeIsReadInTurns) {
   const std::string log = Sessions(30, "\n");
   ASSERT_LT(log.size(), 60000u);  // fits in the pipe
-  int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
-  ASSERT_TRUE(WriteAll(ends[1], log.data(), log.size()));
-  close(ends[1]);
+  FileHandle readEnd, writeEnd;
+  ASSERT_TRUE(OpenPipe(&readEnd, &writeEnd));
+  ASSERT_TRUE(WriteAll(writeEnd, log.data(), log.size()));
+  CloseFile(writeEnd);
   LinksScan scan = StartLinksScan(false);
-  PassRead pass = ReadPassAhead(ends[0], UINT64_MAX, scan, {});
-  close(ends[0]);
+  PassRead pass = ReadPassAhead(readEnd, UINT64_MAX, scan, {});
+  CloseFile(readEnd);
   EXPECT_FALSE(pass.failed);
   EXPECT_EQ(pass.bytes, log.size());
 }

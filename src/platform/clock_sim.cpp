@@ -1,19 +1,18 @@
 // The test build's clock: a file that holds the time and stands still, so no
 // test can move the machine's clock. Nothing here reaches the real services.
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
+#include <thread>
 
+#include "platform/files.h"
 #include "platform/hardware_clock.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 #include "platform/sync.h"
 
 namespace {
@@ -41,15 +40,15 @@ bool ReadClockFile(const char* path, int64_t* seconds) {
 // Replaced whole, by a new file renamed over it: runs at once read the old
 // time or the new one, never an emptied file.
 bool WriteTextFile(const char* path, const std::string& text) {
-  std::string temporary = std::string(path) + ".XXXXXX";
-  int fd = mkstemp(&temporary[0]);
-  if (fd < 0) return false;
-  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  std::string temporary;
+  FileHandle file = CreateFileBeside(path, &temporary);
+  if (!file.IsOpen()) return false;
+  bool ok = WriteWhatFits(file, text.data(), text.size()) == text.size();
   int error = errno;
-  ok = close(fd) == 0 && ok;
-  if (ok && rename(temporary.c_str(), path) == 0) return true;
+  ok = CloseFile(file) && ok;
+  if (ok && RenameOver(temporary, path)) return true;
   if (ok) error = errno;
-  unlink(temporary.c_str());
+  RemoveFile(temporary);
   errno = error;
   return false;
 }
@@ -58,10 +57,7 @@ bool WriteTextFile(const char* path, const std::string& text) {
 void DelayTheSet() {
   const char* delay = Setting("MEROL_SIM_SET_DELAY_MS");
   if (!delay) return;
-  long milliseconds = std::atol(delay);
-  timespec rest = {milliseconds / 1000, (milliseconds % 1000) * 1000000};
-  while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
-  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(delay)));
 }
 
 }  // namespace
@@ -108,12 +104,12 @@ bool PlatformSetClock(int64_t seconds, int* error) {
 
 // MEROL_SIM_FSYNC_ERRNO=n: every sync fails with errno n, as on a full disk
 // (28, ENOSPC) or a failing one (5, EIO).
-bool PlatformSyncFile(int fd) {
+bool PlatformSyncFile(FileHandle file) {
   if (const char* failure = Setting("MEROL_SIM_FSYNC_ERRNO")) {
     errno = std::atoi(failure);
     return false;
   }
-  return fsync(fd) == 0;
+  return SyncFileData(file);
 }
 
 // MEROL_SIM_DIRSYNC_ERRNO=n: only the sync of a directory fails, after the
@@ -162,17 +158,8 @@ bool PlatformSetHardwareClock(int64_t seconds, int* error) {
 void PlatformSystemLog(SystemLogLevel level, const std::string& text) {
   const char* path = Setting("MEROL_SIM_SYSLOG");
   if (!path) return;
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (std::strlen(path) >= sizeof address.sun_path) return;
-  std::strcpy(address.sun_path, path);
   int priority = 3 * 8 + (level == SystemLogLevel::kWarning ? 4 : 3);
   char head[48];
-  std::snprintf(head, sizeof head, "<%d>merol[%ld]: ", priority, static_cast<long>(getpid()));
-  std::string message = head + text;
-  int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return;
-  (void)!sendto(fd, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
-                reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  close(fd);
+  std::snprintf(head, sizeof head, "<%d>merol[%" PRId64 "]: ", priority, PlatformProcessId());
+  (void)SendLocalDatagram(path, head + text);
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 // Called first thing in main: the simulated build refuses to run without its
 // clock file; the real build has nothing to check.
 void PlatformStartup();
@@ -34,7 +36,7 @@ bool PlatformSetClock(int64_t seconds, int* error);
 // fsync(2) of a file, and of the directory that names it, so that a rename
 // survives a crash. False with errno when the system cannot make it durable;
 // a file system that cannot sync a directory at all counts as done.
-bool PlatformSyncFile(int fd);
+bool PlatformSyncFile(FileHandle file);
 bool PlatformSyncDirectory(const char* directory);
 
 // Bytes of memory still available for the program's use.
@@ -75,7 +77,3 @@ void ConsoleWrite(std::FILE* stream, std::string_view text);
 // output is one.
 void ConsoleWaitForKey();
 void ConsoleClearScreen();
-
-// Runs a program directly (no shell) with its output sent to /dev/null;
-// returns true when it exited with status 0.
-bool RunProgramQuietly(const std::vector<std::string>& argv);

@@ -1,7 +1,9 @@
 // The part of making a rename durable that both clocks' builds share.
 #pragma once
 
+#include "platform/files.h"
+
 // Opens the directory and syncs it with the build's own file sync. A file
 // system that cannot sync a directory at all (EINVAL, ENOTSUP) counts as
 // done: there is nothing more it could do.
-bool SyncDirectoryWith(const char* directory, bool (*syncFile)(int fd));
+bool SyncDirectoryWith(const char* directory, bool (*syncFile)(FileHandle file));

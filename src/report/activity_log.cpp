@@ -1,9 +1,5 @@
 #include "report/activity_log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -21,13 +17,6 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// Root does not follow a link in the last component: whoever can write the
-// mailer's directory could otherwise make root append to any file.
-int OpenForAppending(const std::string& name) {
-  int noFollow = geteuid() == 0 ? O_NOFOLLOW : 0;
-  return open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | noFollow, 0666);
-}
-
 void TellWriteFailure(const ActivityLog& log, int error) {
   Tell(Format("merol: can't write %s: %s\n", log.name.c_str(), std::strerror(error)));
 }
@@ -36,10 +25,11 @@ void TellWriteFailure(const ActivityLog& log, int error) {
 // so that the log ends with a whole entry; only when nothing was appended
 // after it meanwhile.
 void TakeBackPartialEntry(const ActivityLog& log, size_t written) {
-  off_t end = lseek(log.fd, 0, SEEK_CUR);
-  struct stat info;
-  if (end < 0 || fstat(log.fd, &info) != 0 || info.st_size != end) return;
-  if (static_cast<uint64_t>(end) >= written) (void)!ftruncate(log.fd, end - static_cast<off_t>(written));
+  int64_t end = CurrentPlace(log.file);
+  FileStatus status;
+  if (end < 0 || !StatusOfFile(log.file, &status) || status.size != end) return;
+  if (static_cast<uint64_t>(end) >= written)
+    (void)TruncateFile(log.file, static_cast<uint64_t>(end) - written);
 }
 
 }  // namespace
@@ -52,15 +42,17 @@ RunEnd OpenActivityLog(Output& out, const std::string& name) {
     Tell(Format("merol: refused activity log name %s: it holds .EXE or .COM\n", file.c_str()));
     return 6;
   }
-  int fd = OpenForAppending(file);
-  if (fd < 0) {
+  // Root does not follow a link there: whoever can write the mailer's
+  // directory could otherwise make root append to any file.
+  FileHandle opened = OpenForAppending(file);
+  if (!opened.IsOpen()) {
     int error = errno;
     Say(out, Format("Can't open %s (2)..\n", file.c_str()));
     TellFailure(Format("merol: can't open %s: %s\n", file.c_str(), std::strerror(error)));
     return 2;
   }
   // An earlier /L's file stays open, without records, to the end.
-  out.log.fd = fd;
+  out.log.file = opened;
   out.log.name = file;
   return std::nullopt;
 }
@@ -79,13 +71,13 @@ void WriteActivityLog(const Output& out, bool durable) {
   const ActivityLog& log = out.log;
   if (!log.IsOpen() || log.pending.empty()) return;
   errno = 0;
-  size_t written = WriteWhatFits(log.fd, log.pending.data(), log.pending.size());
+  size_t written = WriteWhatFits(log.file, log.pending.data(), log.pending.size());
   if (written < log.pending.size()) {
     TellWriteFailure(log, errno ? errno : ENOSPC);  // a write of nothing: a full disk
     TakeBackPartialEntry(log, written);
-  } else if (durable && !PlatformSyncFile(log.fd)) {
+  } else if (durable && !PlatformSyncFile(log.file)) {
     TellWriteFailure(log, errno);
-  } else if (close(log.fd) != 0) {
+  } else if (!CloseFile(log.file)) {
     TellWriteFailure(log, errno);
   }
   log.pending.clear();

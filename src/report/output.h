@@ -7,15 +7,16 @@
 #include <string_view>
 
 #include "base/records.h"
+#include "platform/files.h"
 
 // Appended by every run given /L, never read back. A run's records are held
 // until it ends and reach the file in one write: never half of them when a
 // signal ends the run, and never between another run's.
 struct ActivityLog {
-  int fd = -1;                  // open from /L until the program ends
+  mutable FileHandle file;      // open from /L until the program ends
   std::string name;             // as typed, for the line that tells a failure
   mutable std::string pending;  // the run's records, not yet written
-  bool IsOpen() const { return fd >= 0; }
+  bool IsOpen() const { return file.IsOpen(); }
 };
 
 struct Output {

@@ -1,8 +1,5 @@
 #include "run/links_command.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -44,38 +41,36 @@ std::string MailerLogOf(const LinksRequest& request) {
 // An output file's name mistyped as the log, or a link to it: writing it
 // would destroy the log.
 bool IsTheMailerLog(const std::string& outputName, const std::string& logName) {
-  struct stat output, log;
-  return stat(outputName.c_str(), &output) == 0 && stat(logName.c_str(), &log) == 0 &&
-         output.st_dev == log.st_dev && output.st_ino == log.st_ino;
+  FileStatus output, log;
+  return StatusOfName(outputName, &output) && StatusOfName(logName, &log) && output.identity == log.identity;
 }
 
 // Written beside it and renamed over it: a full disk leaves the old file
 // whole, a scraper never reads half of one, and a link planted under the
 // name is replaced, not followed. False with the system's reason.
 bool WriteByRename(const std::string& name, const std::string& text, std::string& reason) {
-  std::string temporary = name + ".XXXXXX";
-  sigset_t previous = HoldEndingSignals();
-  int fd = mkstemp(&temporary[0]);
+  std::string temporary;
+  SignalHold previous = HoldEndingSignals();
+  FileHandle file = CreateFileBeside(name, &temporary);
   int error = errno;
-  int signalSlot = fd >= 0 ? RemoveOnEndingSignal(temporary) : -1;
+  int signalSlot = file.IsOpen() ? RemoveOnEndingSignal(temporary) : -1;
   RestoreSignalMask(previous);
-  if (fd < 0) {
+  if (!file.IsOpen()) {
     reason = std::strerror(error);
     return false;
   }
-  bool ok =
-      fchmod(fd, PermissionsOfNewFile()) == 0 && WriteAll(fd, text.data(), text.size()) && fsync(fd) == 0;
+  bool ok = WriteAll(file, text.data(), text.size()) && SyncFileData(file);
   error = errno;
-  if (close(fd) != 0 && ok) {
+  if (!CloseFile(file) && ok) {
     ok = false;
     error = errno;
   }
-  if (ok && rename(temporary.c_str(), name.c_str()) != 0) {
+  if (ok && !RenameOver(temporary, name)) {
     ok = false;
     error = errno;
   }
   if (!ok) {
-    unlink(temporary.c_str());
+    RemoveFile(temporary);
     reason = std::strerror(error);
   }
   ForgetOnEndingSignal(signalSlot);

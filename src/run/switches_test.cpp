@@ -3,14 +3,15 @@
 #include "run/switches.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/text.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -463,10 +464,17 @@ TEST(SecondArgument, IsTheMailerLogWhenNoSwitchStandsThere) {
   }
 }
 
+// A directory of the test's own under the system's temporary one.
+std::filesystem::path ScratchDirectory() {
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("merol-switches-" + std::to_string(PlatformProcessId()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directory(dir);
+  return dir;
+}
+
 TEST(SecondArgument, AnExistingFileIsSetAsideBeforeTheSwitchPasses) {
-  char pattern[] = "/tmp/merol-switches-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::string dir = pattern;
+  std::string dir = ScratchDirectory().generic_string();
   std::string file = dir + "/binkley.log";  // "/tmp/..." would otherwise read as "-tmp/..."
   std::FILE* f = std::fopen(file.c_str(), "w");
   ASSERT_NE(f, nullptr);
@@ -494,16 +502,13 @@ TEST(SecondArgument, AnExistingFileIsSetAsideBeforeTheSwitchPasses) {
   std::vector<char*> oneArgv = {&one[0][0], &one[1][0]};
   EXPECT_FALSE(MakeArguments(2, oneArgv.data()).secondIsSetAside);
 
-  std::remove(file.c_str());
-  rmdir(dir.c_str());
+  std::filesystem::remove_all(dir);
 }
 
 TEST(SecondArgument, AFileNamedLikeASwitchIsTheMailerLog) {
-  char pattern[] = "/tmp/merol-switches-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::string dir = pattern;
-  char* saved = getcwd(nullptr, 0);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  std::filesystem::path dir = ScratchDirectory();
+  std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
   std::FILE* f = std::fopen("-q", "w");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
@@ -516,8 +521,6 @@ TEST(SecondArgument, AFileNamedLikeASwitchIsTheMailerLog) {
   EXPECT_EQ(switches.quiet, 0);
   EXPECT_TRUE(SecondArgumentIsMailerLog(args, switches));
 
-  std::remove("-q");
-  EXPECT_EQ(chdir(saved), 0);
-  std::free(saved);
-  rmdir(dir.c_str());
+  std::filesystem::current_path(saved);
+  std::filesystem::remove_all(dir);
 }

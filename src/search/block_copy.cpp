@@ -1,9 +1,5 @@
 #include "search/block_copy.h"
 
-#include <pthread.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -27,10 +23,10 @@ struct CopyStep {
 
 // The copying side's own state: only the copier touches it.
 struct Copier {
-  int log = -1, copy = -1;
+  FileHandle log, copy;
   size_t nextStretch = 0, stretchBytes = 0, bufferBytes = 0;
   uint64_t written = 0;
-  rlim_t sizeLimit = RLIM_INFINITY;
+  uint64_t sizeLimit = UINT64_MAX;
   bool kernelCopies = true;
   PageAlignedBuffer buffer;  // only where the kernel will not copy
 };
@@ -54,20 +50,13 @@ struct BlockCopy {
 
 CopyStep ReadAndWrite(Copier& c, size_t bytes) {
   if (!c.buffer.data) MakePageAligned(c.buffer, c.bufferBytes);
-  ssize_t count = ReadSome(c.log, c.buffer.data, std::min(bytes, c.buffer.size));
+  int64_t count = ReadSome(c.log, c.buffer.data, std::min(bytes, c.buffer.size));
   if (count < 0) return {0, BlockCopyFault::kReadingLog, errno};
   size_t size = static_cast<size_t>(count);
   errno = 0;
   size_t written = WriteWhatFits(c.copy, c.buffer.data, size);
   if (written == size) return {written, BlockCopyFault::kNone, 0};
   return {written, BlockCopyFault::kWritingCopy, errno ? errno : ENOSPC};  // a write of nothing: a full disk
-}
-
-ssize_t KernelCopy(const Copier& c, size_t bytes) {
-  ssize_t count;
-  do count = copy_file_range(c.log, nullptr, c.copy, nullptr, bytes, 0);
-  while (count < 0 && errno == EINTR);
-  return count;
 }
 
 // The kernel copies inside itself, and clones where the file system shares
@@ -82,7 +71,7 @@ CopyStep CopyNext(Copier& c) {
   c.nextStretch = std::min(c.nextStretch * 2, c.stretchBytes);
   CopyStep step;
   if (c.kernelCopies && c.written < c.sizeLimit) {
-    ssize_t count = KernelCopy(c, bytes);
+    int64_t count = CopyInsideSystem(c.log, c.copy, bytes);
     if (count > 0) {
       step.bytes = static_cast<size_t>(count);
     } else {
@@ -112,18 +101,17 @@ bool GoesOn(BlockCopy& c) {
   return !c.stopAsked && !c.progress.ended;
 }
 
-void* CopyOnThread(void* state) {
+void CopyOnThread(void* state) {
   BlockCopy& c = *static_cast<BlockCopy*>(state);
   while (GoesOn(c)) Publish(c, CopyNext(c.copier));
-  return nullptr;
 }
 
-void StopCopier(BlockCopy& c, pthread_t thread) {
+void StopCopier(BlockCopy& c, HelperThread* thread) {
   {
     std::lock_guard<std::mutex> hold(c.mutex);
     c.stopAsked = true;
   }
-  pthread_join(thread, nullptr);
+  JoinHelperThread(thread);
 }
 
 // More of the copy than readTo, or the end of copying. Without a second
@@ -144,7 +132,7 @@ BlockCopyFault ReadBack(BlockCopy& c, SessionScan& scan, const PageAlignedBuffer
     Progress now = AwaitCopy(c, readTo);
     while (readTo < now.copied) {
       size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size, now.copied - readTo));
-      ssize_t count = ReadSomeAt(c.copier.copy, buffer.data, want, static_cast<off_t>(readTo));
+      int64_t count = ReadSomeAt(c.copier.copy, buffer.data, want, readTo);
       if (count < 0) {
         error = errno;
         return BlockCopyFault::kReadingCopy;
@@ -163,14 +151,9 @@ BlockCopyFault ReadBack(BlockCopy& c, SessionScan& scan, const PageAlignedBuffer
   }
 }
 
-rlim_t FileSizeLimit() {
-  struct rlimit limit;
-  return getrlimit(RLIMIT_FSIZE, &limit) == 0 ? limit.rlim_cur : RLIM_INFINITY;
-}
-
 }  // namespace
 
-BlockCopyFault CopyAndScan(int log, int copy, SessionScan& scan, const BlockCopyPlan& plan) {
+BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, SessionScan& scan, const BlockCopyPlan& plan) {
   BlockCopy c;
   c.copier.log = log;
   c.copier.copy = copy;
@@ -181,8 +164,8 @@ BlockCopyFault CopyAndScan(int log, int copy, SessionScan& scan, const BlockCopy
   PageAlignedBuffer buffer;
   MakePageAligned(buffer, c.copier.bufferBytes);
   // A thread that cannot be had costs only the overlap.
-  pthread_t copier;
-  c.onThread = plan.secondThread && StartHelperThread(&copier, CopyOnThread, &c, "merol-copy");
+  HelperThread* copier = plan.secondThread ? StartHelperThread(CopyOnThread, &c, "merol-copy") : nullptr;
+  c.onThread = copier != nullptr;
   int error = 0;
   BlockCopyFault fault = ReadBack(c, scan, buffer, error);
   if (c.onThread) StopCopier(c, copier);

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "base/vector_kernels.h"
+#include "platform/files.h"
 #include "search/session_scan.h"
 
 enum class BlockCopyFault { kNone, kReadingLog, kWritingCopy, kReadingCopy };
@@ -26,4 +27,5 @@ struct BlockCopyPlan {
 // to where the kernel then says it ends; one cut short ends where it was
 // cut. Any thread it starts has ended when it returns. After a fault, errno
 // holds the system's reason.
-BlockCopyFault CopyAndScan(int log, int copy, SessionScan& scan, const BlockCopyPlan& plan = {});
+BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, SessionScan& scan,
+                           const BlockCopyPlan& plan = {});

@@ -1,8 +1,6 @@
 #include "search/block_copy.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <random>
 #include <string>
@@ -100,26 +98,29 @@ struct Copied {
   std::string copy;  // the working copy as it was left
 };
 
-std::string Contents(int fd) {
+std::string Contents(FileHandle file) {
   std::string text;
   char buffer[65536];
   for (;;) {
-    ssize_t count = ReadSomeAt(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()));
+    int64_t count = ReadSomeAt(file, buffer, sizeof buffer, text.size());
     if (count <= 0) return text;
     text.append(buffer, static_cast<size_t>(count));
   }
 }
 
-Copied CopyFromFile(const ScanTargets& targets, int log, const BlockCopyPlan& plan, int copyFlags = O_RDWR) {
+Copied CopyFromFile(const ScanTargets& targets, FileHandle log, const BlockCopyPlan& plan,
+                    ScratchAccess copyAccess = ScratchAccess::kReadWrite) {
   Copied result;
-  int copy = ScratchFile("", copyFlags);
+  std::string name;
+  FileHandle copy = ScratchFile("", copyAccess, &name);
   result.scan = StartScan(targets);
   result.fault = CopyAndScan(log, copy, result.scan, plan);
   FinishScan(result.scan);
-  int readable = open(("/proc/self/fd/" + std::to_string(copy)).c_str(), O_RDONLY | O_CLOEXEC);
+  FileHandle readable = OpenForReading(name);
   result.copy = Contents(readable);
-  close(readable);
-  close(copy);
+  CloseFile(readable);
+  CloseFile(copy);
+  RemoveFile(name);
   return result;
 }
 
@@ -171,11 +172,11 @@ std::vector<Mode> Modes() {
 }
 
 void ExpectSameScan(const std::string& log, const BlockCopyPlan& plan) {
-  int fd = ScratchFile(log, O_RDONLY);
+  FileHandle file = ScratchFile(log);
   for (const Mode& mode : Modes()) {
     SCOPED_TRACE(mode.name);
-    lseek(fd, 0, SEEK_SET);
-    Copied copied = CopyFromFile(mode.targets, fd, plan);
+    Rewind(file);
+    Copied copied = CopyFromFile(mode.targets, file, plan);
     EXPECT_EQ(copied.fault, BlockCopyFault::kNone);
     EXPECT_EQ(Describe(copied.scan), Describe(ScanAsTheDosCopyDid(mode.targets, log)));
     // Untranslated, and whole up to where the scan could stop.
@@ -185,7 +186,7 @@ void ExpectSameScan(const std::string& log, const BlockCopyPlan& plan) {
     else
       EXPECT_TRUE(copied.copy.compare(0, mark + 1, log, 0, mark + 1) == 0);
   }
-  close(fd);
+  CloseFile(file);
 }
 
 // The default sizes, and for logs up to a few megabytes the same without
@@ -338,13 +339,13 @@ TEST(BlockCopy, RandomLogsInRandomSteps) {
 
 // A special file that reports no size: the kernel copies nothing, reads do.
 TEST(BlockCopy, FileWithoutASize) {
-  int fd = open("/proc/version", O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  std::string text = Contents(fd);
+  FileHandle file = OpenForReading("/proc/version");
+  if (!file.IsOpen()) GTEST_SKIP() << "no /proc on this system";
+  std::string text = Contents(file);
   ASSERT_FALSE(text.empty());
   Mode dos = Modes()[0];
-  Copied copied = CopyFromFile(dos.targets, fd, BlockCopyPlan{});
-  close(fd);
+  Copied copied = CopyFromFile(dos.targets, file, BlockCopyPlan{});
+  CloseFile(file);
   EXPECT_EQ(copied.fault, BlockCopyFault::kNone);
   EXPECT_EQ(copied.copy, text);
   EXPECT_EQ(Describe(copied.scan), Describe(ScanAsTheDosCopyDid(dos.targets, text)));
@@ -358,15 +359,17 @@ TEST(BlockCopy, FaultsNameTheirSide) {
     SCOPED_TRACE(secondThread ? "second thread" : "one thread");
     BlockCopyPlan plan;
     plan.secondThread = secondThread;
-    int unreadable = ScratchFile(log, O_WRONLY);
+    FileHandle unreadable = ScratchFile(log, ScratchAccess::kWrite);
     EXPECT_EQ(CopyFromFile(targets, unreadable, plan).fault, BlockCopyFault::kReadingLog);
-    close(unreadable);
-    int readable = ScratchFile(log, O_RDONLY);
-    EXPECT_EQ(CopyFromFile(targets, readable, plan, O_RDONLY).fault, BlockCopyFault::kWritingCopy);
-    close(readable);
-    readable = ScratchFile(log, O_RDONLY);
-    EXPECT_EQ(CopyFromFile(targets, readable, plan, O_WRONLY).fault, BlockCopyFault::kReadingCopy);
-    close(readable);
+    CloseFile(unreadable);
+    FileHandle readable = ScratchFile(log);
+    EXPECT_EQ(CopyFromFile(targets, readable, plan, ScratchAccess::kRead).fault,
+              BlockCopyFault::kWritingCopy);
+    CloseFile(readable);
+    readable = ScratchFile(log);
+    EXPECT_EQ(CopyFromFile(targets, readable, plan, ScratchAccess::kWrite).fault,
+              BlockCopyFault::kReadingCopy);
+    CloseFile(readable);
   }
 }
 

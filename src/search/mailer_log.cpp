@@ -1,11 +1,7 @@
 #include "search/mailer_log.h"
 
-#include <strings.h>
-#include <sys/stat.h>
-
-#include <algorithm>
-
-#include "base/files.h"
+#include "base/text.h"
+#include "platform/files.h"
 #include "search/binkd_scan.h"
 
 const std::vector<std::string> kDefaultMailerLogs = {"binkley.log", "mailer.log", "fd.log", "max.log"};
@@ -13,14 +9,11 @@ const std::vector<std::string> kDefaultMailerLogs = {"binkley.log", "mailer.log"
 namespace {
 
 // The DOS test: the name exists (a link counts by what it points to).
-bool Exists(const std::string& name) {
-  struct stat info;
-  return stat(name.c_str(), &info) == 0;
-}
+bool Exists(const std::string& name) { return NamesExistingFile(name); }
 
 bool IsRegularFile(const std::string& name) {
-  struct stat info;
-  return stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  FileStatus status;
+  return StatusOfName(name, &status) && status.regular;
 }
 
 // DOS names ignore case: BINKLEY.LOG and binkley.log both count. Where
@@ -30,7 +23,7 @@ bool IsRegularFile(const std::string& name) {
 std::string FindIgnoringCase(const std::vector<std::string>& entries, const std::string& lower) {
   std::string first;
   for (const std::string& entry : entries) {
-    if (strcasecmp(entry.c_str(), lower.c_str()) != 0) continue;
+    if (!EqualsIgnoringCase(entry, lower)) continue;
     if (entry == lower) {
       if (Exists(entry)) return entry;
       continue;

@@ -1,9 +1,5 @@
 #include "search/working_copy.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -31,10 +27,10 @@ struct CopyState {
 enum class NameState { kFree, kTaken, kUnusable };
 
 NameState StateOfName(const std::string& name, int& error) {
-  struct stat info;
-  if (lstat(name.c_str(), &info) == 0) return NameState::kTaken;
-  error = errno;
-  return errno == ENOENT ? NameState::kFree : NameState::kUnusable;
+  int found = LookUpName(name);
+  if (found == 0) return NameState::kTaken;
+  error = found;
+  return found == ENOENT ? NameState::kFree : NameState::kUnusable;
 }
 
 bool ChooseFreeName(CopyState& copy, int32_t from) {
@@ -90,22 +86,27 @@ OpenedFile OpenMailerLog(const std::string& name) {
 
 // A file planted under the chosen name is never written through: the copy
 // is created exclusively, and a name taken meanwhile gives way to the next.
-// Returns -1 with errno, or -2 when no free name is left.
-int CreateWorkingCopy(CopyState& copy, MailerLogCopy& result) {
+// Returns the copy, or none with errno, *noName telling that no free name is
+// left.
+FileHandle CreateWorkingCopy(CopyState& copy, MailerLogCopy& result, bool* noName) {
+  *noName = false;
   for (;;) {
     // Created and owned with the signals held: one in between would leave it.
-    sigset_t previous = HoldEndingSignals();
-    int fd = open(copy.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    SignalHold previous = HoldEndingSignals();
+    FileHandle file = CreateNewFile(copy.name);
     int error = errno;
-    if (fd >= 0) result.file.Own(copy.name);
+    if (file.IsOpen()) result.file.Own(copy.name);
     RestoreSignalMask(previous);
-    if (fd >= 0) {
+    if (file.IsOpen()) {
       result.name = copy.name;
-      return fd;
+      return file;
     }
     errno = error;
-    if (errno != EEXIST) return -1;
-    if (!ChooseFreeName(copy, copy.nameIndex + 1)) return -2;
+    if (errno != EEXIST) return FileHandle();
+    if (!ChooseFreeName(copy, copy.nameIndex + 1)) {
+      *noName = true;
+      return FileHandle();
+    }
   }
 }
 
@@ -113,30 +114,30 @@ int CreateWorkingCopy(CopyState& copy, MailerLogCopy& result) {
 // under /d its file (a rotation puts a new one in its place).
 struct LogState {
   bool known = false;
-  off_t size = 0;
-  ino_t file = 0;
-  timespec changed{};
+  FileStatus status;
 };
 
-LogState StateOf(const struct stat& info) { return {true, info.st_size, info.st_ino, info.st_mtim}; }
-
-LogState StateOfFile(int fd) {
-  struct stat info;
-  return fstat(fd, &info) == 0 ? StateOf(info) : LogState();
+LogState StateOfFile(FileHandle file) {
+  LogState state;
+  state.known = StatusOfFile(file, &state.status);
+  return state;
 }
 
 LogState StateOfLog(const std::string& name) {
-  struct stat info;
-  return stat(name.c_str(), &info) == 0 ? StateOf(info) : LogState();
+  LogState state;
+  state.known = StatusOfName(name, &state.status);
+  return state;
 }
 
 // A mailer that wrote to its log while it was copied may have been half-way
 // through a line: a last line without its newline is then one still being
 // written, and passed over. A log that stood still is read as it is.
 void NoteLogChange(const LogState& before, const LogState& after, SessionScan& scan) {
-  scan.lastLineUnfinished = !before.known || !after.known || before.size != after.size ||
-                            before.file != after.file || before.changed.tv_sec != after.changed.tv_sec ||
-                            before.changed.tv_nsec != after.changed.tv_nsec;
+  const FileStatus& a = before.status;
+  const FileStatus& b = after.status;
+  scan.lastLineUnfinished = !before.known || !after.known || a.size != b.size || a.identity != b.identity ||
+                            a.modifiedSeconds != b.modifiedSeconds ||
+                            a.modifiedNanoseconds != b.modifiedNanoseconds;
 }
 
 RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result, SessionScan& scan) {
@@ -144,26 +145,30 @@ RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result, 
   // Judged as the block copy judges it; a missing log is left to the copy
   // program to fail on, as it always was.
   OpenedFile log = OpenMailerLog(copy.source);
-  if (log.fd >= 0) close(log.fd);
-  if (log.fd < 0 && !log.missing) return FailOpenLog(out, copy, log);
-  int fd = CreateWorkingCopy(copy, result);
-  if (fd == -2) return FailTemporaryName(copy);
-  if (fd < 0) {
+  bool opened = log.file.IsOpen();
+  if (opened) CloseFile(log.file);
+  if (!opened && !log.missing) return FailOpenLog(out, copy, log);
+  bool noName = false;
+  FileHandle created = CreateWorkingCopy(copy, result, &noName);
+  if (noName) return FailTemporaryName(copy);
+  if (!created.IsOpen()) {
     TellCreateFailure(copy, errno);
     return FailOpen(out, copy.name);
   }
-  close(fd);
+  CloseFile(created);
   LogState before = StateOfLog(copy.source);
-  if (!RunProgramQuietly({"cp", "--", copy.source, copy.name})) {
+  std::string why;
+  if (!CopyByCopyProgram(copy.source, copy.name, &why)) {
     // The DOS text names the copy; stderr says what failed it.
     if (log.missing)
       TellLogFailure(copy, log);
     else
-      TellFailure(Format("merol: can't copy %s to %s: cp failed\n", copy.source.c_str(), copy.name.c_str()));
+      TellFailure(
+          Format("merol: can't copy %s to %s: %s\n", copy.source.c_str(), copy.name.c_str(), why.c_str()));
     return FailOpen(out, copy.name);
   }
   NoteLogChange(before, StateOfLog(copy.source), scan);
-  if (access(copy.name.c_str(), W_OK) != 0) {
+  if (!MayWrite(copy.name)) {
     TellFailure(Format("merol: can't open %s: %s\n", copy.name.c_str(), std::strerror(errno)));
     result.file.Keep();
     return FailOpen(out, copy.name);
@@ -194,16 +199,17 @@ RunEnd FailBlockCopy(const Output& out, const CopyState& copy, BlockCopyFault fa
 RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy, MailerLogCopy& result,
                     SessionScan& scan) {
   OpenedFile log = OpenMailerLog(copy.source);
-  if (log.fd < 0) return FailOpenLog(out, copy, log);
-  int source = log.fd;
-  int target = CreateWorkingCopy(copy, result);
-  if (target == -2) {
-    close(source);
+  if (!log.file.IsOpen()) return FailOpenLog(out, copy, log);
+  FileHandle source = log.file;
+  bool noName = false;
+  FileHandle target = CreateWorkingCopy(copy, result, &noName);
+  if (noName) {
+    CloseFile(source);
     return FailTemporaryName(copy);
   }
-  if (target < 0) {
+  if (!target.IsOpen()) {
     TellCreateFailure(copy, errno);
-    close(source);
+    CloseFile(source);
     // The DOS text names the mailer log; stderr names the copy that failed.
     Say(out, Format("Can't open %s.. (2)\n", line.mailerLogName.c_str()));
     return 2;
@@ -212,8 +218,8 @@ RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy,
   BlockCopyFault fault = CopyAndScan(source, target, scan);
   RunEnd end = FailBlockCopy(out, copy, fault, errno);
   NoteLogChange(before, StateOfFile(source), scan);
-  close(source);
-  if (close(target) != 0 && !end) {
+  CloseFile(source);
+  if (!CloseFile(target) && !end) {
     TellFailure(Format("merol: can't write %s: %s\n", copy.name.c_str(), std::strerror(errno)));
     return FailWrite(out, copy.name);
   }
@@ -221,8 +227,8 @@ RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy,
 }
 
 RunEnd OpenForSearch(const Output& out, MailerLogCopy& result) {
-  result.fd = open(result.name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (result.fd >= 0) return std::nullopt;
+  result.reading = OpenForReading(result.name);
+  if (result.reading.IsOpen()) return std::nullopt;
   TellFailure(Format("merol: can't open %s: %s\n", result.name.c_str(), std::strerror(errno)));
   result.file.Keep();
   Say(out, Format("\nCan't find %s\n", result.name.c_str()));
@@ -248,8 +254,8 @@ void WorkingCopyFile::Keep() {
 // by then perhaps another run's new copy.
 void WorkingCopyFile::Remove() {
   if (name_.empty()) return;
-  sigset_t previous = HoldEndingSignals();
-  unlink(name_.c_str());
+  SignalHold previous = HoldEndingSignals();
+  RemoveFile(name_);
   ForgetOnEndingSignal(signalSlot_);
   RestoreSignalMask(previous);
   signalSlot_ = -1;
@@ -304,7 +310,7 @@ RunEnd ReadBackCopy(MailerLogCopy& copy, SessionScan& scan, const Output& out) {
   RunEnd end;
   bool endMarkSeen = false;
   while (copy.readBack && !endMarkSeen && !end) {
-    ssize_t count = ReadSome(copy.fd, copyBuffer, kCopyBlockBytes);
+    int64_t count = ReadSome(copy.reading, copyBuffer, kCopyBlockBytes);
     if (count < 0) {
       TellFailure(Format("merol: can't read %s: %s\n", copy.name.c_str(), std::strerror(errno)));
       end = FailRead(out, copy.name);
@@ -313,7 +319,6 @@ RunEnd ReadBackCopy(MailerLogCopy& copy, SessionScan& scan, const Output& out) {
     ScanBlock(scan, std::string_view(copyBuffer,
                                      TranslateText(copyBuffer, static_cast<size_t>(count), &endMarkSeen)));
   }
-  close(copy.fd);
-  copy.fd = -1;
+  CloseFile(copy.reading);
   return end;
 }

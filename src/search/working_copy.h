@@ -9,6 +9,7 @@
 
 #include "base/ending.h"
 #include "base/records.h"
+#include "platform/files.h"
 #include "report/output.h"
 #include "search/session_scan.h"
 
@@ -51,7 +52,7 @@ struct MailerLogCopy {
   int32_t nameIndex = 0;  // the first free name when the run began
   std::string name;       // the working copy
   WorkingCopyFile file;
-  int fd = -1;            // the copy, open for the search
+  FileHandle reading;     // the copy, open for the search
   bool readBack = false;  // /d: the scan reads the copy program's copy back
 };
 

@@ -1,5 +1,7 @@
 #include "platform/ending_signals.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/posix/run_program.h"
 
 namespace {
 
@@ -59,6 +63,8 @@ void OnEndingSignal(int number) {
 
 }  // namespace
 
+void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
+
 void CatchEndingSignals() {
   pthread_sigmask(SIG_SETMASK, nullptr, &startingMask);
   struct sigaction catching = {};
@@ -88,28 +94,71 @@ void ForgetOnEndingSignal(int slot) {
 
 void NoteChildProgram(pid_t child) { childProgram.store(child); }
 
-sigset_t HoldEndingSignals() {
+sigset_t HoldEndingSignalMask() {
   sigset_t set = EndingSignalSet(), previous;
   pthread_sigmask(SIG_BLOCK, &set, &previous);
   return previous;
 }
 
-void RestoreSignalMask(const sigset_t& previous) { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+void RestoreWholeSignalMask(const sigset_t& previous) { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
 
-void FlushAndReleaseEndingSignals() {
-  HoldEndingSignals();
-  std::fflush(nullptr);
-  RestoreSignalMask(startingMask);
+// Only the three are held and given back: what else was held stays as it is.
+SignalHold HoldEndingSignals() {
+  sigset_t previous = HoldEndingSignalMask();
+  SignalHold hold;
+  for (size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i)
+    if (sigismember(&previous, kEndingSignals[i]) == 1) hold.heldBefore |= 1u << i;
+  return hold;
 }
 
-bool StartHelperThread(pthread_t* thread, void* (*body)(void*), void* state, const char* name) {
+void RestoreSignalMask(const SignalHold& previous) {
+  sigset_t release;
+  sigemptyset(&release);
+  for (size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i)
+    if ((previous.heldBefore & (1u << i)) == 0) sigaddset(&release, kEndingSignals[i]);
+  pthread_sigmask(SIG_UNBLOCK, &release, nullptr);
+}
+
+void FlushAndReleaseEndingSignals() {
+  HoldEndingSignalMask();
+  std::fflush(nullptr);
+  RestoreWholeSignalMask(startingMask);
+}
+
+struct HelperThread {
+  pthread_t thread;
+  void (*body)(void*);
+  void* state;
+};
+
+namespace {
+
+void* RunHelper(void* helper) {
+  HelperThread& h = *static_cast<HelperThread*>(helper);
+  h.body(h.state);
+  return nullptr;
+}
+
+}  // namespace
+
+HelperThread* StartHelperThread(void (*body)(void*), void* state, const char* name) {
   pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return false;
+  if (pthread_attr_init(&attributes) != 0) return nullptr;
   pthread_attr_setstacksize(&attributes, 256 * 1024);
-  sigset_t previous = HoldEndingSignals();
-  bool started = pthread_create(thread, &attributes, body, state) == 0;
-  RestoreSignalMask(previous);
+  HelperThread* helper = new HelperThread{pthread_t(), body, state};
+  sigset_t previous = HoldEndingSignalMask();
+  bool started = pthread_create(&helper->thread, &attributes, RunHelper, helper) == 0;
+  RestoreWholeSignalMask(previous);
   pthread_attr_destroy(&attributes);
-  if (started) pthread_setname_np(*thread, name);
-  return started;
+  if (!started) {
+    delete helper;
+    return nullptr;
+  }
+  pthread_setname_np(helper->thread, name);
+  return helper;
+}
+
+void JoinHelperThread(HelperThread* helper) {
+  pthread_join(helper->thread, nullptr);
+  delete helper;
 }

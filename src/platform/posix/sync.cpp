@@ -5,10 +5,12 @@
 
 #include <cerrno>
 
-bool SyncDirectoryWith(const char* directory, bool (*syncFile)(int fd)) {
+#include "platform/posix/descriptors.h"
+
+bool SyncDirectoryWith(const char* directory, bool (*syncFile)(FileHandle file)) {
   int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
-  bool synced = syncFile(fd) || errno == EINVAL || errno == ENOTSUP;
+  bool synced = syncFile(HandleOf(fd)) || errno == EINVAL || errno == ENOTSUP;
   int error = errno;
   close(fd);
   errno = error;

@@ -40,7 +40,7 @@ bool PlatformSetClock(int64_t seconds, int* error) {
   return false;
 }
 
-bool PlatformSyncFile(int fd) { return fsync(fd) == 0; }
+bool PlatformSyncFile(FileHandle file) { return SyncFileData(file); }
 
 bool PlatformSyncDirectory(const char* directory) { return SyncDirectoryWith(directory, PlatformSyncFile); }
 

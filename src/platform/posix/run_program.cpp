@@ -1,14 +1,13 @@
 // The program is started directly with an argument vector: no shell ever
 // sees a file name.
+#include "platform/posix/run_program.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "platform/ending_signals.h"
-#include "platform/platform.h"
 
 extern char** environ;
 
@@ -20,13 +19,13 @@ int WaitForChild(pid_t child) {
   siginfo_t info = {};
   while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) < 0)
     if (errno != EINTR) break;
-  sigset_t previous = HoldEndingSignals();
+  sigset_t previous = HoldEndingSignalMask();
   NoteChildProgram(0);
   int status = 0;
   pid_t reaped;
   while ((reaped = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
   }
-  RestoreSignalMask(previous);
+  RestoreWholeSignalMask(previous);
   return reaped == child ? status : -1;
 }
 
@@ -43,7 +42,7 @@ bool RunProgramQuietly(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   // Held from the start to the noting of the child, so that a signal always
   // knows the child; the child itself starts with the run's own mask.
-  sigset_t previous = HoldEndingSignals();
+  sigset_t previous = HoldEndingSignalMask();
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setsigmask(&attributes, &previous);
@@ -53,7 +52,7 @@ bool RunProgramQuietly(const std::vector<std::string>& argv) {
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (started == 0) NoteChildProgram(child);
-  RestoreSignalMask(previous);
+  RestoreWholeSignalMask(previous);
   if (started != 0) return false;
   int status = WaitForChild(child);
   return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -1,0 +1,26 @@
+// The lock file that lets one run at a time per directory decide and set.
+#pragma once
+
+#include <string>
+
+#include "platform/files.h"
+
+struct OpenedLock {
+  FileHandle file;     // closed when it failed
+  int error = 0;       // the open's errno value, 0 when it was opened but refused
+  std::string reason;  // why it failed, as the system words it or ours
+};
+
+// Opens the lock file, creating it, only the owner's to open (whoever can
+// open it can hold it); never through a link planted under its name, never
+// waiting on a FIFO there; anything but a regular file is refused.
+OpenedLock OpenLockFile(const std::string& name);
+
+// Takes the lock on the whole file without waiting: 0, or the errno value,
+// EWOULDBLOCK while another run holds it, EINTR where a signal cut it short.
+// It is held while the file stays open.
+int TryLockFile(FileHandle file);
+
+// The user another than the run's own who owns the name (a link not
+// followed), when the run is not root's; empty otherwise.
+std::string ForeignOwnerOf(const std::string& name);

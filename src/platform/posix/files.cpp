@@ -1,0 +1,253 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/posix/descriptors.h"
+#include "platform/posix/run_program.h"
+
+namespace {
+
+constexpr const char* kLinkNotFollowed = "a symbolic link, not followed";
+
+OpenedFile Refused(std::string reason) {
+  OpenedFile file;
+  file.reason = std::move(reason);
+  return file;
+}
+
+OpenedFile Failed(int error, std::string reason) {
+  OpenedFile file = Refused(std::move(reason));
+  file.missing = error == ENOENT;
+  return file;
+}
+
+OpenedFile Failed(int error) { return Failed(error, std::strerror(error)); }
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool MayFollow(const struct stat& link, LinkRule links) {
+  return links == LinkRule::kFollowUnlessPlanted && (geteuid() != 0 || link.st_uid == 0);
+}
+
+// The link judged is still the one there, and it leads to the file opened:
+// a link put in its place for the moment of the open is caught.
+bool StillLeadsTo(const std::string& name, const struct stat& link, const struct stat& opened) {
+  struct stat now, target;
+  return lstat(name.c_str(), &now) == 0 && S_ISLNK(now.st_mode) && SameFile(now, link) &&
+         now.st_uid == link.st_uid && stat(name.c_str(), &target) == 0 && SameFile(target, opened);
+}
+
+OpenedFile Refuse(int fd, std::string reason) {
+  close(fd);
+  return Refused(std::move(reason));
+}
+
+mode_t PermissionsOfNewFile() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+FileStatus StatusOf(const struct stat& info) {
+  FileStatus status;
+  status.regular = S_ISREG(info.st_mode);
+  status.size = static_cast<int64_t>(info.st_size);
+  status.identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  status.modifiedSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+  status.modifiedNanoseconds = static_cast<int32_t>(info.st_mtim.tv_nsec);
+  return status;
+}
+
+}  // namespace
+
+std::string NotRegularReason(mode_t mode) {
+  return S_ISDIR(mode) ? std::strerror(EISDIR) : "not a regular file";
+}
+
+std::string OpenFailureReason(int error) { return error == ELOOP ? kLinkNotFollowed : std::strerror(error); }
+
+// Judged by name first, so that a device is never opened (opening one can
+// act on it); O_NONBLOCK in case a FIFO is put there meanwhile, then judged
+// again by what was opened.
+OpenedFile OpenRegularFile(const std::string& name, LinkRule links) {
+  struct stat entry, target;
+  if (lstat(name.c_str(), &entry) != 0) return Failed(errno);
+  bool followed = S_ISLNK(entry.st_mode);
+  if (followed && !MayFollow(entry, links)) return Refused(kLinkNotFollowed);
+  if (stat(name.c_str(), &target) != 0) return Failed(errno);
+  if (!S_ISREG(target.st_mode)) return Refused(NotRegularReason(target.st_mode));
+  int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followed ? 0 : O_NOFOLLOW));
+  if (fd < 0) return followed ? Failed(errno) : Failed(errno, OpenFailureReason(errno));
+  struct stat opened;
+  if (fstat(fd, &opened) != 0) {
+    int error = errno;
+    return Refuse(fd, std::strerror(error));
+  }
+  if (!S_ISREG(opened.st_mode)) return Refuse(fd, NotRegularReason(opened.st_mode));
+  if (followed && !StillLeadsTo(name, entry, opened)) return Refuse(fd, kLinkNotFollowed);
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    int error = errno;
+    return Refuse(fd, std::strerror(error));
+  }
+  OpenedFile file;
+  file.file = HandleOf(fd);
+  return file;
+}
+
+FileHandle OpenForReading(const std::string& name) {
+  return HandleOf(open(name.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+FileHandle CreateNewFile(const std::string& name) {
+  return HandleOf(open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+}
+
+// mkstemp makes it the owner's only; it is then given what open(2) with 0666
+// would give under the umask.
+FileHandle CreateFileBeside(const std::string& target, std::string* temporary) {
+  std::string name = target + ".XXXXXX";
+  int fd = mkstemp(&name[0]);
+  if (fd < 0) return FileHandle();
+  if (fchmod(fd, PermissionsOfNewFile()) != 0) {
+    int error = errno;
+    close(fd);
+    unlink(name.c_str());
+    errno = error;
+    return FileHandle();
+  }
+  *temporary = name;
+  return HandleOf(fd);
+}
+
+FileHandle OpenForAppending(const std::string& name) {
+  int noFollow = geteuid() == 0 ? O_NOFOLLOW : 0;
+  return HandleOf(open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | noFollow, 0666));
+}
+
+bool CloseFile(FileHandle& file) {
+  int fd = DescriptorOf(file);
+  file = FileHandle();
+  return close(fd) == 0;
+}
+
+int64_t ReadSome(FileHandle file, char* buffer, size_t size) {
+  ssize_t count;
+  do count = read(DescriptorOf(file), buffer, size);
+  while (count < 0 && errno == EINTR);
+  return count;
+}
+
+int64_t ReadSomeAt(FileHandle file, char* buffer, size_t size, uint64_t offset) {
+  ssize_t count;
+  do count = pread(DescriptorOf(file), buffer, size, static_cast<off_t>(offset));
+  while (count < 0 && errno == EINTR);
+  return count;
+}
+
+size_t WriteWhatFits(FileHandle file, const char* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t written = write(DescriptorOf(file), data + done, size - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    done += static_cast<size_t>(written);
+  }
+  return done;
+}
+
+int64_t CurrentPlace(FileHandle file) { return lseek(DescriptorOf(file), 0, SEEK_CUR); }
+
+bool Rewind(FileHandle file) { return lseek(DescriptorOf(file), 0, SEEK_SET) == 0; }
+
+bool TruncateFile(FileHandle file, uint64_t size) {
+  return ftruncate(DescriptorOf(file), static_cast<off_t>(size)) == 0;
+}
+
+bool SyncFileData(FileHandle file) { return fsync(DescriptorOf(file)) == 0; }
+
+bool StatusOfFile(FileHandle file, FileStatus* status) {
+  struct stat info;
+  if (fstat(DescriptorOf(file), &info) != 0) return false;
+  *status = StatusOf(info);
+  return true;
+}
+
+bool StatusOfName(const std::string& name, FileStatus* status) {
+  struct stat info;
+  if (stat(name.c_str(), &info) != 0) return false;
+  *status = StatusOf(info);
+  return true;
+}
+
+int LookUpName(const std::string& name) {
+  struct stat info;
+  return lstat(name.c_str(), &info) == 0 ? 0 : errno;
+}
+
+bool NamesExistingFile(const std::string& name) {
+  struct stat info;
+  return !name.empty() && stat(name.c_str(), &info) == 0;
+}
+
+bool MayWrite(const std::string& name) { return access(name.c_str(), W_OK) == 0; }
+
+bool RemoveFile(const std::string& name) { return unlink(name.c_str()) == 0; }
+
+bool RenameOver(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::vector<std::string> NamesInDirectory() {
+  std::vector<std::string> names;
+  DIR* directory = opendir(".");
+  if (!directory) return names;
+  while (dirent* entry = readdir(directory)) names.emplace_back(entry->d_name);
+  closedir(directory);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void RemoveOwnRegularFile(const std::string& name) {
+  struct stat info;
+  if (lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid())
+    unlink(name.c_str());
+}
+
+int64_t CopyInsideSystem(FileHandle from, FileHandle to, size_t bytes) {
+  ssize_t count;
+  do count = copy_file_range(DescriptorOf(from), nullptr, DescriptorOf(to), nullptr, bytes, 0);
+  while (count < 0 && errno == EINTR);
+  return count;
+}
+
+uint64_t FileSizeLimit() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+  return static_cast<uint64_t>(limit.rlim_cur);
+}
+
+bool CopyByCopyProgram(const std::string& from, const std::string& to, std::string* reason) {
+  if (RunProgramQuietly({"cp", "--", from, to})) return true;
+  *reason = "cp failed";
+  return false;
+}
+
+bool OpenPipe(FileHandle* readEnd, FileHandle* writeEnd) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  *readEnd = HandleOf(ends[0]);
+  *writeEnd = HandleOf(ends[1]);
+  return true;
+}

@@ -1,0 +1,20 @@
+// Running another program, and what the signal handler must know of it.
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// Runs a program directly (no shell) with its output sent to /dev/null;
+// returns true when it exited with status 0.
+bool RunProgramQuietly(const std::vector<std::string>& argv);
+
+// The program the run waits for, 0 for none. A signal kills it and waits for
+// it before removing anything, so that it cannot recreate a file removed.
+void NoteChildProgram(pid_t child);
+
+// Holds the three ending signals, returning the whole mask to restore.
+sigset_t HoldEndingSignalMask();
+void RestoreWholeSignalMask(const sigset_t& previous);
