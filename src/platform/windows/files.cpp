@@ -1,0 +1,321 @@
+// Files on Windows. Every file is opened sharing reading, writing and
+// deleting, so that the mailer can go on writing its log, rotate it and
+// remove it while a run copies it, and a run's own files can be removed
+// and renamed over while open, as on POSIX.
+#include "platform/files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/windows/win32.h"
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr const char* kLinkNotFollowed = "a symbolic link, not followed";
+constexpr const char* kNotRegular = "not a regular file";
+
+HANDLE Open(const std::string& name, DWORD access, DWORD disposition, DWORD flags) {
+  return CreateFileW(Wide(name).c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
+}
+
+FileHandle OpenOrFail(HANDLE handle) {
+  if (handle == INVALID_HANDLE_VALUE) FailWithLastError();
+  return FileOf(handle);
+}
+
+// A FILETIME counts 100 ns from 1601; the POSIX time counts seconds from 1970.
+constexpr int64_t kFileTimeOf1970 = 116444736000000000;
+
+void SetModified(const FILETIME& time, FileStatus* status) {
+  int64_t ticks = static_cast<int64_t>((uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+  int64_t since1970 = ticks - kFileTimeOf1970;
+  int64_t seconds = since1970 / 10000000;
+  int64_t rest = since1970 % 10000000;
+  if (rest < 0) {
+    rest += 10000000;
+    --seconds;
+  }
+  status->modifiedSeconds = seconds;
+  status->modifiedNanoseconds = static_cast<int32_t>(rest * 100);
+}
+
+bool IsDisk(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
+
+OpenedFile Refused(std::string reason) {
+  OpenedFile file;
+  file.reason = std::move(reason);
+  return file;
+}
+
+OpenedFile FailedOpen() {
+  DWORD error = GetLastError();
+  OpenedFile file = Refused(std::strerror(ErrnoOf(error)));
+  file.missing = ErrnoOf(error) == ENOENT;
+  return file;
+}
+
+// What a probe of the name found, for the refusals.
+std::string RefusalOf(HANDLE probe, bool linksRefused) {
+  if (!IsDisk(probe)) return kNotRegular;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(probe, &info)) return std::strerror(ErrnoOf(GetLastError()));
+  if (linksRefused && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return kLinkNotFollowed;
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::strerror(EISDIR);
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) return kNotRegular;
+  return "";
+}
+
+char RandomLetter(uint64_t& state) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  state = state * 6364136223846793005u + 1442695040888963407u;
+  return kLetters[(state >> 33) % (sizeof kLetters - 1)];
+}
+
+uint64_t Seed() {
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  return static_cast<uint64_t>(counter.QuadPart) ^ (uint64_t{GetCurrentProcessId()} << 32) ^ GetTickCount64();
+}
+
+FileHandle CreateExclusive(const std::string& name, DWORD access) {
+  return OpenOrFail(Open(name, access, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
+}
+
+}  // namespace
+
+// A probe that neither reads nor writes judges the name first, so that a
+// device is never opened for reading (opening one can act on it); the file
+// is then opened again through the probe, so that what was judged is what
+// is read. Our own records refuse a reparse point (a link, a junction).
+OpenedFile OpenRegularFile(const std::string& name, LinkRule links) {
+  bool linksRefused = links == LinkRule::kNeverFollow;
+  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (linksRefused ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  HANDLE probe = Open(name, 0, OPEN_EXISTING, flags);
+  if (probe == INVALID_HANDLE_VALUE) return FailedOpen();
+  std::string refusal = RefusalOf(probe, linksRefused);
+  if (!refusal.empty()) {
+    CloseHandle(probe);
+    return Refused(refusal);
+  }
+  HANDLE reading = ReOpenFile(probe, GENERIC_READ, kShareAll, 0);
+  CloseHandle(probe);
+  if (reading == INVALID_HANDLE_VALUE) return FailedOpen();
+  OpenedFile file;
+  file.file = FileOf(reading);
+  return file;
+}
+
+FileHandle OpenForReading(const std::string& name) {
+  return OpenOrFail(Open(name, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
+}
+
+FileHandle CreateNewFile(const std::string& name) {
+  return CreateExclusive(name, GENERIC_READ | GENERIC_WRITE);
+}
+
+FileHandle CreateFileBeside(const std::string& target, std::string* temporary) {
+  uint64_t state = Seed();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = target + '.';
+    for (int i = 0; i < 6; ++i) name += RandomLetter(state);
+    FileHandle file = CreateExclusive(name, GENERIC_READ | GENERIC_WRITE);
+    if (file.IsOpen()) {
+      *temporary = name;
+      return file;
+    }
+    if (errno != EEXIST) return file;
+  }
+  errno = EEXIST;
+  return FileHandle();
+}
+
+// Appending only: every write goes to the end, whoever else appends.
+FileHandle OpenForAppending(const std::string& name) {
+  return OpenOrFail(
+      Open(name, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL));
+}
+
+bool CloseFile(FileHandle& file) {
+  HANDLE handle = HandleOf(file);
+  file = FileHandle();
+  return CloseHandle(handle) || FailWithLastError();
+}
+
+namespace {
+
+DWORD Clipped(size_t size) { return static_cast<DWORD>(std::min<size_t>(size, 1u << 30)); }
+
+// The end of a pipe whose writer has gone, and a read past a file's end,
+// are the file's end.
+int64_t ReadResult(BOOL done, DWORD count) {
+  if (done) return count;
+  DWORD error = GetLastError();
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+  errno = ErrnoOf(error);
+  return -1;
+}
+
+}  // namespace
+
+int64_t ReadSome(FileHandle file, char* buffer, size_t size) {
+  DWORD count = 0;
+  return ReadResult(ReadFile(HandleOf(file), buffer, Clipped(size), &count, nullptr), count);
+}
+
+// A read at an offset moves a Windows file's place; no write depends on the
+// place (each goes to the end), and the sequential reads of a pass start
+// again from a rewind.
+int64_t ReadSomeAt(FileHandle file, char* buffer, size_t size, uint64_t offset) {
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD count = 0;
+  return ReadResult(ReadFile(HandleOf(file), buffer, Clipped(size), &count, &at), count);
+}
+
+// Every file the run writes it writes from empty, or appends to: each write
+// goes to the end (offset all ones), so that a read at an offset on another
+// thread never moves where the copy goes on.
+size_t WriteWhatFits(FileHandle file, const char* data, size_t size) {
+  HANDLE handle = HandleOf(file);
+  bool disk = IsDisk(handle);
+  size_t done = 0;
+  while (done < size) {
+    OVERLAPPED end = {};
+    end.Offset = end.OffsetHigh = 0xFFFFFFFF;
+    DWORD written = 0;
+    if (!WriteFile(handle, data + done, Clipped(size - done), &written, disk ? &end : nullptr)) {
+      FailWithLastError();
+      break;
+    }
+    if (written == 0) break;
+    done += written;
+  }
+  return done;
+}
+
+int64_t CurrentPlace(FileHandle file) {
+  HANDLE handle = HandleOf(file);
+  LARGE_INTEGER place = {};
+  if (!IsDisk(handle)) {
+    errno = ESPIPE;
+    return -1;
+  }
+  if (SetFilePointerEx(handle, LARGE_INTEGER{}, &place, FILE_CURRENT)) return place.QuadPart;
+  FailWithLastError();
+  return -1;
+}
+
+bool Rewind(FileHandle file) {
+  HANDLE handle = HandleOf(file);
+  if (!IsDisk(handle)) {
+    errno = ESPIPE;
+    return false;
+  }
+  return SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN) || FailWithLastError();
+}
+
+// A file open only for appending is opened again to be cut.
+bool TruncateFile(FileHandle file, uint64_t size) {
+  FILE_END_OF_FILE_INFO end = {};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  HANDLE handle = HandleOf(file);
+  if (SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end)) return true;
+  HANDLE writing = ReOpenFile(handle, GENERIC_WRITE, kShareAll, 0);
+  if (writing == INVALID_HANDLE_VALUE) return FailWithLastError();
+  bool cut = SetFileInformationByHandle(writing, FileEndOfFileInfo, &end, sizeof end) || FailWithLastError();
+  CloseHandle(writing);
+  return cut;
+}
+
+bool SyncFileData(FileHandle file) { return FlushFileBuffers(HandleOf(file)) || FailWithLastError(); }
+
+bool StatusOfFile(FileHandle file, FileStatus* status) {
+  HANDLE handle = HandleOf(file);
+  *status = FileStatus();
+  // A pipe or a character device is there, but is no regular file.
+  if (!IsDisk(handle)) return GetFileType(handle) != FILE_TYPE_UNKNOWN || FailWithLastError();
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return FailWithLastError();
+  status->regular = (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+  status->size = static_cast<int64_t>((uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
+  status->identity.device = info.dwVolumeSerialNumber;
+  status->identity.file = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  SetModified(info.ftLastWriteTime, status);
+  return true;
+}
+
+bool StatusOfName(const std::string& name, FileStatus* status) {
+  HANDLE probe = Open(name, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (probe == INVALID_HANDLE_VALUE) return FailWithLastError();
+  bool known = StatusOfFile(FileOf(probe), status);
+  int error = errno;
+  CloseHandle(probe);
+  errno = error;
+  return known;
+}
+
+int LookUpName(const std::string& name) {
+  if (GetFileAttributesW(Wide(name).c_str()) != INVALID_FILE_ATTRIBUTES) return 0;
+  return ErrnoOf(GetLastError());
+}
+
+bool NamesExistingFile(const std::string& name) {
+  FileStatus status;
+  return !name.empty() && StatusOfName(name, &status);
+}
+
+bool MayWrite(const std::string& name) {
+  DWORD attributes = GetFileAttributesW(Wide(name).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FailWithLastError();
+  if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) return true;
+  errno = EACCES;
+  return false;
+}
+
+bool RemoveFile(const std::string& name) { return DeleteFileW(Wide(name).c_str()) || FailWithLastError(); }
+
+bool RenameOver(const std::string& from, const std::string& to) {
+  return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
+         FailWithLastError();
+}
+
+std::vector<std::string> NamesInDirectory() {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(L"*", &entry);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do names.push_back(Narrow(entry.cFileName));
+  while (FindNextFileW(search, &entry));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Windows gives a file no owner a run could tell from another user's here:
+// a regular file, never through a link, is removed.
+void RemoveOwnRegularFile(const std::string& name) {
+  DWORD attributes = GetFileAttributesW(Wide(name).c_str());
+  constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotPlain) == 0) DeleteFileW(Wide(name).c_str());
+}
+
+// Windows has no copy inside the system from one place to another: the
+// block copy reads and writes.
+int64_t CopyInsideSystem(FileHandle, FileHandle, size_t) {
+  errno = ENOSYS;
+  return -1;
+}
+
+bool OpenPipe(FileHandle* readEnd, FileHandle* writeEnd) {
+  HANDLE reading, writing;
+  if (!CreatePipe(&reading, &writing, nullptr, 0)) return FailWithLastError();
+  *readEnd = FileOf(reading);
+  *writeEnd = FileOf(writing);
+  return true;
+}
+
+uint64_t FileSizeLimit() { return UINT64_MAX; }

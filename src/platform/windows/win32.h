@@ -1,0 +1,29 @@
+// What the Windows services share: a handle is a HANDLE, names are UTF-8
+// turned into UTF-16 for the wide calls, and a failure's reason is the
+// errno value nearest to GetLastError's.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/files.h"
+
+inline FileHandle FileOf(HANDLE handle) {
+  return FileHandle{handle == INVALID_HANDLE_VALUE || handle == nullptr ? -1
+                                                                        : reinterpret_cast<intptr_t>(handle)};
+}
+inline HANDLE HandleOf(FileHandle file) {
+  return file.IsOpen() ? reinterpret_cast<HANDLE>(file.value) : INVALID_HANDLE_VALUE;
+}
+
+// UTF-8 to UTF-16 and back; a name that is not valid UTF-8 is taken byte by
+// byte as the ANSI code page reads it.
+std::wstring Wide(const std::string& text);
+std::string Narrow(const std::wstring& text);
+
+// The errno value of a Win32 error code; EIO for one with no nearer value.
+int ErrnoOf(DWORD error);
+
+// errno set from GetLastError; returns false, for the failing path.
+bool FailWithLastError();

@@ -1,0 +1,181 @@
+#!/bin/sh
+# The Windows build: cross-built with MinGW-w64 by the windows preset (in
+# build-windows) and the whole ctest suite run under wine; merol.exe and
+# merol-sim.exe need no DLL beside them, and of all the programs only
+# merol.exe imports a call that sets the clock; merol-sim.exe on the example
+# log prints, writes and sets what the Linux merol-sim does (line ends
+# aside); the real merol.exe runs under wine only as an unprivileged user
+# without CAP_SYS_TIME, where it must be refused (status 9, its hint) and
+# leave the clock alone; and the zip package.
+set -eu
+cd "$(dirname "$0")/../.."
+top=$(pwd)
+build=${MEROL_BUILD:-build}
+
+. "$top/tests/checks/lib/packages.sh"
+need 65-windows x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix wine:wine /usr/lib/wine/wine64:wine64 \
+  /usr/src/googletest/CMakeLists.txt:googletest groff:groff-base setpriv:util-linux
+
+export WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+objdump=x86_64-w64-mingw32-objdump
+windows=$top/build-windows
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "65-windows: $*" >&2; failures=$((failures + 1)); }
+
+# 1. The preset's three steps; ctest runs every test under wine.
+started=$(date +%s)
+cmake --preset windows -DMEROL_WERROR="${MEROL_WERROR:-OFF}" >"$work/configure.log" 2>&1 ||
+  { cat "$work/configure.log" >&2; exit 1; }
+cmake --build --preset windows >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
+built=$(date +%s)
+ctest --preset windows >"$work/ctest.log" 2>&1 || { tail -n 60 "$work/ctest.log" >&2; exit 1; }
+tail -n 3 "$work/ctest.log" | sed -n 's/^\([0-9]*% tests passed.*\)/65-windows: \1/p'
+tested=$(date +%s)
+
+# 2. Windows' own DLLs only, and the set-clock calls in merol.exe alone.
+system_dlls='kernel32.dll advapi32.dll msvcrt.dll ucrtbase.dll user32.dll shell32.dll ws2_32.dll bcrypt.dll ntdll.dll'
+for program in merol.exe merol-sim.exe; do
+  for dll in $("$objdump" -p "$windows/$program" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '[:upper:]' '[:lower:]'); do
+    case " $system_dlls " in
+      *" $dll "*) ;;
+      *) case $dll in api-ms-win-*) ;; *) fail "$program needs $dll beside it" ;; esac ;;
+    esac
+  done
+done
+"$objdump" -p "$windows/merol.exe" | grep -qw SetSystemTime || fail "merol.exe does not import SetSystemTime"
+find "$windows" -path "$windows/wine" -prune -o -name '*.exe' -print >"$work/programs"
+[ "$(wc -l <"$work/programs")" -ge 3 ] || fail "too few programs built: $(cat "$work/programs")"
+while read -r program; do
+  [ "$program" != "$windows/merol.exe" ] || continue
+  ! "$objdump" -p "$program" | grep -qE 'SetSystemTime|SetLocalTime' || fail "$program imports a call that sets the clock"
+done <"$work/programs"
+
+# 3. merol-sim.exe beside the Linux merol-sim, a run at a time on copies of
+# the example log, each program with its own directory and clock.
+. "$top/tests/checks/lib/built.sh"
+native=$(built merol-sim)
+for side in linux windows; do
+  mkdir "$work/$side"
+  cp examples/binkley.log "$work/$side/"
+  echo 1797996753 >"$work/$side.clock"
+done
+# run_side <linux or windows> <environment setting or -> <arguments...>
+run_side() {
+  side=$1 setting=$2
+  shift 2
+  if [ "$side" = linux ]; then set -- "$native" "$@"; else set -- wine "$windows/merol-sim.exe" "$@"; fi
+  status=0
+  # shellcheck disable=SC2086
+  (cd "$work/$side" && env ${setting#-} MEROL_SIM_CLOCK="$work/$side.clock" TZ=UTC0 timeout 120 "$@" \
+     </dev/null >"$work/$side.out" 2>"$work/$side.err") || status=$?
+  echo "status $status" >>"$work/$side.out"
+}
+case_number=0
+# compare <environment setting or -> <arguments...>
+compare() {
+  case_number=$((case_number + 1))
+  run_side linux "$@"
+  run_side windows "$@"
+  # The refusal's hint is the system's own.
+  sed 's/the CAP_SYS_TIME capability (run as root, or see the README)/the right to change the system time (run as administrator)/
+       s/a time service (chronyd, ntpd or systemd-timesyncd)/the Windows Time service (W32Time)/' \
+    "$work/linux.err" >"$work/linux.err.windows"
+  for stream in out err.windows; do
+    tr -d '\r' <"$work/windows.${stream%.windows}" >"$work/windows.lf"
+    cmp -s "$work/windows.lf" "$work/linux.$stream" ||
+      { fail "case $case_number ($*): standard ${stream%.windows} differs"; diff "$work/linux.$stream" "$work/windows.lf" >&2 || true; }
+  done
+}
+compare - 2:250/1 binkley.log /LMEROL.LOG
+compare - 2:250/1 binkley.log /LMEROL.LOG
+compare - 2:250/3 binkley.log /LMEROL.LOG
+compare - 9:9/9 binkley.log /LMEROL.LOG
+compare - 2:250/9 binkley.log /n /LMEROL.LOG
+compare - 2:250/5 /n /q /LMEROL.LOG
+compare MEROL_SIM_REFUSE_SET=1 2:250/9 binkley.log /LMEROL.LOG
+compare MEROL_SIM_SYNCED=1 2:250/9 binkley.log /LMEROL.LOG
+compare - '?'
+compare - --links binkley.log
+compare - --links --json
+for file in MEROL.LOG lastclok.fil; do
+  cmp -s "$work/linux/$file" "$work/windows/$file" || fail "$file differs from the Linux one"
+done
+cmp -s "$work/linux.clock" "$work/windows.clock" || fail "the clock: $(cat "$work/windows.clock"), want $(cat "$work/linux.clock")"
+grep -qx 1797996829 "$work/windows.clock" || fail "the set did not move the simulated clock by 76 s"
+
+# 4. The real merol.exe, unprivileged: another user (nobody, who owns the
+# run's directory and wine prefix) without CAP_SYS_TIME in any set, so that
+# neither wine nor anything it starts can set the clock. The log's reading
+# goes back 2 s: a set that wrongly went through would move the clock 1 s
+# back, which the clock's drift from the boot clock would show.
+unprivileged() {
+  setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all --bounding-set=-sys_time \
+    env HOME="$real" WINEPREFIX="$real/prefix" sh -c '
+      eff=$(sed -n "s/^CapEff:[[:space:]]*//p" /proc/self/status)
+      [ "${eff:-x}" = 0000000000000000 ] || { echo "capabilities left: CapEff ${eff:-unreadable}" >&2; exit 77; }
+      exec "$@"' unprivileged "$@"
+}
+# The wall clock less the boot clock, in hundredths of a second.
+drift() {
+  wall=$(date +%s%N)
+  boot=$(cut -d' ' -f1 /proc/uptime | tr -d .)
+  echo $((wall / 10000000 - boot))
+}
+real=$work/real
+mkdir "$real"
+cp "$windows/merol.exe" "$real/"
+chown -R 65534:65534 "$real"
+(cd "$real" && unprivileged timeout 300 wineboot -i >/dev/null 2>&1) || fail "no wine prefix for nobody"
+now=$(date +%s)
+{
+  echo ": 23 Dec 10:00:00 BINK Dialing 2:250/1 (555-0101)"
+  echo "* 23 Dec 10:00:31 BINK Session with 2:250/1 Harbour Light BBS"
+  echo "* 23 Dec 10:00:31 BINK  Merol: $(printf '%08x' "$now") / $(printf '%08x' "$((now - 2))")"
+  echo "* 23 Dec 10:00:40 BINK End of session with 2:250/1"
+} >"$real/binkley.log"
+chown 65534:65534 "$real/binkley.log"
+before=$(drift)
+status=0
+(cd "$real" && unprivileged timeout 120 wine merol.exe 2:250/1 binkley.log /Lrefusal.log \
+   </dev/null >"$work/real.out" 2>"$work/real.err") || status=$?
+after=$(drift)
+tr -d '\r' <"$work/real.out" >"$work/real.console"
+[ "$status" -eq 9 ] || fail "merol.exe ended with $status, want 9"
+grep -qxF "CMOS clock NOT updated .. can't set the clock: Operation not permitted (9)" "$work/real.console" ||
+  fail "merol.exe does not say the set was not permitted"
+grep -qxF "merol: setting the clock needs the right to change the system time (run as administrator)" \
+  "$work/real.err" || fail "merol.exe gives no hint of the right it needs"
+tr -d '\r' <"$real/refusal.log" | grep -qxF "! Clock set failed - Operation not permitted" ||
+  fail "no refusal record in merol.exe's activity log"
+[ ! -e "$real/lastclok.fil" ] || fail "merol.exe wrote lastclok.fil although the clock was not set"
+moved=$((after - before))
+if [ "$moved" -le -50 ] || [ "$moved" -ge 50 ]; then
+  fail "the clock moved by $moved hundredths of a second against the boot clock"
+fi
+if [ "$failures" -ne 0 ]; then
+  echo "--- merol.exe console"; cat "$work/real.console"; echo "--- standard error"; cat "$work/real.err"
+fi
+
+# 5. The zip: the program, the README, the licence and the manual as text.
+version=$(sed -n 's/^project(merol VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+(cd "$windows" && timeout 300 cpack -G ZIP -B "$work/zip" >"$work/cpack.log" 2>&1) ||
+  { cat "$work/cpack.log" >&2; exit 1; }
+zip=$work/zip/merol-$version-windows-x86_64.zip
+[ -f "$zip" ] || { echo "65-windows: no $zip" >&2; ls "$work/zip" >&2; exit 1; }
+folder=merol-$version-windows-x86_64
+contents=$(cd "$work" && cmake -E tar tf "$zip" | grep -v '/$' | sort | tr '\n' ' ')
+[ "$contents" = "$folder/LICENSE.txt $folder/README.md $folder/merol.exe $folder/merol.txt " ] ||
+  fail "the zip holds: $contents"
+(cd "$work" && cmake -E tar xf "$zip")
+grep -q '^NAME' "$work/$folder/merol.txt" || fail "merol.txt is not the manual as text"
+! grep -q "$(printf '\b')" "$work/$folder/merol.txt" || fail "merol.txt holds overstrikes"
+cp "$work/$folder/merol.exe" "$real/packaged.exe"
+chown 65534:65534 "$real/packaged.exe"
+got=$(cd "$real" && unprivileged timeout 120 wine packaged.exe --version </dev/null | tr -d '\r') ||
+  fail "the packaged merol.exe --version failed"
+[ "$got" = "Merol 0.C (merol $version)" ] || fail "the packaged merol.exe --version says: $got"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "65-windows: ok ($(basename "$zip"); built in $((built - started)) s, tested under wine in $((tested - built)) s)"
