@@ -1,6 +1,8 @@
 // The cases that cannot hold for merol-sim.exe under wine, each with its
-// reason: what they set up is POSIX's own (links wine follows itself, FIFOs,
-// file size limits, permissions, signals, terminals, the syslog socket).
+// reason: what they set up is POSIX's own (links wine follows unseen, file
+// size limits, permissions, signals, terminals, the syslog socket), or a
+// name Windows cannot give a file. Each was run there and seen to fail for
+// that reason alone.
 // In the Windows build they are skipped as they start; everywhere the list
 // is checked to name only cases that exist, so that it stays true.
 #include <gtest/gtest.h>
@@ -15,61 +17,72 @@ struct Skip {
   const char* reason;
 };
 
-const char* const kLinks = "a Unix link, which wine follows itself";
-const char* const kSizeLimit = "a file size limit (RLIMIT_FSIZE), which Windows has not";
-const char* const kLinuxFiles = "Linux's /proc and /dev files";
+const char* const kLinks = "a Unix link, which wine follows unseen";
+const char* const kSizeLimit = "a file size limit (RLIMIT_FSIZE, SIGXFSZ), which Windows has not";
+const char* const kProc = "a read of Linux's /proc by cmd's copy";
+const char* const kPermissions = "Unix permissions and owners, which wine does not carry to Windows";
 const char* const kOtherUser = "a run as another Unix user";
 const char* const kCopyProgram = "a cp of the case's own on PATH; the Windows /d copy is cmd's";
 const char* const kFlock = "a lock held with flock, which LockFileEx under wine does not see";
 const char* const kSignals = "POSIX signals";
-const char* const kTerminal = "a pseudo-terminal";
+const char* const kTerminal = "a pseudo-terminal, which is no Windows console";
 const char* const kSyslog = "the syslog socket (MEROL_SIM_SYSLOG), which merol-sim.exe has not";
 const char* const kUnixSocket = "a Unix socket";
-const char* const kUnixName = "a file name with a quote and a backslash, which a Windows name cannot hold";
+const char* const kUnixName = "a file name with characters a Windows name cannot hold";
 
 const std::vector<Skip> kSkips = {
     {"Record/Files.RefusedOrReadAsTheyAre/LinkToASecret", kLinks},
     {"Record/Files.RefusedOrReadAsTheyAre/DanglingLink", kLinks},
     {"Record/Files.RefusedOrReadAsTheyAre/LockFileIsALink", kLinks},
-    {"MailerLog/Files.RefusedOrReadAsTheyAre/LinkToDevZero", kLinks},
-    {"MailerLog/Files.RefusedOrReadAsTheyAre/LinkToDevZeroDosCopy", kLinks},
     {"MailerLog/Files.RefusedOrReadAsTheyAre/LinkOfAnotherUser", kLinks},
     {"MailerLog/Files.RefusedOrReadAsTheyAre/LinkOfAnotherUserDosCopy", kLinks},
     {"MailerLog/Files.RefusedOrReadAsTheyAre/LinkOfAnotherUserForLinks", kLinks},
-    {"MailerLog/Files.RefusedOrReadAsTheyAre/ProcFile", kLinuxFiles},
-    {"MailerLog/Files.RefusedOrReadAsTheyAre/ProcFileDosCopy", kLinuxFiles},
-    {"Picture/Files.RefusedOrReadAsTheyAre/OnAFullDisk", kSizeLimit},
-    {"FullDisk/Faults.*", kSizeLimit},
-    {"FullDisk.ActivityLogFull", kSizeLimit},
-    {"UnreadableLog/Faults.*", kLinuxFiles},
-    {"CopyProgram/Faults.*", kCopyProgram},
     {"Obstacles.RecordThatIsALink", kLinks},
-    {"WorkingCopy/SearchCase.Run/WriteFails", kSizeLimit},
-    {"WorkingCopy/SearchCase.Run/WriteFailsQuiet", kSizeLimit},
-    {"WorkingCopy/SearchCase.Run/PlantedDanglingLink", kLinks},
     {"WorkingCopy/SearchCase.Run/PlantedLinkBlockCopy", kLinks},
     {"WorkingCopy/SearchCase.Run/PlantedLinkDosCopy", kLinks},
-    {"WorkingCopy.EveryWayOfCopyingReadsTheSameLines", kLinuxFiles},
-    {"MailerLogDiscovery.ADanglingLinkIsNoFile", kLinks},
-    {"MailerLogDiscovery.CantOpenShowsTheStoredName", kUnixSocket},
+    {"UpdateLock.OnlyAPlainFileIsTheLockFile", kLinks},
+    {"Leftovers/WrongClock.ConsoleLogRecordAndClock/OthersStay", kLinks},
+    {"RootInASharedDirectory.ActivityLogThroughALink", kLinks},
+    {"Picture/Files.RefusedOrReadAsTheyAre/OnAFullDisk", kSizeLimit},
+    {"FullDisk/Faults.MessageStatusAndFiles/OneByteShort", kSizeLimit},
+    {"FullDisk/Faults.MessageStatusAndFiles/RoomForTheFirstBlockOnly", kSizeLimit},
+    {"FullDisk/Faults.MessageStatusAndFiles/DosCopyOneByteShort", kSizeLimit},
+    {"FullDisk.ActivityLogFull", kSizeLimit},
     {"LinksMetrics.AFailedWriteLeavesTheOldFileWhole", kSizeLimit},
     {"Links.StandardOutputThatFails", kSizeLimit},
-    {"LinksJson.TheLogsNameIsEscaped", kUnixName},
-    {"UpdateLock.WaitRunsOutOrTheLockIsHad", kFlock},
-    {"UpdateLock.OnlyAPlainFileIsTheLockFile", kLinks},
-    {"OverlappingRuns/WrongClock.*", kFlock},
-    {"Leftovers/WrongClock.ConsoleLogRecordAndClock/OthersStay", kLinks},
-    {"ActivityLogFailures/WrongClock.ConsoleLogRecordAndClock/DevFull", kLinuxFiles},
-    {"ActivityLogFailures/WrongClock.ConsoleLogRecordAndClock/DevFullQuiet", kLinuxFiles},
     {"ActivityLogFailures/WrongClock.ConsoleLogRecordAndClock/EntryCut*", kSizeLimit},
+    {"UnreadableLog/Faults.MessageStatusAndFiles/ReadErrorDosCopy", kProc},
+    {"WorkingCopy/SearchCase.Run/CopyOfNotFoundCannotBeCreated", kPermissions},
+    {"WorkingCopy/SearchCase.Run/CopyCannotBeCreated", kPermissions},
+    {"WorkingCopy/SearchCase.Run/CopyCannotBeCreatedQuiet", kPermissions},
+    {"WorkingCopy/SearchCase.Run/DosCopyCannotBeCreated", kPermissions},
+    {"WorkingCopy.NoFreeName", kPermissions},
+    {"ClockUpdate.RecordThatCannotBeReplacedStopsTheSet", kPermissions},
+    {"ClockUpdate.RecordIsReplacedAtomically", kPermissions},
+    {"Leftovers/WrongClock.ConsoleLogRecordAndClock/AnotherUsersStay", kPermissions},
+    {"Quiet.WorkingCopyFailureKeepsTheDosText", kOtherUser},
+    {"CopyProgram/Faults.*", kCopyProgram},
+    {"UpdateLock.WaitRunsOutOrTheLockIsHad", kFlock},
+    {"OverlappingRuns/WrongClock.*", kFlock},
     {"EndingSignals.BlockedByTheCallerStaysBlocked", kSignals},
-    {"RootInASharedDirectory.ActivityLogThroughALink", kLinks},
     {"Screens/OutputRedirected.*", kTerminal},
-    {"OnATerminal.*", kTerminal},
+    {"OnATerminal.TheDosScreenWaitsForAKey", kTerminal},
     {"Set/SystemLog.*", kSyslog},
     {"Refused/SystemLog.*", kSyslog},
-    {"Ending/Quiet.*", kSyslog},
-    {"Quiet.WorkingCopyFailureKeepsTheDosText", kOtherUser},
+    {"Ending/Quiet.FailureToldOnStderr/MailerLogMissing", kSyslog},
+    {"Ending/Quiet.FailureToldOnStderr/NoMailerLogFound", kSyslog},
+    {"Ending/Quiet.FailureToldOnStderr/ActivityLogCannotBeOpened", kSyslog},
+    {"Ending/Quiet.FailureToldOnStderr/RecordCannotBeWritten", kSyslog},
+    {"Ending/Quiet.FailureToldOnStderr/LockHeld", kSyslog},
+    {"Ending/Quiet.FailureToldOnStderr/LockIsADirectory", kSyslog},
+    {"Ending/Quiet.FailureToldOnStderr/LockOfRoot", kSyslog},
+    {"Ending/Quiet.FailureToldOnStderr/WorkingCopyInADirectoryNotOurs", kSyslog},
+    {"Ending/Quiet.FailureToldOnStderr/WorkingCopyByCpInADirectoryNotOurs", kSyslog},
+    {"Ending/Quiet.FailureToldOnStderr/NoRight", kSyslog},
+    {"Ending/Quiet.FailureToldOnStderr/TimeService", kSyslog},
+    {"MailerLogDiscovery.CantOpenShowsTheStoredName", kUnixSocket},
+    {"LinksJson.TheLogsNameIsEscaped", kUnixName},  // a quote, a backslash
+    {"FormatDirectives.*", kUnixName},              // a '*'
 };
 
 bool Matches(const Skip& skip, const std::string& name) {
