@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/platform.h"
 #include "support/random.h"
 
 // A broken invariant is a finding: say which and abort, so that libFuzzer
@@ -20,6 +21,5 @@
 
 // The binkd scan reads local times: one zone with daylight saving, always.
 inline void UseDaylightSavingZone() {
-  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-  tzset();
+  PlatformSetZone("CET-1CEST,M3.5.0,M10.5.0/3");
 }

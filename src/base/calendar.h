@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 constexpr int32_t kSecondsPerDay = 86400;
 
@@ -12,3 +13,11 @@ inline constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May",
 // Days from 1970-01-01 to a date of the proleptic Gregorian calendar; the
 // month counts from 0 for January.
 int64_t DaysSince1970(int64_t year, int month, int day);
+
+// The broken-down UTC time of a system time, as gmtime fills it (tm_isdst
+// 0), for any year an int holds.
+std::tm UtcTimeOf(int64_t seconds);
+
+// The system time the fields show when read as UTC (tm_wday, tm_yday and
+// tm_isdst are not read).
+int64_t SecondsOfUtcFields(const std::tm& fields);

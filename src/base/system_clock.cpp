@@ -64,6 +64,8 @@ std::tm LocalTime(int32_t count) { return PlatformLocalTime(SystemTimeOf(count))
 
 std::tm LocalTimeOf(int64_t seconds) { return PlatformLocalTime(seconds); }
 
+int64_t LocalOffsetOf(int64_t seconds) { return SecondsOfUtcFields(LocalTimeOf(seconds)) - seconds; }
+
 std::vector<int64_t> SystemTimesOfLocal(const std::tm& local) { return PlatformTimesOfLocal(local); }
 
 LocalTimes TimesOfLocal(LocalHourCache& cache, int64_t year, int month, int day, int hour, int minute,

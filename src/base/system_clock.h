@@ -17,6 +17,8 @@ std::tm LocalTime(int32_t count);
 
 // Local broken-down time of a 64-bit system time, by TZ.
 std::tm LocalTimeOf(int64_t seconds);
+// How far local time runs ahead of UTC at that moment, in seconds.
+int64_t LocalOffsetOf(int64_t seconds);
 // The system times whose local time shows these date and time fields: one as
 // a rule, two in the hour repeated when daylight saving ends, none in the
 // hour skipped when it begins.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/calendar.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -16,16 +17,9 @@ class InZone {
  public:
   explicit InZone(const char* zone) {
     if (const char* was = std::getenv("TZ")) before_ = was;
-    setenv("TZ", zone, 1);
-    tzset();
+    PlatformSetZone(zone);
   }
-  ~InZone() {
-    if (before_)
-      setenv("TZ", before_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
+  ~InZone() { PlatformSetZone(before_ ? before_->c_str() : nullptr); }
 
  private:
   std::optional<std::string> before_;

@@ -15,6 +15,18 @@ int Fail(const std::string& message) {
   return 2;
 }
 
+// The time of change goes with the bytes read only where the log stood
+// still while it was read: a mailer writing on meanwhile tells nothing.
+LogEnding EndingOfBinkdLog(FileHandle file, const FileStatus& before, uint64_t bytesRead) {
+  FileStatus after;
+  if (!StatusOfFile(file, &after) || after.size != before.size || after.identity != before.identity ||
+      after.modifiedSeconds != before.modifiedSeconds ||
+      after.modifiedNanoseconds != before.modifiedNanoseconds ||
+      static_cast<uint64_t>(before.size) != bytesRead)
+    return {};
+  return ReadLogEnding(file, bytesRead, before.modifiedSeconds);
+}
+
 }  // namespace
 
 LinksLogRead ReadLinksLog(const std::string& name, bool binkd) {
@@ -26,6 +38,8 @@ LinksLogRead ReadLinksLog(const std::string& name, bool binkd) {
     return result;
   }
   FileHandle file = log.file;
+  FileStatus before;
+  bool known = StatusOfFile(file, &before);
   LinksScan scan = StartLinksScan(binkd);
   scan.logName = name;
   // A later pass reads what the first one read: a mailer writing on meanwhile
@@ -37,7 +51,10 @@ LinksLogRead ReadLinksLog(const std::string& name, bool binkd) {
       result.end = Fail(Format("Can't read %s.. (2)\n", name.c_str()));
       break;
     }
-    if (!EndLinksPass(scan)) break;
+    if (!EndLinksPass(scan)) {
+      if (binkd && known) result.ending = EndingOfBinkdLog(file, before, pass.bytes);
+      break;
+    }
     limit = pass.bytes;
     // A pipe cannot be read twice.
     if (!Rewind(file)) {

@@ -8,10 +8,12 @@
 
 #include "base/ending.h"
 #include "links/link_history.h"
+#include "search/binkd_zone.h"
 
 struct LinksLogRead {
   RunEnd end;  // 2: the log could not be opened or read; the message is written
   std::vector<LinkHistory> histories;
+  LogEnding ending;  // of a binkd log, for the zone check
 };
 
 LinksLogRead ReadLinksLog(const std::string& name, bool binkd);

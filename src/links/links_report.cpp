@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "base/calendar.h"
 #include "base/format.h"
 #include "base/system_clock.h"
 
@@ -130,13 +131,14 @@ std::string LocalMinuteText(int64_t seconds) {
 
 std::string LocalIsoText(int64_t seconds) {
   std::tm local = LocalTimeOf(seconds);
-  long zone = local.tm_gmtoff;
+  int64_t zone = LocalOffsetOf(seconds);
   std::string suffix = "Z";
   if (zone % 60 == 0) {
-    suffix = Format("%c%02ld:%02ld", zone < 0 ? '-' : '+', std::labs(zone) / 3600, std::labs(zone) / 60 % 60);
+    int64_t magnitude = zone < 0 ? -zone : zone;
+    suffix = Format("%c%02lld:%02lld", zone < 0 ? '-' : '+', static_cast<long long>(magnitude / 3600),
+                    static_cast<long long>(magnitude / 60 % 60));
   } else {
-    std::time_t t = static_cast<std::time_t>(seconds);
-    gmtime_r(&t, &local);
+    local = UtcTimeOf(seconds);
   }
   return Format("%04lld-%02d-%02dT%02d:%02d:%02d", static_cast<long long>(local.tm_year) + 1900,
                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec) +

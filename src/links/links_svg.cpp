@@ -167,8 +167,8 @@ Frame FrameOf(const std::vector<Series>& series, const LinksReport& report) {
 double LocalZoneOffset(double at) {
   constexpr double kSaneSeconds = 1e11;  // some three thousand years
   if (std::fabs(at) > kSaneSeconds) return 0;
-  long offset = LocalTimeOf(ToSeconds(at)).tm_gmtoff;
-  return std::labs(offset) <= 86400 ? static_cast<double>(offset) : 0;
+  int64_t offset = LocalOffsetOf(ToSeconds(at));
+  return offset >= -86400 && offset <= 86400 ? static_cast<double>(offset) : 0;
 }
 
 double TimeStep(double span) {

@@ -8,21 +8,13 @@
 #include <ctime>
 #include <string>
 
+#include "platform/platform.h"
+
 class ZoneTest : public ::testing::Test {
  protected:
   void SetUp() override { UseZone("UTC0"); }
-  void TearDown() override {
-    if (hadZone_) {
-      setenv("TZ", savedZone_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  void UseZone(const char* zone) {
-    setenv("TZ", zone, 1);
-    tzset();
-  }
+  void TearDown() override { PlatformSetZone(hadZone_ ? savedZone_.c_str() : nullptr); }
+  void UseZone(const char* zone) { PlatformSetZone(zone); }
 
  private:
   const char* saved_ = std::getenv("TZ");

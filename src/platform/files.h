@@ -128,7 +128,8 @@ void RemoveOwnRegularFile(const std::string& name);
 // file system, a special file, no such call).
 int64_t CopyInsideSystem(FileHandle from, FileHandle to, size_t bytes);
 
-// A pipe, both ends (the tests feed one to a reader).
+// A pipe, both ends, that holds at least 64 KiB before a writer waits, as
+// a Linux one does (the tests feed one to a reader).
 bool OpenPipe(FileHandle* readEnd, FileHandle* writeEnd);
 
 // The largest file the run may write, UINT64_MAX for no limit.

@@ -5,6 +5,8 @@
 
 #include <ctime>
 
+#include "base/calendar.h"
+
 namespace {
 
 std::tm Tm(int year, int month, int day, int hour, int minute, int second, int weekday) {
@@ -67,8 +69,7 @@ TEST(DayPosition, LastSecondOfTheDay) {
 TEST(DayPosition, EverySecondOfADay) {
   for (time_t s = 0; s < 86400; ++s) {
     time_t t = 1798761600 + s;  // 2027-01-01 00:00:00 UTC onward
-    std::tm broken{};
-    gmtime_r(&t, &broken);
+    std::tm broken = UtcTimeOf(t);
     DayPosition day = DayPositionOf(broken);
     ASSERT_EQ(day.stampText.size(), 21u) << s;
     ASSERT_EQ(day.stampText.back(), '\n') << s;

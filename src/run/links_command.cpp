@@ -14,6 +14,7 @@
 #include "links/links_metrics.h"
 #include "links/links_report.h"
 #include "links/links_svg.h"
+#include "links/links_zone.h"
 #include "platform/ending_signals.h"
 #include "report/output.h"
 #include "search/mailer_log.h"
@@ -136,7 +137,9 @@ std::string StandardOutputText(const LinksRequest& request, const LinksLogRead& 
   if (request.json) return LinksJson(log.histories, report, {logName, request.binkd});
   if (request.svg && IsStandardOutput(request.svgName)) return LinksSvg(log.histories, report);
   if (request.metrics && IsStandardOutput(request.metricsName)) return LinksMetrics(report);
-  return FormatLinksReport(report) + WithoutReadingText(log.histories);
+  std::string text = FormatLinksReport(report) + WithoutReadingText(log.histories);
+  if (request.binkd) text += LinksZoneText(report, CheckBinkdZone(log.ending), logName);
+  return text;
 }
 
 // Standard output that a closed pipe or a full disk refused.

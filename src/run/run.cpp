@@ -185,6 +185,7 @@ int RunStages(Run& run, int argc, char** argv) {
   RemoveWorkingCopy(copy);
   SearchFound found = EndSessionSearch(scan, run.line, run.out);
   if (found.end) return *found.end;
+  if (RunEnd end = EndIfZonesDiffer(copy.ending, found, run.line, run.out)) return *end;
   if (RunEnd end = EndIfApplied(found.reading.them, last, run.line, run.out)) return *end;
   WriteSummaryRecords(found, run.line, run.out);
   return AdjustClock(run, found.reading, last, header);

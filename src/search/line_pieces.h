@@ -26,8 +26,9 @@ inline size_t CompletePieceLength(std::string_view text) {
 inline size_t PieceStartOf(std::string_view block, size_t from, size_t at) {
   size_t lineStart = from;
   if (at > from) {
-    const void* newline = memrchr(block.data() + from, '\n', at - from);
-    if (newline) lineStart = static_cast<size_t>(static_cast<const char*>(newline) - block.data()) + 1;
+    // No further back than the start of the hit's own line.
+    size_t newline = block.substr(from, at - from).rfind('\n');
+    if (newline != std::string_view::npos) lineStart = from + newline + 1;
   }
   return lineStart + (at - lineStart) / kLinePieceChars * kLinePieceChars;
 }

@@ -95,3 +95,13 @@ SearchFound EndSessionSearch(SessionScan& scan, const CommandLine& line, const O
   found.matchedObject = outcome.matchedObject;
   return found;
 }
+
+RunEnd EndIfZonesDiffer(const LogEnding& ending, const SearchFound& found, const CommandLine& line,
+                        const Output& out) {
+  if (!line.switches.binkdMode) return std::nullopt;
+  ZoneCheck zone = CheckBinkdZone(ending);
+  if (!ZonesDiffer(zone)) return std::nullopt;
+  Warn(out, Format("merol: no reading from %s: %s\n", found.matchedObject.c_str(),
+                   ZoneMismatchText(zone, line.mailerLogName).c_str()));
+  return EndNoExchangeLine(line, out);
+}

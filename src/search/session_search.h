@@ -7,6 +7,7 @@
 #include "base/ending.h"
 #include "base/records.h"
 #include "report/output.h"
+#include "search/binkd_zone.h"
 #include "search/session_scan.h"
 
 // The records of where and for what the search looks.
@@ -21,6 +22,11 @@ struct SearchFound {
 
 // After the scan: ends the run when it found no reading, or hands it on.
 SearchFound EndSessionSearch(SessionScan& scan, const CommandLine& line, const Output& out);
+
+// Under /b, a reading is not used (3) when the log's time of change shows
+// that binkd wrote its prefix in another zone than TZ gives here.
+RunEnd EndIfZonesDiffer(const LogEnding& ending, const SearchFound& found, const CommandLine& line,
+                        const Output& out);
 
 // How often the search objects were found, and the offsets on the reading.
 void WriteSummaryRecords(const SearchFound& found, const CommandLine& line, const Output& out);

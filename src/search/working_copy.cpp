@@ -20,6 +20,11 @@ struct CopyState {
   std::string source;  // the mailer log, or NotFound.Log
   bool found = true;   // a mailer log was found or named
   int nameError = 0;   // why no name was free: errno, or 0 when all are taken
+  // The log stood still while it was copied: its size and time of change
+  // are the copy's.
+  bool stoodStill = false;
+  uint64_t size = 0;
+  int64_t modified = 0;
 };
 
 // A name is free when nothing has it. Where the directory cannot even be
@@ -131,13 +136,17 @@ LogState StateOfLog(const std::string& name) {
 
 // A mailer that wrote to its log while it was copied may have been half-way
 // through a line: a last line without its newline is then one still being
-// written, and passed over. A log that stood still is read as it is.
-void NoteLogChange(const LogState& before, const LogState& after, SessionScan& scan) {
+// written, and passed over. A log that stood still is read as it is, and
+// its time of change is the copy's.
+void NoteLogChange(const LogState& before, const LogState& after, SessionScan& scan, CopyState& copy) {
   const FileStatus& a = before.status;
   const FileStatus& b = after.status;
   scan.lastLineUnfinished = !before.known || !after.known || a.size != b.size || a.identity != b.identity ||
                             a.modifiedSeconds != b.modifiedSeconds ||
                             a.modifiedNanoseconds != b.modifiedNanoseconds;
+  copy.stoodStill = !scan.lastLineUnfinished && a.size >= 0;
+  copy.size = static_cast<uint64_t>(a.size);
+  copy.modified = a.modifiedSeconds;
 }
 
 RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result, SessionScan& scan) {
@@ -167,7 +176,7 @@ RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result, 
           Format("merol: can't copy %s to %s: %s\n", copy.source.c_str(), copy.name.c_str(), why.c_str()));
     return FailOpen(out, copy.name);
   }
-  NoteLogChange(before, StateOfLog(copy.source), scan);
+  NoteLogChange(before, StateOfLog(copy.source), scan, copy);
   if (!MayWrite(copy.name)) {
     TellFailure(Format("merol: can't open %s: %s\n", copy.name.c_str(), std::strerror(errno)));
     result.file.Keep();
@@ -217,7 +226,7 @@ RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy,
   LogState before = StateOfFile(source);
   BlockCopyFault fault = CopyAndScan(source, target, scan);
   RunEnd end = FailBlockCopy(out, copy, fault, errno);
-  NoteLogChange(before, StateOfFile(source), scan);
+  NoteLogChange(before, StateOfFile(source), scan, copy);
   CloseFile(source);
   if (!CloseFile(target) && !end) {
     TellFailure(Format("merol: can't write %s: %s\n", copy.name.c_str(), std::strerror(errno)));
@@ -296,7 +305,10 @@ RunEnd CopyMailerLog(MailerLogCopy& result, const CommandLine& line, SessionScan
   result.readBack = line.switches.dosCopy != 0;
   RunEnd end = line.switches.dosCopy ? CopyByProgram(out, copy, result, scan)
                                      : CopyByBlocks(line, out, copy, result, scan);
-  return end ? end : OpenForSearch(out, result);
+  if (!end) end = OpenForSearch(out, result);
+  if (!end && line.switches.binkdMode && copy.stoodStill)
+    result.ending = ReadLogEnding(result.reading, copy.size, copy.modified);
+  return end;
 }
 
 void RemoveWorkingCopy(MailerLogCopy& copy) { copy.file.Remove(); }

@@ -11,6 +11,7 @@
 #include "base/records.h"
 #include "platform/files.h"
 #include "report/output.h"
+#include "search/binkd_zone.h"
 #include "search/session_scan.h"
 
 // Under /d each read of the copy program's copy asks for one block, the
@@ -54,6 +55,7 @@ struct MailerLogCopy {
   WorkingCopyFile file;
   FileHandle reading;     // the copy, open for the search
   bool readBack = false;  // /d: the scan reads the copy program's copy back
+  LogEnding ending;       // under /b, the copy's, for the zone check
 };
 
 // The working copy's name, the first free one, chosen before anything is

@@ -2,7 +2,8 @@
 # A real binkd peer: two binkd nodes on 127.0.0.1, the answering one with its
 # clock moved by libfaketime, the calling one polling it once. merol-sim /b
 # then reads the calling node's binkd.log and must move its simulated clock
-# by what libfaketime put between the nodes. Nothing leaves loopback, no
+# by what libfaketime put between the nodes, and refuse the reading when run
+# in a zone other than binkd's. Nothing leaves loopback, no
 # name is looked up, and only the nodes started here are stopped.
 set -eu
 cd "$(dirname "$0")/../.."
@@ -263,6 +264,17 @@ peer_case() {
   if [ "$shown" != "$expected" ]; then
     fail "$label: merol-sim --links /b shows the offset \"$shown\", the run took $got"
     printf '%s\n' "$links" >&2
+  fi
+  # Read in a zone that is not binkd's, the reading is refused: binkd wrote
+  # the log's last line when the file last changed.
+  z=$(TZ=$call_tz date +%z)
+  want_err="merol: no reading from $answer_address: binkd.log was written at UTC${z%??}:${z#???}, TZ here gives UTC+03:00: run merol with binkd's TZ"
+  status=0
+  (cd "$dir/call" && TZ=WRONG-3 MEROL_SIM_CLOCK="$dir/clock" timeout "$(within 10)" "$sim" "$answer_address" /b \
+    </dev/null >merol.out 2>merol.err) || status=$?
+  if [ "$status" -ne 3 ] || [ "$(cat "$dir/call/merol.err")" != "$want_err" ]; then
+    fail "$label: in another zone merol-sim ended with $status and said \"$(cat "$dir/call/merol.err")\", want 3 and \"$want_err\""
+    show_logs "$dir"
   fi
   results="$results $label:$got"
 }

@@ -474,7 +474,13 @@ Outcome RunMerol(const Invocation& invocation) {
   int systemLogFd = ListenForSystemLog(systemLog);
   // Another user reaches the clock, the socket and the program, not the files.
   if (invocation.user) chmod(root.c_str(), 0755);
-  for (const auto& file : invocation.files) WriteWhole(work + "/" + file.first, file.second);
+  for (const auto& file : invocation.files) {
+    WriteWhole(work + "/" + file.first, file.second);
+    // Months from every fixture's binkd prefix, so that no log's time of
+    // change tells its zone by chance of the day the tests run on.
+    const timespec modified[2] = {{kFixtureModified, 0}, {kFixtureModified, 0}};
+    utimensat(AT_FDCWD, (work + "/" + file.first).c_str(), modified, 0);
+  }
 
   std::map<std::string, std::string> settings = {{"MEROL_SIM_CLOCK", clock},
                                                  {"TZ", invocation.tz},

@@ -44,6 +44,10 @@ inline const std::string kTimeServiceHint =
     "merol: " + kTimeServices +
     " keeps the clock synchronized: stop the service to set the clock with merol, or leave the clock to it\n";
 
+// Every fixture file's time of change, unless the case's prepare sets it:
+// 2026-07-01 12:00:00 UTC.
+constexpr int64_t kFixtureModified = 1782907200;
+
 struct Invocation {
   std::vector<std::string> args;             // after the program name
   std::map<std::string, std::string> files;  // created in the working directory

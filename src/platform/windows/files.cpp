@@ -161,18 +161,26 @@ int64_t ReadResult(BOOL done, DWORD count) {
 
 int64_t ReadSome(FileHandle file, char* buffer, size_t size) {
   DWORD count = 0;
-  return ReadResult(ReadFile(HandleOf(file), buffer, Clipped(size), &count, nullptr), count);
+  BOOL done = ReadFile(HandleOf(file), buffer, Clipped(size), &count, nullptr);
+  return ReadResult(done, count);
 }
 
-// A read at an offset moves a Windows file's place; no write depends on the
-// place (each goes to the end), and the sequential reads of a pass start
-// again from a rewind.
+// A read at an offset moves a Windows file's place: it is put back, so
+// that a sequential read after it goes on where it stood. Writes do not
+// depend on the place (each goes to the end), so a read on one thread
+// while another writes the same file does no harm.
 int64_t ReadSomeAt(FileHandle file, char* buffer, size_t size, uint64_t offset) {
+  HANDLE handle = HandleOf(file);
+  LARGE_INTEGER place = {};
+  bool placed = SetFilePointerEx(handle, LARGE_INTEGER{}, &place, FILE_CURRENT);
   OVERLAPPED at = {};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD count = 0;
-  return ReadResult(ReadFile(HandleOf(file), buffer, Clipped(size), &count, &at), count);
+  BOOL done = ReadFile(handle, buffer, Clipped(size), &count, &at);
+  int64_t result = ReadResult(done, count);
+  if (placed) SetFilePointerEx(handle, place, nullptr, FILE_BEGIN);
+  return result;
 }
 
 // Every file the run writes it writes from empty, or appends to: each write
@@ -312,7 +320,7 @@ int64_t CopyInsideSystem(FileHandle, FileHandle, size_t) {
 
 bool OpenPipe(FileHandle* readEnd, FileHandle* writeEnd) {
   HANDLE reading, writing;
-  if (!CreatePipe(&reading, &writing, nullptr, 0)) return FailWithLastError();
+  if (!CreatePipe(&reading, &writing, nullptr, 1 << 20)) return FailWithLastError();
   *readEnd = FileOf(reading);
   *writeEnd = FileOf(writing);
   return true;
