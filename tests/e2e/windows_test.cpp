@@ -62,6 +62,7 @@ const std::vector<Skip> kSkips = {
     {"Leftovers/WrongClock.ConsoleLogRecordAndClock/AnotherUsersStay", kPermissions},
     {"Quiet.WorkingCopyFailureKeepsTheDosText", kOtherUser},
     {"CopyProgram/Faults.*", kCopyProgram},
+    {"BinkdZoneCopy.ALogWrittenWhileCopiedTellsNothing", kCopyProgram},
     {"UpdateLock.WaitRunsOutOrTheLockIsHad", kFlock},
     {"OverlappingRuns/WrongClock.*", kFlock},
     {"EndingSignals.BlockedByTheCallerStaysBlocked", kSignals},
