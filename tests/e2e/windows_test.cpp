@@ -26,7 +26,7 @@ const char* const kCopyProgram = "a cp of the case's own on PATH; the Windows /d
 const char* const kFlock = "a lock held with flock, which LockFileEx under wine does not see";
 const char* const kSignals = "POSIX signals";
 const char* const kTerminal = "a pseudo-terminal, which is no Windows console";
-const char* const kSyslog = "the syslog socket (MEROL_SIM_SYSLOG), which merol-sim.exe has not";
+const char* const kSyslog = "the syslog socket (MEROL_SIM_SYSLOG): wine has no AF_UNIX sockets";
 const char* const kUnixSocket = "a Unix socket";
 const char* const kUnixName = "a file name with characters a Windows name cannot hold";
 
