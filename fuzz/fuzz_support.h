@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/platform.h"
+#include "platform/c_library.h"
 #include "support/random.h"
 
 // A broken invariant is a finding: say which and abort, so that libFuzzer
@@ -20,6 +20,4 @@
   } while (0)
 
 // The binkd scan reads local times: one zone with daylight saving, always.
-inline void UseDaylightSavingZone() {
-  PlatformSetZone("CET-1CEST,M3.5.0,M10.5.0/3");
-}
+inline void UseDaylightSavingZone() { PlatformSetEnvironment("TZ", "CET-1CEST,M3.5.0,M10.5.0/3"); }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/calendar.h"
-#include "platform/platform.h"
+#include "platform/c_library.h"
 
 namespace {
 
@@ -17,9 +17,9 @@ class InZone {
  public:
   explicit InZone(const char* zone) {
     if (const char* was = std::getenv("TZ")) before_ = was;
-    PlatformSetZone(zone);
+    PlatformSetEnvironment("TZ", zone);
   }
-  ~InZone() { PlatformSetZone(before_ ? before_->c_str() : nullptr); }
+  ~InZone() { PlatformSetEnvironment("TZ", before_ ? before_->c_str() : nullptr); }
 
  private:
   std::optional<std::string> before_;

@@ -8,13 +8,13 @@
 #include <ctime>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/c_library.h"
 
 class ZoneTest : public ::testing::Test {
  protected:
   void SetUp() override { UseZone("UTC0"); }
-  void TearDown() override { PlatformSetZone(hadZone_ ? savedZone_.c_str() : nullptr); }
-  void UseZone(const char* zone) { PlatformSetZone(zone); }
+  void TearDown() override { PlatformSetEnvironment("TZ", hadZone_ ? savedZone_.c_str() : nullptr); }
+  void UseZone(const char* zone) { PlatformSetEnvironment("TZ", zone); }
 
  private:
   const char* saved_ = std::getenv("TZ");

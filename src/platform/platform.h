@@ -54,10 +54,6 @@ std::tm PlatformLocalTime(int64_t seconds);
 // daylight saving ends, none in the hour skipped when it begins.
 std::vector<int64_t> PlatformTimesOfLocal(const std::tm& local);
 
-// Sets TZ for the process, or unsets it for nullptr, and local time follows
-// it from then on (the tests and fuzz harnesses choose their zones so).
-void PlatformSetZone(const char* zone);
-
 // Writes one whole second to the hardware clock, if the machine has one.
 // Returns false with errno in *error when a present device refuses the write;
 // a machine without a hardware clock returns true and writes nothing.

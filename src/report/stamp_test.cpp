@@ -5,8 +5,6 @@
 
 #include <ctime>
 
-#include "base/calendar.h"
-
 namespace {
 
 std::tm Tm(int year, int month, int day, int hour, int minute, int second, int weekday) {
@@ -68,8 +66,8 @@ TEST(DayPosition, LastSecondOfTheDay) {
 
 TEST(DayPosition, EverySecondOfADay) {
   for (time_t s = 0; s < 86400; ++s) {
-    time_t t = 1798761600 + s;  // 2027-01-01 00:00:00 UTC onward
-    std::tm broken = UtcTimeOf(t);
+    time_t t = 1798761600 + s;          // 2027-01-01 00:00:00 UTC onward
+    std::tm broken = *std::gmtime(&t);  // one thread: the shared result is ours
     DayPosition day = DayPositionOf(broken);
     ASSERT_EQ(day.stampText.size(), 21u) << s;
     ASSERT_EQ(day.stampText.back(), '\n') << s;

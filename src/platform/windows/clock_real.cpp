@@ -7,6 +7,8 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/sync.h"
+#include "platform/windows/win32.h"
 
 namespace {
 
@@ -96,9 +98,13 @@ bool PlatformSetClock(int64_t seconds, int* error) {
   }
   if (SetSystemTime(&when)) return true;
   DWORD failure = GetLastError();
-  *error = failure == ERROR_PRIVILEGE_NOT_HELD || failure == ERROR_ACCESS_DENIED ? EPERM : EINVAL;
+  *error = failure == ERROR_ACCESS_DENIED ? EPERM : ErrnoOf(failure);
   return false;
 }
+
+bool PlatformSyncFile(FileHandle file) { return SyncFileData(file); }
+
+bool PlatformSyncDirectory(const char* directory) { return SyncDirectoryWith(directory, PlatformSyncFile); }
 
 // The physical memory still available, as Linux's MemAvailable is.
 uint64_t PlatformFreeBytes() {
@@ -121,13 +127,9 @@ bool PlatformSetHardwareClock(int64_t, int*) { return true; }
 // registered (that would take an installer), so Event Viewer shows the text
 // as the event's data.
 void PlatformSystemLog(SystemLogLevel level, const std::string& text) {
-  int size = static_cast<int>(text.size());
-  std::wstring wide(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0)),
-                    L'\0');
-  if (!wide.empty())
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, &wide[0], static_cast<int>(wide.size()));
   HANDLE source = RegisterEventSourceW(nullptr, L"merol");
   if (!source) return;
+  std::wstring wide = Wide(text);
   const wchar_t* strings[] = {wide.c_str()};
   WORD type = level == SystemLogLevel::kWarning ? EVENTLOG_WARNING_TYPE : EVENTLOG_ERROR_TYPE;
   ReportEventW(source, type, 0, 1, nullptr, 1, 0, strings, nullptr);

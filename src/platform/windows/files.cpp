@@ -20,8 +20,18 @@ HANDLE Open(const std::string& name, DWORD access, DWORD disposition, DWORD flag
   return CreateFileW(Wide(name).c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
 }
 
-FileHandle OpenOrFail(HANDLE handle) {
-  if (handle == INVALID_HANDLE_VALUE) FailWithLastError();
+// Windows refuses a directory opened as a file, or renamed over, as access
+// denied; POSIX says what stands there.
+bool FailOnName(const std::string& name) {
+  DWORD error = GetLastError();
+  errno = ErrnoOf(error);
+  DWORD attributes = error == ERROR_ACCESS_DENIED ? GetFileAttributesW(Wide(name).c_str()) : 0;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) errno = EISDIR;
+  return false;
+}
+
+FileHandle OpenOrFail(HANDLE handle, const std::string& name) {
+  if (handle == INVALID_HANDLE_VALUE) FailOnName(name);
   return FileOf(handle);
 }
 
@@ -80,7 +90,8 @@ uint64_t Seed() {
 }
 
 FileHandle CreateExclusive(const std::string& name, DWORD access) {
-  return OpenOrFail(Open(name, access, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
+  return OpenOrFail(Open(name, access, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT),
+                    name);
 }
 
 }  // namespace
@@ -108,7 +119,7 @@ OpenedFile OpenRegularFile(const std::string& name, LinkRule links) {
 }
 
 FileHandle OpenForReading(const std::string& name) {
-  return OpenOrFail(Open(name, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
+  return OpenOrFail(Open(name, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL), name);
 }
 
 FileHandle CreateNewFile(const std::string& name) {
@@ -134,7 +145,8 @@ FileHandle CreateFileBeside(const std::string& target, std::string* temporary) {
 // Appending only: every write goes to the end, whoever else appends.
 FileHandle OpenForAppending(const std::string& name) {
   return OpenOrFail(
-      Open(name, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL));
+      Open(name, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL),
+      name);
 }
 
 bool CloseFile(FileHandle& file) {
@@ -288,7 +300,7 @@ bool RemoveFile(const std::string& name) { return DeleteFileW(Wide(name).c_str()
 bool RenameOver(const std::string& from, const std::string& to) {
   return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
-         FailWithLastError();
+         FailOnName(to);
 }
 
 std::vector<std::string> NamesInDirectory() {

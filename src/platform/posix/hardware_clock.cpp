@@ -1,11 +1,7 @@
-// Shared by every system's builds: the adjtime file is read as hwclock
-// writes it, and the time turned by the platform's own local time.
 #include "platform/hardware_clock.h"
 
 #include <cstdio>
 #include <cstring>
-
-#include "platform/platform.h"
 
 bool AdjtimeSaysLocal(const std::string& adjtimePath) {
   std::FILE* file = std::fopen(adjtimePath.c_str(), "r");
@@ -18,10 +14,12 @@ bool AdjtimeSaysLocal(const std::string& adjtimePath) {
   return local;
 }
 
-// Only the run's own thread asks, so gmtime's one buffer serves.
 std::tm HardwareClockTime(int64_t seconds, bool local) {
-  if (local) return PlatformLocalTime(seconds);
+  std::tm broken{};
   time_t t = static_cast<time_t>(seconds);
-  const std::tm* utc = std::gmtime(&t);
-  return utc ? *utc : std::tm{};
+  if (local)
+    localtime_r(&t, &broken);
+  else
+    gmtime_r(&t, &broken);
+  return broken;
 }

@@ -1,0 +1,14 @@
+// What the tests and the fuzz harnesses ask of the C library beyond the
+// standard, which POSIX and Windows spell differently.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+// Sets an environment variable of this process, or removes it (value
+// nullptr), so that the zone of a test (TZ) takes effect at once.
+void PlatformSetEnvironment(const char* name, const char* value);
+
+// The C library's seconds since 1970 of UTC fields (timegm), which it
+// normalises in place: a day that does not exist shows as other fields.
+int64_t PlatformUtcSeconds(std::tm* fields);
