@@ -139,6 +139,8 @@ TEST(ZoneFiles, ReadByVersion) {
     EXPECT_FALSE(ZoneTableOf(v3.substr(0, cut))) << cut;
   std::string badIndex = ZoneFile('2', {0}, {2}, {{0, false}, {60, true}}, "");
   EXPECT_FALSE(ZoneTableOf(badIndex));
+  std::string outOfOrder = ZoneFile('2', {100, 100}, {0, 1}, {{0, false}, {60, true}}, "");
+  EXPECT_FALSE(ZoneTableOf(outOfOrder));
 }
 
 TEST(ZoneRules, SkippedAndDoubledTimes) {
