@@ -30,7 +30,8 @@ std::string LinksZoneText(const LinksReport& report, const ZoneCheck& zone, std:
   int64_t hours = ConsensusHours(report);
   if (hours == 0) return "";
   return Format(
-      "hint: %zu remotes agree with each other, %lld h %s our clock: our zone, not theirs, is "
+      "hint: %llu remotes agree with each other, %lld h %s our clock: our zone, not theirs, is "
       "likely wrong; run merol with binkd's TZ\n",
-      AgreeingRemotes(report), static_cast<long long>(std::llabs(hours)), hours > 0 ? "ahead of" : "behind");
+      static_cast<unsigned long long>(AgreeingRemotes(report)), static_cast<long long>(std::llabs(hours)),
+      hours > 0 ? "ahead of" : "behind");
 }
