@@ -33,7 +33,8 @@ cmake --preset windows -DMEROL_WERROR="${MEROL_WERROR:-OFF}" >"$work/configure.l
 cmake --build --preset windows >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
 built=$(date +%s)
 ctest --preset windows >"$work/ctest.log" 2>&1 || { tail -n 60 "$work/ctest.log" >&2; exit 1; }
-tail -n 3 "$work/ctest.log" | sed -n 's/^\([0-9]*% tests passed.*\)/65-windows: \1/p'
+sed -n 's/^\([0-9]*% tests passed.*\)/65-windows: \1/p' "$work/ctest.log"
+echo "65-windows: $(grep -c '(Skipped)$' "$work/ctest.log") cases skipped on Windows, each with its reason"
 tested=$(date +%s)
 
 # 2. Windows' own DLLs only, and the set-clock calls in merol.exe alone.
