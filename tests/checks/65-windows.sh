@@ -108,6 +108,16 @@ done
 cmp -s "$work/linux.clock" "$work/windows.clock" || fail "the clock: $(cat "$work/windows.clock"), want $(cat "$work/linux.clock")"
 grep -qx 1797996829 "$work/windows.clock" || fail "the set did not move the simulated clock by 76 s"
 
+# On a console the texts go through WriteConsoleW: run on a terminal
+# (script's), wine's console hands the banner's rule to it whole.
+if command -v script >/dev/null 2>&1; then
+  rule=$(printf '\342\224\200%.0s' $(seq 62))
+  (cd "$work/windows" && MEROL_SIM_CLOCK="$work/windows.clock" TZ=UTC0 timeout 120 \
+     script -qec "wine '$windows/merol-sim.exe' 2:250/9 binkley.log /n" /dev/null </dev/null >"$work/console") ||
+    fail "merol-sim.exe on a terminal failed"
+  grep -q "$rule" "$work/console" || fail "the console does not show the box-drawing rule"
+fi
+
 # 4. The real merol.exe, unprivileged: another user (nobody, who owns the
 # run's directory and wine prefix) without CAP_SYS_TIME in any set, so that
 # neither wine nor anything it starts can set the clock. The log's reading
