@@ -261,7 +261,11 @@ std::optional<ZoneTable> ZoneTableOf(std::string_view bytes) {
   }
   if (!c || c->readings == 0 || c->readings > 256 || !in.Has(BodySize(*c, width))) return std::nullopt;
   ZoneTable table;
-  for (uint64_t k = 0; k < c->changes; ++k) table.changes.push_back(Signed(in.Read(width), width));
+  for (uint64_t k = 0; k < c->changes; ++k) {
+    table.changes.push_back(Signed(in.Read(width), width));
+    // Out of order the table cannot be searched (glibc searches it anyway).
+    if (k > 0 && table.changes[k] <= table.changes[k - 1]) return std::nullopt;
+  }
   for (uint64_t k = 0; k < c->changes; ++k) {
     table.readingAfter.push_back(static_cast<uint8_t>(in.Read(1)));
     if (table.readingAfter.back() >= c->readings) return std::nullopt;

@@ -61,7 +61,8 @@ struct Zone {
 ZoneRule ZoneRuleOf(std::string_view text);
 
 // A zone file (TZif versions 1 to 3, the 64-bit table where there is one);
-// none when the bytes are not a well-formed one. Leap seconds are left out
+// none when the bytes are not a well-formed one, changes out of order
+// included. Leap seconds are left out
 // (glibc counts them in the right/ zones).
 std::optional<ZoneTable> ZoneTableOf(std::string_view bytes);
 

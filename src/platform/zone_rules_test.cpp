@@ -139,6 +139,8 @@ TEST(ZoneFiles, ReadByVersion) {
     EXPECT_FALSE(ZoneTableOf(v3.substr(0, cut))) << cut;
   std::string badIndex = ZoneFile('2', {0}, {2}, {{0, false}, {60, true}}, "");
   EXPECT_FALSE(ZoneTableOf(badIndex));
+  std::string outOfOrder = ZoneFile('2', {100, 100}, {0, 1}, {{0, false}, {60, true}}, "");
+  EXPECT_FALSE(ZoneTableOf(outOfOrder));
 }
 
 TEST(ZoneRules, SkippedAndDoubledTimes) {
@@ -274,6 +276,26 @@ TEST(ZoneRules, ReadingsAgreeWithGlibc) {
     for (int64_t change : changes)
       for (int64_t t = change - 2; t <= change + 1; ++t) ExpectSameReading(zone, tz, t);
   }
+}
+
+// A text that names daylight saving time without its changes takes the US
+// rules, as glibc does where no posixrules file is installed (with one,
+// glibc moves that file's changes by a sum of offsets that lands them
+// hours from the local times the text means; that is not copied).
+TEST(ZoneRules, DaylightWithoutChangesAsGlibcWithoutPosixrules) {
+  if (std::ifstream(testing::TempDir() + "posixrules"))
+    GTEST_SKIP() << "a posixrules file in the scratch folder";
+  std::string before = std::getenv("TZDIR") ? std::getenv("TZDIR") : "";
+  setenv("TZDIR", testing::TempDir().c_str(), 1);
+  for (const char* tz : {"CET-1CEST", "XST-10XDT-12", "AAA3BBB,"}) {
+    Zone zone = ZoneOfSetting(tz, testing::TempDir());
+    InZone in(tz);
+    for (int64_t t = -2208988800; t < 4449513600; t += 5 * kDay + 3607) ExpectSameReading(zone, tz, t);
+  }
+  if (before.empty())
+    unsetenv("TZDIR");
+  else
+    setenv("TZDIR", before.c_str(), 1);
 }
 
 TEST(ZoneRules, LocalTimesAgreeWithGlibc) {

@@ -713,9 +713,7 @@ TEST(ClockUpdate, RefusedSetEndsWithNineAndKeepsTheRecord) {
                          "Verifying 1797996753\n"
                          "\nCMOS clock NOT updated .. can't set the clock: Operation not permitted (9)\n"
                          "Dec 23 03:32:33 2026\n");
-  EXPECT_EQ(out.err,
-            "merol: setting the clock needs the CAP_SYS_TIME capability (run as root, or see the "
-            "README)\n");
+  EXPECT_EQ(out.err, kNoRightHint);
   EXPECT_EQ(out.Log(),
             LogHead(kNowStamp, text, "# lastclok from GMT 1797990000\n+ Search object found 1 time\n") +
                 "+ Add 75 seconds to 1797996753\n"

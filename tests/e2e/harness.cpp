@@ -31,6 +31,15 @@
 
 namespace {
 
+// merol-sim.exe run through wine: its console lines end with CR LF, it has
+// no Unix permissions and no syslog socket, and it reads the zone files by
+// a Windows path.
+#ifdef MEROL_SIM_TARGET_WINDOWS
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
 std::string MakeScratch() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/merol-test-XXXXXX";
@@ -153,7 +162,7 @@ constexpr const char* kLockFile = "lastclok.lck";
 void CheckNewLockFile(const Invocation& invocation, const Listing& before, Outcome& outcome) {
   if (before.count(kLockFile)) return;
   auto mode = outcome.modes.find(kLockFile);
-  if (mode != outcome.modes.end() && mode->second != 0600)
+  if (!kWindows && mode != outcome.modes.end() && mode->second != 0600)
     ADD_FAILURE() << "the lock file " << kLockFile << " has mode " << std::oct << mode->second;
   if (invocation.listsLockFile) return;
   auto& entries = outcome.entries;
@@ -412,6 +421,27 @@ void CheckSystemLog(const Invocation& invocation, const Outcome& outcome) {
                   << " steps";
 }
 
+// The console "line ends aside": CR LF read as the LF it stands for.
+std::string WithoutCr(const std::string& text) {
+  std::string plain;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) plain += text[i];
+  return plain;
+}
+
+// What wine needs of the harness's own settings (WINEPREFIX, WINEDEBUG...),
+// and the zone files by the path merol-sim.exe reads them at.
+void AddWindowsSettings(std::map<std::string, std::string>& settings) {
+  settings.erase("MEROL_SIM_SYSLOG");
+  settings["TZDIR"] = "Z:\\usr\\share\\zoneinfo";
+  for (char** e = environ; *e; ++e) {
+    std::string setting = *e;
+    size_t equals = setting.find('=');
+    if (StartsWith(setting, "WINE") && equals != std::string::npos)
+      settings.emplace(setting.substr(0, equals), setting.substr(equals + 1));
+  }
+}
+
 }  // namespace
 
 std::string Outcome::File(const std::string& name) const {
@@ -419,12 +449,7 @@ std::string Outcome::File(const std::string& name) const {
   return found == files.end() ? std::string() : found->second;
 }
 
-std::string Outcome::Log(const std::string& name) const {
-  std::string text = File(name), plain;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) plain += text[i];
-  return plain;
-}
+std::string Outcome::Log(const std::string& name) const { return WithoutCr(File(name)); }
 
 std::string Hex(uint32_t value) {
   char text[16];
@@ -462,6 +487,7 @@ Outcome RunMerol(const Invocation& invocation) {
                                                  {"PATH", "/usr/local/bin:/usr/bin:/bin"},
                                                  {"LC_ALL", "C"},
                                                  {"MEROL_SIM_SYSLOG", systemLog}};
+  if (kWindows) AddWindowsSettings(settings);
   // A case's own setting replaces the default (PATH for a copy program of its own).
   for (const auto& e : invocation.env) settings[e.first] = e.second == "@rtc" ? rtc : e.second;
   std::vector<std::string> env;
@@ -509,6 +535,10 @@ Outcome RunMerol(const Invocation& invocation) {
   outcome.status = Wait(child, invocation.timeoutSeconds);
   outcome.out = ReadWhole(out);
   outcome.err = ReadWhole(err);
+  if (kWindows) {
+    outcome.out = WithoutCr(outcome.out);
+    outcome.err = WithoutCr(outcome.err);
+  }
   std::string clockText = ReadWhole(clock);
   if (!clockText.empty()) outcome.clock = std::stoll(clockText);
   outcome.hardwareClock = ReadWhole(rtc);
@@ -518,7 +548,7 @@ Outcome RunMerol(const Invocation& invocation) {
   CheckNewLockFile(invocation, before, outcome);
   bool clockChanged = clockText != std::to_string(invocation.clock) + "\n";
   CheckInvariants(invocation, outcome, before, ListEntries(work), clockChanged);
-  CheckSystemLog(invocation, outcome);
+  if (!kWindows) CheckSystemLog(invocation, outcome);
   RemoveTree(root);
   return outcome;
 }

@@ -30,6 +30,20 @@ inline const std::string kHarnessStamp = "Dec 23 03:32:33 2026\n";
 inline const std::string kLogHeader = "\nMerol 0.C - " + kHarnessStamp;
 inline const std::string kLogEnd = "^ End Merol " + kHarnessStamp;
 
+// The hints of a refused set, in the words of the system merol-sim is built
+// for: the right it lacks, the time service that keeps the clock.
+#ifdef MEROL_SIM_TARGET_WINDOWS
+inline const std::string kSetClockRight = "the right to change the system time (run as administrator)";
+inline const std::string kTimeServices = "the Windows Time service (W32Time)";
+#else
+inline const std::string kSetClockRight = "the CAP_SYS_TIME capability (run as root, or see the README)";
+inline const std::string kTimeServices = "a time service (chronyd, ntpd or systemd-timesyncd)";
+#endif
+inline const std::string kNoRightHint = "merol: setting the clock needs " + kSetClockRight + "\n";
+inline const std::string kTimeServiceHint =
+    "merol: " + kTimeServices +
+    " keeps the clock synchronized: stop the service to set the clock with merol, or leave the clock to it\n";
+
 // Every fixture file's time of change, unless the case's prepare sets it:
 // 2026-07-01 12:00:00 UTC.
 constexpr int64_t kFixtureModified = 1782907200;

@@ -149,9 +149,7 @@ TEST(TimeService, SynchronizedClockIsNotStepped) {
                 "Verifying 1797996753\n"
                 "\nCMOS clock NOT updated .. can't set the clock: the clock is kept by a time service (9)\n" +
                 kNowStamp);
-  EXPECT_EQ(o.err,
-            "merol: a time service (chronyd, ntpd or systemd-timesyncd) keeps the clock synchronized: stop "
-            "the service to set the clock with merol, or leave the clock to it\n");
+  EXPECT_EQ(o.err, kTimeServiceHint);
   EXPECT_EQ(o.Log(),
             LogHead(kNowStamp, text, "# lastclok from GMT 1797990000\n+ Search object found 1 time\n") +
                 "+ Add 75 seconds to 1797996753\n"

@@ -212,11 +212,7 @@ Case SetRefused(const std::string& name, const std::string& record, const std::s
   c.status = 9;
   c.out = ConsoleToTheSet(r) + "\nNewtime = " + Decimal(kNow + Difference(r)) + "\nVerifying " +
           Decimal(kNow) + "\n\nCMOS clock NOT updated .. can't set the clock: " + why + " (9)\n" + kNowStamp;
-  c.err =
-      service
-          ? "merol: a time service (chronyd, ntpd or systemd-timesyncd) keeps the clock synchronized: "
-            "stop the service to set the clock with merol, or leave the clock to it\n"
-          : "merol: setting the clock needs the CAP_SYS_TIME capability (run as root, or see the README)\n";
+  c.err = service ? kTimeServiceHint : kNoRightHint;
   c.log = LogToTheSet(r, false) + "! Clock set failed - " + why + "\n# ElvlXit status (9)\n^ End Merol " +
           kNowStamp;
   c.record = record;

@@ -44,7 +44,14 @@ if(DEFINED ENV{WINEPREFIX})
 else()
   set(wine_prefix "@CMAKE_BINARY_DIR@/wine")
 endif()
-add_test(WinePrefix sh -c "test -f \"$WINEPREFIX/system.reg\" || wineboot -i || exit 1; wineserver -p60")
+# The server is started first, as the programs' output would otherwise be
+# held open by it; the registry reaches system.reg only when the server
+# ends, so drive Z: tells that the prefix is made.
+add_test(WinePrefix sh -c [[
+mkdir -p "$WINEPREFIX" && wineserver -p60 </dev/null >/dev/null 2>&1
+test -e "$WINEPREFIX/dosdevices/z:" || wineboot -i </dev/null >/dev/null 2>&1
+test -e "$WINEPREFIX/dosdevices/z:" || { echo "wineboot made no prefix in $WINEPREFIX"; exit 1; }
+]])
 set_tests_properties(WinePrefix PROPERTIES FIXTURES_SETUP merol_wine
                      ENVIRONMENT "WINEPREFIX=${wine_prefix};WINEDEBUG=-all")
 if(merol_e2e_tests_TESTS)
