@@ -11,8 +11,8 @@ namespace {
 
 std::string Fields(const std::tm& t) {
   char text[64];
-  std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d:%02d wday %d yday %d", t.tm_year + 1900, t.tm_mon + 1,
-                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_wday, t.tm_yday);
+  std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d:%02d wday %d yday %d", t.tm_year + 1900,
+                t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_wday, t.tm_yday);
   return text;
 }
 
@@ -21,12 +21,9 @@ TEST(Calendar, UtcTimeOfKnownMoments) {
     int64_t seconds;
     const char* fields;
   } cases[] = {
-      {0, "1970-01-01 00:00:00 wday 4 yday 0"},
-      {-1, "1969-12-31 23:59:59 wday 3 yday 364"},
-      {951782400, "2000-02-29 00:00:00 wday 2 yday 59"},
-      {2147483648, "2038-01-19 03:14:08 wday 2 yday 18"},
-      {4107542399, "2100-02-28 23:59:59 wday 0 yday 58"},
-      {4107542400, "2100-03-01 00:00:00 wday 1 yday 59"},
+      {0, "1970-01-01 00:00:00 wday 4 yday 0"},           {-1, "1969-12-31 23:59:59 wday 3 yday 364"},
+      {951782400, "2000-02-29 00:00:00 wday 2 yday 59"},  {2147483648, "2038-01-19 03:14:08 wday 2 yday 18"},
+      {4107542399, "2100-02-28 23:59:59 wday 0 yday 58"}, {4107542400, "2100-03-01 00:00:00 wday 1 yday 59"},
       {-2208988800, "1900-01-01 00:00:00 wday 1 yday 0"},
   };
   for (const Case& c : cases) {

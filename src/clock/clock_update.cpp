@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "base/format.h"
@@ -11,6 +10,7 @@
 #include "base/system_clock.h"
 #include "clock/last_update.h"
 #include "platform/ending_signals.h"
+#include "platform/errors.h"
 #include "platform/platform.h"
 #include "report/activity_log.h"
 
@@ -51,7 +51,7 @@ RunEnd RecordBeforeSet(int32_t them, const LastUpdate& previous, const Output& o
 // that the session counts as not applied.
 void RefuseSet(int error, const LastUpdate& previous, SetOutcome& outcome) {
   outcome.errorlevel = kClockRefused;
-  outcome.refusal = std::strerror(error);
+  outcome.refusal = ErrorText(error);
   outcome.refusedForLackOfRight = error == EPERM;
   std::string reason;
   if (!RestoreLastUpdate(previous, &reason))
@@ -74,7 +74,7 @@ void SetHardware(const Adjustment& adjustment, const Output& out, SetOutcome& ou
   if (outcome.errorlevel != kClockSet) return;
   int error = 0;
   if (PlatformSetHardwareClock(SystemTimeOf(adjustment.newTime), &error)) return;
-  outcome.hardwareFailure = std::strerror(error);
+  outcome.hardwareFailure = ErrorText(error);
   Say(out, Format("Can't set the hardware clock: %s\n", outcome.hardwareFailure.c_str()));
   TellFailure(Format("merol: can't set the hardware clock: %s\n", outcome.hardwareFailure.c_str()));
 }

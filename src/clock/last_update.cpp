@@ -4,13 +4,13 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "base/files.h"
 #include "base/format.h"
 #include "base/numbers.h"
 #include "base/text.h"
 #include "platform/ending_signals.h"
+#include "platform/errors.h"
 #include "platform/platform.h"
 #include "report/activity_log.h"
 
@@ -60,7 +60,7 @@ LastUpdate ReadLastUpdate(const Output& out) {
   }
   int error = errno;
   CloseFile(file.file);
-  if (count < 0) return FailRecord(out, FileStep::kRead, "read", std::strerror(error));
+  if (count < 0) return FailRecord(out, FileStep::kRead, "read", ErrorText(error));
   LastUpdate last = ParseLastUpdate(std::string_view(head.data(), size));
   Record(out, Format("# lastclok from GMT %s\n", last.firstLine.c_str()));
   return last;
@@ -72,7 +72,7 @@ namespace {
 constexpr char kTemporaryRecord[] = "lastclok.fil.XXXXXX";
 
 bool Fail(int error, std::string* reason) {
-  *reason = std::strerror(error);
+  *reason = ErrorText(error);
   return false;
 }
 

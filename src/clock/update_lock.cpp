@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "base/format.h"
+#include "platform/errors.h"
 #include "platform/lock.h"
 #include "platform/platform.h"
 #include "report/activity_log.h"
@@ -56,7 +56,7 @@ RunEnd LockLastUpdate(const Output& out) {
     TellFailure(Format("merol: another run in this directory held %s for %d %s\n", kUpdateLockFile,
                        waitSeconds, Seconds(waitSeconds)));
   else
-    TellFailure(Format("merol: can't lock %s: %s\n", kUpdateLockFile, std::strerror(error)));
+    TellFailure(Format("merol: can't lock %s: %s\n", kUpdateLockFile, ErrorText(error)));
   CloseFile(lock.file);
   return 2;
 }

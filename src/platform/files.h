@@ -3,8 +3,8 @@
 //
 // A call that fails leaves the reason in errno, as the C library does: the
 // POSIX build's own values, and on Windows the nearest errno value mapped
-// from GetLastError, so that strerror words a failure alike everywhere
-// ("Permission denied", "No such file or directory").
+// from GetLastError, so that ErrorText (platform/errors.h) words a failure
+// alike everywhere ("Permission denied", "No such file or directory").
 #pragma once
 
 #include <cstddef>
@@ -66,7 +66,9 @@ int64_t ReadSome(FileHandle file, char* buffer, size_t size);
 int64_t ReadSomeAt(FileHandle file, char* buffer, size_t size, uint64_t offset);
 
 // How much of the data went out: all of it, or less when the system refused
-// or wrote nothing (a full disk).
+// or wrote nothing (a full disk). The run writes a file only from empty or
+// at its end, never after a rewind: on Windows each write goes to the end,
+// so that a read at a place on another thread never moves where it goes.
 size_t WriteWhatFits(FileHandle file, const char* data, size_t size);
 
 // The file's place, -1 where it has none (a pipe).

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "base/files.h"
 #include "base/format.h"
 #include "base/version.h"
+#include "platform/errors.h"
 #include "platform/platform.h"
 
 namespace {
@@ -18,7 +18,7 @@ std::string Upper(std::string text) {
 }
 
 void TellWriteFailure(const ActivityLog& log, int error) {
-  Tell(Format("merol: can't write %s: %s\n", log.name.c_str(), std::strerror(error)));
+  Tell(Format("merol: can't write %s: %s\n", log.name.c_str(), ErrorText(error)));
 }
 
 // A write the disk cut short is taken back to where the run's entry began,
@@ -48,7 +48,7 @@ RunEnd OpenActivityLog(Output& out, const std::string& name) {
   if (!opened.IsOpen()) {
     int error = errno;
     Say(out, Format("Can't open %s (2)..\n", file.c_str()));
-    TellFailure(Format("merol: can't open %s: %s\n", file.c_str(), std::strerror(error)));
+    TellFailure(Format("merol: can't open %s: %s\n", file.c_str(), ErrorText(error)));
     return 2;
   }
   // An earlier /L's file stays open, without records, to the end.

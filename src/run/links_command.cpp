@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "base/files.h"
@@ -16,6 +15,7 @@
 #include "links/links_svg.h"
 #include "links/links_zone.h"
 #include "platform/ending_signals.h"
+#include "platform/errors.h"
 #include "report/output.h"
 #include "search/mailer_log.h"
 
@@ -57,7 +57,7 @@ bool WriteByRename(const std::string& name, const std::string& text, std::string
   int signalSlot = file.IsOpen() ? RemoveOnEndingSignal(temporary) : -1;
   RestoreSignalMask(previous);
   if (!file.IsOpen()) {
-    reason = std::strerror(error);
+    reason = ErrorText(error);
     return false;
   }
   bool ok = WriteAll(file, text.data(), text.size()) && SyncFileData(file);
@@ -72,7 +72,7 @@ bool WriteByRename(const std::string& name, const std::string& text, std::string
   }
   if (!ok) {
     RemoveFile(temporary);
-    reason = std::strerror(error);
+    reason = ErrorText(error);
   }
   ForgetOnEndingSignal(signalSlot);
   return ok;
@@ -147,7 +147,7 @@ bool StandardOutputWritten() {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
   int error = errno;
   Warn(Output{}, "Can't write standard output.. (2)\n");
-  Tell(Format("merol: can't write standard output: %s\n", std::strerror(error)));
+  Tell(Format("merol: can't write standard output: %s\n", ErrorText(error)));
   return false;
 }
 

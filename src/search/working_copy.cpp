@@ -1,11 +1,11 @@
 #include "search/working_copy.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "base/files.h"
 #include "base/format.h"
 #include "platform/ending_signals.h"
+#include "platform/errors.h"
 #include "platform/platform.h"
 #include "report/activity_log.h"
 #include "search/block_copy.h"
@@ -55,7 +55,7 @@ bool ChooseFreeName(CopyState& copy, int32_t from) {
 int FailTemporaryName(const CopyState& copy) {
   SayAlways("\nFatal error on temporary file creation.. (6)\n");
   if (copy.nameError != 0)
-    Tell(Format("merol: can't make a working copy in this directory: %s\n", std::strerror(copy.nameError)));
+    Tell(Format("merol: can't make a working copy in this directory: %s\n", ErrorText(copy.nameError)));
   else
     Tell(Format("merol: no free working copy name: %s to %s are all taken\n", WorkingCopyName(0).c_str(),
                 WorkingCopyName(kWorkingCopyNames - 1).c_str()));
@@ -63,7 +63,7 @@ int FailTemporaryName(const CopyState& copy) {
 }
 
 void TellCreateFailure(const CopyState& copy, int error) {
-  TellFailure(Format("merol: can't create %s: %s\n", copy.name.c_str(), std::strerror(error)));
+  TellFailure(Format("merol: can't create %s: %s\n", copy.name.c_str(), ErrorText(error)));
 }
 
 int FailOpen(const Output& out, const std::string& name) { return FailOnFile(out, FileStep::kOpen, name); }
@@ -178,7 +178,7 @@ RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result, 
   }
   NoteLogChange(before, StateOfLog(copy.source), scan, copy);
   if (!MayWrite(copy.name)) {
-    TellFailure(Format("merol: can't open %s: %s\n", copy.name.c_str(), std::strerror(errno)));
+    TellFailure(Format("merol: can't open %s: %s\n", copy.name.c_str(), ErrorText(errno)));
     result.file.Keep();
     return FailOpen(out, copy.name);
   }
@@ -189,7 +189,7 @@ RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result, 
 char copyBuffer[kCopyBlockBytes + 1];
 
 RunEnd FailBlockCopy(const Output& out, const CopyState& copy, BlockCopyFault fault, int error) {
-  const char* reason = std::strerror(error);
+  const char* reason = ErrorText(error);
   if (fault == BlockCopyFault::kReadingLog) {
     TellFailure(Format("merol: can't read %s: %s\n", copy.source.c_str(), reason));
     return FailRead(out, copy.source);
@@ -229,7 +229,7 @@ RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy,
   NoteLogChange(before, StateOfFile(source), scan, copy);
   CloseFile(source);
   if (!CloseFile(target) && !end) {
-    TellFailure(Format("merol: can't write %s: %s\n", copy.name.c_str(), std::strerror(errno)));
+    TellFailure(Format("merol: can't write %s: %s\n", copy.name.c_str(), ErrorText(errno)));
     return FailWrite(out, copy.name);
   }
   return end;
@@ -238,7 +238,7 @@ RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy,
 RunEnd OpenForSearch(const Output& out, MailerLogCopy& result) {
   result.reading = OpenForReading(result.name);
   if (result.reading.IsOpen()) return std::nullopt;
-  TellFailure(Format("merol: can't open %s: %s\n", result.name.c_str(), std::strerror(errno)));
+  TellFailure(Format("merol: can't open %s: %s\n", result.name.c_str(), ErrorText(errno)));
   result.file.Keep();
   Say(out, Format("\nCan't find %s\n", result.name.c_str()));
   CloseFileFailure(out, FileStep::kOpen, result.name);
@@ -324,7 +324,7 @@ RunEnd ReadBackCopy(MailerLogCopy& copy, SessionScan& scan, const Output& out) {
   while (copy.readBack && !endMarkSeen && !end) {
     int64_t count = ReadSome(copy.reading, copyBuffer, kCopyBlockBytes);
     if (count < 0) {
-      TellFailure(Format("merol: can't read %s: %s\n", copy.name.c_str(), std::strerror(errno)));
+      TellFailure(Format("merol: can't read %s: %s\n", copy.name.c_str(), ErrorText(errno)));
       end = FailRead(out, copy.name);
     }
     if (count <= 0) break;

@@ -1,4 +1,7 @@
+#include "platform/errors.h"
+
 #include <cerrno>
+#include <cstring>
 
 #include "platform/windows/win32.h"
 
@@ -89,4 +92,59 @@ int ErrnoOf(DWORD error) {
 bool FailWithLastError() {
   errno = ErrnoOf(GetLastError());
   return false;
+}
+
+// glibc's words for every value the services above can leave, and for the
+// C library's own that Windows words otherwise.
+const char* ErrorText(int error) {
+  switch (error) {
+    case EPERM:
+      return "Operation not permitted";
+    case ENOENT:
+      return "No such file or directory";
+    case EINTR:
+      return "Interrupted system call";
+    case EIO:
+      return "Input/output error";
+    case EBADF:
+      return "Bad file descriptor";
+    case ENOMEM:
+      return "Cannot allocate memory";
+    case EACCES:
+      return "Permission denied";
+    case EBUSY:
+      return "Device or resource busy";
+    case EEXIST:
+      return "File exists";
+    case EXDEV:
+      return "Invalid cross-device link";
+    case EISDIR:
+      return "Is a directory";
+    case EINVAL:
+      return "Invalid argument";
+    case EMFILE:
+      return "Too many open files";
+    case EFBIG:
+      return "File too large";
+    case ENOSPC:
+      return "No space left on device";
+    case ESPIPE:
+      return "Illegal seek";
+    case EROFS:
+      return "Read-only file system";
+    case EPIPE:
+      return "Broken pipe";
+    case ENAMETOOLONG:
+      return "File name too long";
+    case ENOSYS:
+      return "Function not implemented";
+    case ENOTEMPTY:
+      return "Directory not empty";
+    case ELOOP:
+      return "Too many levels of symbolic links";
+    case EWOULDBLOCK:
+      return "Resource temporarily unavailable";
+    default:
+      return std::strerror(error);
+  }
 }

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
+#include "platform/errors.h"
 #include "platform/windows/win32.h"
+
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 namespace {
 
@@ -61,7 +64,7 @@ OpenedFile Refused(std::string reason) {
 
 OpenedFile FailedOpen() {
   DWORD error = GetLastError();
-  OpenedFile file = Refused(std::strerror(ErrnoOf(error)));
+  OpenedFile file = Refused(ErrorText(ErrnoOf(error)));
   file.missing = ErrnoOf(error) == ENOENT;
   return file;
 }
@@ -70,9 +73,9 @@ OpenedFile FailedOpen() {
 std::string RefusalOf(HANDLE probe, bool linksRefused) {
   if (!IsDisk(probe)) return kNotRegular;
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(probe, &info)) return std::strerror(ErrnoOf(GetLastError()));
+  if (!GetFileInformationByHandle(probe, &info)) return ErrorText(ErrnoOf(GetLastError()));
   if (linksRefused && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return kLinkNotFollowed;
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::strerror(EISDIR);
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return ErrorText(EISDIR);
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) return kNotRegular;
   return "";
 }
@@ -315,12 +318,52 @@ std::vector<std::string> NamesInDirectory() {
   return names;
 }
 
-// Windows gives a file no owner a run could tell from another user's here:
-// a regular file, never through a link, is removed.
+namespace {
+
+// The token's user, or the owner it gives the files it makes (an elevated
+// administrator's are the Administrators group's).
+bool OwnedByThisRun(PSID owner) {
+  HANDLE token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  alignas(TOKEN_USER) char user[256], made[256];
+  DWORD size = 0;
+  bool ours = (GetTokenInformation(token, TokenUser, user, sizeof user, &size) &&
+               EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user)->User.Sid)) ||
+              (GetTokenInformation(token, TokenOwner, made, sizeof made, &size) &&
+               EqualSid(owner, reinterpret_cast<TOKEN_OWNER*>(made)->Owner));
+  CloseHandle(token);
+  return ours;
+}
+
+// A file system without owners (FAT) has none to tell apart: the file counts
+// as the run's.
+bool IsOurs(HANDLE file) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                      &descriptor) != ERROR_SUCCESS)
+    return true;
+  bool ours = !owner || OwnedByThisRun(owner);
+  LocalFree(descriptor);
+  return ours;
+}
+
+}  // namespace
+
+// Judged and removed through one handle, never through a link: what was
+// judged is what goes.
 void RemoveOwnRegularFile(const std::string& name) {
-  DWORD attributes = GetFileAttributesW(Wide(name).c_str());
+  HANDLE file = Open(name, READ_CONTROL | DELETE | FILE_READ_ATTRIBUTES, OPEN_EXISTING,
+                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
+  if (file == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION info;
   constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotPlain) == 0) DeleteFileW(Wide(name).c_str());
+  if (IsDisk(file) && GetFileInformationByHandle(file, &info) && (info.dwFileAttributes & kNotPlain) == 0 &&
+      IsOurs(file)) {
+    FILE_DISPOSITION_INFO removal = {TRUE};
+    SetFileInformationByHandle(file, FileDispositionInfo, &removal, sizeof removal);
+  }
+  CloseHandle(file);
 }
 
 // Windows has no copy inside the system from one place to another: the

@@ -1,8 +1,8 @@
 #include "platform/lock.h"
 
 #include <cerrno>
-#include <cstring>
 
+#include "platform/errors.h"
 #include "platform/windows/win32.h"
 
 // Opened as it stands under the name, a reparse point (a link, a junction)
@@ -15,18 +15,18 @@ OpenedLock OpenLockFile(const std::string& name) {
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     lock.error = ErrnoOf(GetLastError());
-    lock.reason = std::strerror(lock.error);
+    lock.reason = ErrorText(lock.error);
     return lock;
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     lock.reason = "not a regular file";
   } else if (!GetFileInformationByHandle(handle, &info)) {
-    lock.reason = std::strerror(ErrnoOf(GetLastError()));
+    lock.reason = ErrorText(ErrnoOf(GetLastError()));
   } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     lock.reason = "a symbolic link, not followed";
   } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-    lock.reason = std::strerror(EISDIR);
+    lock.reason = ErrorText(EISDIR);
   } else {
     lock.file = FileOf(handle);
     return lock;
