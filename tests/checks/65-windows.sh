@@ -20,7 +20,9 @@ export WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 objdump=x86_64-w64-mingw32-objdump
 windows=$top/build-windows
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The unprivileged run's directory, its user's own.
+real=$(mktemp -d)
+trap 'rm -rf "$work" "$real"' EXIT
 failures=0
 fail() { echo "65-windows: $*" >&2; failures=$((failures + 1)); }
 
@@ -31,7 +33,8 @@ cmake --preset windows -DMEROL_WERROR="${MEROL_WERROR:-OFF}" >"$work/configure.l
 cmake --build --preset windows >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
 built=$(date +%s)
 ctest --preset windows >"$work/ctest.log" 2>&1 || { tail -n 60 "$work/ctest.log" >&2; exit 1; }
-tail -n 3 "$work/ctest.log" | sed -n 's/^\([0-9]*% tests passed.*\)/65-windows: \1/p'
+sed -n 's/^\([0-9]*% tests passed.*\)/65-windows: \1/p' "$work/ctest.log"
+echo "65-windows: $(grep -c '(Skipped)$' "$work/ctest.log") cases skipped on Windows, each with its reason"
 tested=$(date +%s)
 
 # 2. Windows' own DLLs only, and the set-clock calls in merol.exe alone.
@@ -105,6 +108,16 @@ done
 cmp -s "$work/linux.clock" "$work/windows.clock" || fail "the clock: $(cat "$work/windows.clock"), want $(cat "$work/linux.clock")"
 grep -qx 1797996829 "$work/windows.clock" || fail "the set did not move the simulated clock by 76 s"
 
+# On a console the texts go through WriteConsoleW: run on a terminal
+# (script's), wine's console hands the banner's rule to it whole.
+if command -v script >/dev/null 2>&1; then
+  rule=$(printf '\342\224\200%.0s' $(seq 62))
+  (cd "$work/windows" && MEROL_SIM_CLOCK="$work/windows.clock" TZ=UTC0 timeout 120 \
+     script -qec "wine '$windows/merol-sim.exe' 2:250/9 binkley.log /n" /dev/null </dev/null >"$work/console") ||
+    fail "merol-sim.exe on a terminal failed"
+  grep -q "$rule" "$work/console" || fail "the console does not show the box-drawing rule"
+fi
+
 # 4. The real merol.exe, unprivileged: another user (nobody, who owns the
 # run's directory and wine prefix) without CAP_SYS_TIME in any set, so that
 # neither wine nor anything it starts can set the clock. The log's reading
@@ -123,8 +136,6 @@ drift() {
   boot=$(cut -d' ' -f1 /proc/uptime | tr -d .)
   echo $((wall / 10000000 - boot))
 }
-real=$work/real
-mkdir "$real"
 cp "$windows/merol.exe" "$real/"
 chown -R 65534:65534 "$real"
 (cd "$real" && unprivileged timeout 300 wineboot -i >/dev/null 2>&1) || fail "no wine prefix for nobody"
@@ -142,11 +153,12 @@ status=0
    </dev/null >"$work/real.out" 2>"$work/real.err") || status=$?
 after=$(drift)
 tr -d '\r' <"$work/real.out" >"$work/real.console"
+tr -d '\r' <"$work/real.err" >"$work/real.stderr"
 [ "$status" -eq 9 ] || fail "merol.exe ended with $status, want 9"
 grep -qxF "CMOS clock NOT updated .. can't set the clock: Operation not permitted (9)" "$work/real.console" ||
   fail "merol.exe does not say the set was not permitted"
 grep -qxF "merol: setting the clock needs the right to change the system time (run as administrator)" \
-  "$work/real.err" || fail "merol.exe gives no hint of the right it needs"
+  "$work/real.stderr" || fail "merol.exe gives no hint of the right it needs"
 tr -d '\r' <"$real/refusal.log" | grep -qxF "! Clock set failed - Operation not permitted" ||
   fail "no refusal record in merol.exe's activity log"
 [ ! -e "$real/lastclok.fil" ] || fail "merol.exe wrote lastclok.fil although the clock was not set"
@@ -155,7 +167,7 @@ if [ "$moved" -le -50 ] || [ "$moved" -ge 50 ]; then
   fail "the clock moved by $moved hundredths of a second against the boot clock"
 fi
 if [ "$failures" -ne 0 ]; then
-  echo "--- merol.exe console"; cat "$work/real.console"; echo "--- standard error"; cat "$work/real.err"
+  echo "--- merol.exe console"; cat "$work/real.console"; echo "--- standard error"; cat "$work/real.stderr"
 fi
 
 # 5. The zip: the program, the README, the licence and the manual as text.

@@ -39,28 +39,32 @@ std::wstring WideText(std::string_view text, UINT fallbackCodePage) {
   return wide;
 }
 
-bool WriteToConsole(HANDLE console, std::string_view text) {
+void WriteToConsole(HANDLE console, std::string_view text) {
   std::wstring wide = WideText(text, GetConsoleOutputCP());
   const wchar_t* rest = wide.data();
   DWORD left = static_cast<DWORD>(wide.size());
+  // Older consoles refuse a write of more than some 64 KB at once.
+  constexpr DWORD kMostAtOnce = 8192;
   while (left > 0) {
     DWORD written = 0;
-    if (!WriteConsoleW(console, rest, left, &written, nullptr) || written == 0) return false;
+    if (!WriteConsoleW(console, rest, left < kMostAtOnce ? left : kMostAtOnce, &written, nullptr) ||
+        written == 0)
+      return;
     rest += written;
     left -= written;
   }
-  return true;
 }
 
 }  // namespace
 
 void ConsoleWrite(std::FILE* stream, std::string_view text) {
   HANDLE console = ConsoleOf(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-  if (console) {
-    std::fflush(stream);
-    if (WriteToConsole(console, text)) return;
+  if (!console) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    return;
   }
-  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+  WriteToConsole(console, text);
 }
 
 // One key, unechoed: the input is read raw for that one key.
