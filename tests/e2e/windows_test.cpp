@@ -23,7 +23,8 @@ const char* const kProc = "a read of Linux's /proc by cmd's copy";
 const char* const kPermissions = "Unix permissions and owners, which wine does not carry to Windows";
 const char* const kOtherUser = "a run as another Unix user";
 const char* const kCopyProgram = "a cp of the case's own on PATH; the Windows /d copy is cmd's";
-const char* const kFlock = "a lock held with flock, which LockFileEx under wine does not see";
+const char* const kFlock =
+    "a lock held by a Unix process: LockFileEx under wine ignores a flock, and a record lock at times";
 const char* const kSignals = "POSIX signals";
 const char* const kTerminal = "a pseudo-terminal, which is no Windows console";
 const char* const kSyslog = "the syslog socket (MEROL_SIM_SYSLOG): wine has no AF_UNIX sockets";

@@ -36,7 +36,12 @@ ExternalProject_Add(merol_e2e_host
 list(GET MEROL_E2E_EMULATOR 0 emulator_program)
 get_filename_component(emulator_name ${emulator_program} NAME)
 set(cases_file ${CMAKE_CURRENT_BINARY_DIR}/e2e_host_cases.cmake)
-set(cases "include(\"${host_dir}/CTestTestfile.cmake\" OPTIONAL)\n")
+# The label lets `ctest -L e2e` run these cases alone.
+set(cases "include(\"${host_dir}/CTestTestfile.cmake\" OPTIONAL)
+if(merol_e2e_tests_TESTS)
+  set_tests_properties(\${merol_e2e_tests_TESTS} PROPERTIES LABELS e2e)
+endif()
+")
 if(emulator_name MATCHES "^wine")
   string(APPEND cases [=[
 if(DEFINED ENV{WINEPREFIX})
