@@ -16,9 +16,10 @@ build=${MEROL_BUILD:-build}
 need 65-windows x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix wine:wine /usr/lib/wine/wine64:wine64 \
   /usr/src/googletest/CMakeLists.txt:googletest groff:groff-base setpriv:util-linux
 
-export WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 objdump=x86_64-w64-mingw32-objdump
 windows=$top/build-windows
+# wine as the preset runs it, in the build's own prefix.
+export WINEPREFIX="$windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 work=$(mktemp -d)
 # The unprivileged run's directory, its user's own.
 real=$(mktemp -d)
