@@ -5,13 +5,9 @@
 #include <cstdint>
 #include <string>
 
-// Checked as the printf the build uses: MinGW names its C99 one (the build
-// asks for it) gnu_printf, where plain printf would mean msvcrt's.
-#ifdef __MINGW_PRINTF_FORMAT
-#define MEROL_PRINTF_FORMAT __MINGW_PRINTF_FORMAT
-#else
-#define MEROL_PRINTF_FORMAT printf
-#endif
+#include "platform/c_library.h"
+
+// Checked as the printf the build uses (platform/c_library.h).
 std::string Format(const char* format, ...) __attribute__((format(MEROL_PRINTF_FORMAT, 1, 2)));
 
 // "second", with "s" for 0 and for more than 1.
