@@ -60,7 +60,6 @@ const std::vector<Skip> kSkips = {
     {"WorkingCopy.NoFreeName", kPermissions},
     {"ClockUpdate.RecordThatCannotBeReplacedStopsTheSet", kPermissions},
     {"ClockUpdate.RecordIsReplacedAtomically", kPermissions},
-    {"Leftovers/WrongClock.ConsoleLogRecordAndClock/AnotherUsersStay", kPermissions},
     {"Quiet.WorkingCopyFailureKeepsTheDosText", kOtherUser},
     {"CopyProgram/Faults.*", kCopyProgram},
     {"BinkdZoneCopy.ALogWrittenWhileCopiedTellsNothing", kCopyProgram},
