@@ -463,7 +463,14 @@ std::string WithCrLf(const std::string& text) {
   return crlf;
 }
 
-Outcome RunMerol(const Invocation& invocation) {
+// merol never ends 1 without a word (that is the missing remote's screen):
+// under wine that ending is the loader failing to start the program, seen
+// now and then when many start at once. Such a run is made again, whole.
+bool WineFailedToStart(const Outcome& outcome) {
+  return kWindows && outcome.status == 1 && outcome.out.empty() && outcome.err.empty();
+}
+
+Outcome RunOnce(const Invocation& invocation) {
   std::string root = MakeScratch();
   std::string work = root + "/work";
   mkdir(work.c_str(), 0755);
@@ -545,10 +552,21 @@ Outcome RunMerol(const Invocation& invocation) {
   outcome.systemLog = ReceiveSystemLog(systemLogFd, child);
   close(systemLogFd);
   Snapshot(work, outcome);
-  CheckNewLockFile(invocation, before, outcome);
-  bool clockChanged = clockText != std::to_string(invocation.clock) + "\n";
-  CheckInvariants(invocation, outcome, before, ListEntries(work), clockChanged);
-  if (!kWindows) CheckSystemLog(invocation, outcome);
+  if (!WineFailedToStart(outcome)) {
+    CheckNewLockFile(invocation, before, outcome);
+    bool clockChanged = clockText != std::to_string(invocation.clock) + "\n";
+    CheckInvariants(invocation, outcome, before, ListEntries(work), clockChanged);
+    if (!kWindows) CheckSystemLog(invocation, outcome);
+  }
   RemoveTree(root);
+  return outcome;
+}
+
+Outcome RunMerol(const Invocation& invocation) {
+  Outcome outcome = RunOnce(invocation);
+  for (int retry = 0; retry < 2 && WineFailedToStart(outcome); ++retry) {
+    std::fprintf(stderr, "wine ended 1 without output: the run is made again\n");
+    outcome = RunOnce(invocation);
+  }
   return outcome;
 }
