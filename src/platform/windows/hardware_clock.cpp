@@ -4,21 +4,9 @@
 // Linux, so that both builds' tests read alike.
 #include "platform/hardware_clock.h"
 
-#include <cstdio>
-#include <cstring>
+#include <ctime>
 
 #include "platform/platform.h"
-
-bool AdjtimeSaysLocal(const std::string& adjtimePath) {
-  std::FILE* file = std::fopen(adjtimePath.c_str(), "r");
-  if (!file) return false;
-  char line[256] = "";
-  bool local = false;
-  for (int number = 1; number <= 3 && std::fgets(line, sizeof line, file); ++number)
-    if (number == 3) local = std::strncmp(line, "LOCAL", 5) == 0;
-  std::fclose(file);
-  return local;
-}
 
 // Local time by the program's own route (TZ, else Windows' zone).
 std::tm HardwareClockTime(int64_t seconds, bool local) {

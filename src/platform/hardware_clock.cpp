@@ -1,0 +1,15 @@
+#include "platform/hardware_clock.h"
+
+#include <cstdio>
+#include <cstring>
+
+bool AdjtimeSaysLocal(const std::string& adjtimePath) {
+  std::FILE* file = std::fopen(adjtimePath.c_str(), "r");
+  if (!file) return false;
+  char line[256] = "";
+  bool local = false;
+  for (int number = 1; number <= 3 && std::fgets(line, sizeof line, file); ++number)
+    if (number == 3) local = std::strncmp(line, "LOCAL", 5) == 0;
+  std::fclose(file);
+  return local;
+}
