@@ -23,6 +23,23 @@ else()
   message(WARNING "groff not found (groff-base): the Windows package is made without the manual")
 endif()
 
+# Windows has no zone files: a TZ that names a zone (TZ=Europe/Berlin) is
+# read from the zoneinfo folder beside merol.exe, which the package holds:
+# this machine's zone files, links made copies, without the posix/ and
+# right/ trees (the same zones again).
+set(MEROL_ZONEINFO /usr/share/zoneinfo CACHE PATH "zone files the Windows package carries")
+if(EXISTS ${MEROL_ZONEINFO}/UTC)
+  set(zone_stage ${CMAKE_CURRENT_BINARY_DIR}/zoneinfo)
+  add_custom_command(OUTPUT ${zone_stage}/UTC
+                     COMMAND sh -c "rm -rf \"$2\" && mkdir \"$2\" && for entry in \"$1\"/*; do case \${entry##*/} in posix|right|localtime|posixrules) ;; *) cp -RL \"$entry\" \"$2\"/ ;; esac; done" sh ${MEROL_ZONEINFO} ${zone_stage}
+                     COMMENT "Copying the zone files for the Windows package"
+                     VERBATIM)
+  add_custom_target(merol_zoneinfo ALL DEPENDS ${zone_stage}/UTC)
+  install(DIRECTORY ${zone_stage}/ DESTINATION zoneinfo)
+else()
+  message(WARNING "no zone files in ${MEROL_ZONEINFO} (tzdata): the Windows package is made without them")
+endif()
+
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME merol)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -178,7 +178,11 @@ version=$(sed -n 's/^project(merol VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 zip=$work/zip/merol-$version-windows-x86_64.zip
 [ -f "$zip" ] || { echo "65-windows: no $zip" >&2; ls "$work/zip" >&2; exit 1; }
 folder=merol-$version-windows-x86_64
-contents=$(cd "$work" && cmake -E tar tf "$zip" | grep -v '/$' | sort | tr '\n' ' ')
+listing=$(cd "$work" && cmake -E tar tf "$zip" | grep -v '/$' | sort)
+contents=$(echo "$listing" | grep -v "^$folder/zoneinfo/" | tr '\n' ' ')
+# The zone files a TZ naming a zone needs, once each.
+echo "$listing" | grep -qx "$folder/zoneinfo/Europe/Berlin" || fail "the zip holds no zoneinfo/Europe/Berlin"
+! echo "$listing" | grep -q "^$folder/zoneinfo/\(posix\|right\)/" || fail "the zip holds the zones twice"
 [ "$contents" = "$folder/LICENSE.txt $folder/README.md $folder/merol.exe $folder/merol.txt " ] ||
   fail "the zip holds: $contents"
 (cd "$work" && cmake -E tar xf "$zip")
