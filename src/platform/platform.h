@@ -29,6 +29,9 @@ bool PlatformClockSynchronized();
 const char* PlatformSetClockRight();
 const char* PlatformTimeServices();
 
+// The systems the banner says the program is built for.
+const char* PlatformSystemsName();
+
 // Sets the system clock to a whole second. On failure returns false with the
 // system's errno value in *error (EPERM without the right to set the time).
 bool PlatformSetClock(int64_t seconds, int* error);

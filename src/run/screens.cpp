@@ -27,8 +27,8 @@ void ShowSecondPage() {
 
 std::string BannerText() {
   return "\nMerol - System to system clock set utility\n" +
-         Format("Version %s for POSIX systems - sets the clock from a FidoNet mailer log\n",
-                kProgramVersion) +
+         Format("Version %s for %s - sets the clock from a FidoNet mailer log\n", kProgramVersion,
+                PlatformSystemsName()) +
          Rule(62);
 }
 

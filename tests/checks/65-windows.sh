@@ -36,6 +36,9 @@ built=$(date +%s)
 ctest --preset windows >"$work/ctest.log" 2>&1 || { tail -n 60 "$work/ctest.log" >&2; exit 1; }
 sed -n 's/^\([0-9]*% tests passed.*\)/65-windows: \1/p' "$work/ctest.log"
 echo "65-windows: $(grep -c '(Skipped)$' "$work/ctest.log") cases skipped on Windows, each with its reason"
+# The preset runs a failed test once more (wine now and then fails to start
+# a program when many start at once): each such second run is told here.
+grep '\*\*\*Failed' "$work/ctest.log" | sed 's/^.*Test *#[0-9]*: \([^ ]*\) .*/65-windows: run again after a failure under wine: \1/' || true
 tested=$(date +%s)
 
 # 2. Windows' own DLLs only, and the set-clock calls in merol.exe alone.
@@ -82,11 +85,12 @@ compare() {
   case_number=$((case_number + 1))
   run_side linux "$@"
   run_side windows "$@"
-  # The refusal's hint is the system's own.
+  # The refusal's hint and the banner's system are the system's own.
   sed 's/the CAP_SYS_TIME capability (run as root, or see the README)/the right to change the system time (run as administrator)/
        s/a time service (chronyd, ntpd or systemd-timesyncd)/the Windows Time service (W32Time)/' \
     "$work/linux.err" >"$work/linux.err.windows"
-  for stream in out err.windows; do
+  sed 's/^\(Version [^ ]* for \)POSIX systems - /\1Windows - /' "$work/linux.out" >"$work/linux.out.windows"
+  for stream in out.windows err.windows; do
     tr -d '\r' <"$work/windows.${stream%.windows}" >"$work/windows.lf"
     cmp -s "$work/windows.lf" "$work/linux.$stream" ||
       { fail "case $case_number ($*): standard ${stream%.windows} differs"; diff "$work/linux.$stream" "$work/windows.lf" >&2 || true; }

@@ -21,11 +21,16 @@ inline std::string Repeat(const std::string& text, size_t count) {
 }
 
 // What every run shows first, and the stamp of the default clock in UTC.
+#ifdef MEROL_SIM_TARGET_WINDOWS
+inline const std::string kSystems = "Windows";
+#else
+inline const std::string kSystems = "POSIX systems";
+#endif
 inline const std::string kBanner =
     "\n"
     "Merol - System to system clock set utility\n"
-    "Version 0.C for POSIX systems - sets the clock from a FidoNet mailer log\n" +
-    Repeat("\u2500", 62) + "\n";
+    "Version 0.C for " +
+    kSystems + " - sets the clock from a FidoNet mailer log\n" + Repeat("\u2500", 62) + "\n";
 inline const std::string kHarnessStamp = "Dec 23 03:32:33 2026\n";
 inline const std::string kLogHeader = "\nMerol 0.C - " + kHarnessStamp;
 inline const std::string kLogEnd = "^ End Merol " + kHarnessStamp;

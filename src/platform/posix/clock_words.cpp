@@ -2,4 +2,6 @@
 
 const char* PlatformSetClockRight() { return "the CAP_SYS_TIME capability (run as root, or see the README)"; }
 
+const char* PlatformSystemsName() { return "POSIX systems"; }
+
 const char* PlatformTimeServices() { return "a time service (chronyd, ntpd or systemd-timesyncd)"; }
