@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/windows/win32.h"
 
 namespace {
 
@@ -23,24 +24,8 @@ HANDLE ConsoleOf(DWORD standard) {
 
 // Text that is not UTF-8, such as a line of a DOS mailer's log, is read in
 // the console's own code page, as a DOS program's output was.
-std::wstring WideText(std::string_view text, UINT fallbackCodePage) {
-  if (text.empty()) return std::wstring();
-  int size = static_cast<int>(text.size());
-  UINT codePage = CP_UTF8;
-  DWORD flags = MB_ERR_INVALID_CHARS;
-  int length = MultiByteToWideChar(codePage, flags, text.data(), size, nullptr, 0);
-  if (length == 0) {
-    codePage = fallbackCodePage;
-    flags = 0;
-    length = MultiByteToWideChar(codePage, flags, text.data(), size, nullptr, 0);
-  }
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(codePage, flags, text.data(), size, &wide[0], length);
-  return wide;
-}
-
 void WriteToConsole(HANDLE console, std::string_view text) {
-  std::wstring wide = WideText(text, GetConsoleOutputCP());
+  std::wstring wide = Wide(text, GetConsoleOutputCP());
   const wchar_t* rest = wide.data();
   DWORD left = static_cast<DWORD>(wide.size());
   // Older consoles refuse a write of more than some 64 KB at once.

@@ -5,13 +5,13 @@
 
 #include "platform/windows/win32.h"
 
-std::wstring Wide(const std::string& text) {
+std::wstring Wide(std::string_view text, UINT fallbackCodePage) {
   if (text.empty()) return std::wstring();
   int size = static_cast<int>(text.size());
   UINT page = CP_UTF8;
   int length = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
   if (length <= 0) {
-    page = CP_ACP;
+    page = fallbackCodePage;
     length = MultiByteToWideChar(page, 0, text.data(), size, nullptr, 0);
   }
   if (length <= 0) return std::wstring();

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/files.h"
 
@@ -17,9 +18,9 @@ inline HANDLE HandleOf(FileHandle file) {
   return file.IsOpen() ? reinterpret_cast<HANDLE>(file.value) : INVALID_HANDLE_VALUE;
 }
 
-// UTF-8 to UTF-16 and back; a name that is not valid UTF-8 is taken byte by
-// byte as the ANSI code page reads it.
-std::wstring Wide(const std::string& text);
+// UTF-8 to UTF-16 and back; a text that is not valid UTF-8 is taken byte by
+// byte as the fallback code page reads it (a name: the ANSI one).
+std::wstring Wide(std::string_view text, UINT fallbackCodePage = CP_ACP);
 std::string Narrow(const std::wstring& text);
 
 // The errno value of a Win32 error code; EIO for one with no nearer value.
