@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "base/log_text.h"
 
 // Switch positions are argument indices; 0 means the switch was not given.
 struct SwitchTable {
@@ -50,6 +54,26 @@ struct ExchangeReading {
   int32_t difference = 0;  // magnitude of them - ours; -2^31 stands for 2^31
   Direction direction = Direction::kLess;
   std::string text;  // the hextimes and delimiter as logged
+  uint64_t at = 0;   // where its line begins in the log's text, carriage returns dropped
+};
+
+// A remote whose reading a clock step rested on.
+struct StepLink {
+  std::string remote;
+  int32_t ours = 0, them = 0;
+};
+
+// What a run would apply, as the clock update receives it: the change as
+// a reading of the two clocks, what lastclok.fil is to hold, whom the
+// change comes from, and what the step history keeps of it.
+struct Application {
+  ExchangeReading reading;  // them minus ours is the change
+  int32_t record = 0;       // lastclok.fil's new value
+  std::string source;       // as the system log names it: "2:250/1"
+  std::string session;      // ", session of 2026-12-23 03:12 local", or nothing
+  std::vector<StepLink> links;
+  std::string logName;
+  ReachPrint reach;  // how far the log's text reached
 };
 
 // Where in the local day a stamp stands; the day safety switches go by the
@@ -60,9 +84,18 @@ struct DayPosition {
   int32_t secondsToMidnight = 0;
 };
 
+// The long options ("--max-age=24h") from argument 2 on, beside the DOS
+// switches: each unset until given, its default the caller's.
+struct LongOptions {
+  std::optional<int32_t> maxAgeSeconds;     // --max-age: an older reading is not applied
+  std::optional<int32_t> toleranceSeconds;  // --tolerance: how far links may lie apart and agree
+  std::optional<int32_t> minLinks;          // --min-links: an agreeing set holds at least these
+};
+
 // The command line as run control leaves it; only read from then on.
 struct CommandLine {
   SwitchTable switches;
   SearchObjects objects;
+  LongOptions options;
   std::string mailerLogName;  // empty when none was found or named
 };

@@ -3,12 +3,15 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/format.h"
 #include "base/numbers.h"
 #include "base/system_clock.h"
 #include "clock/last_update.h"
+#include "clock/step_record.h"
 #include "platform/ending_signals.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
@@ -37,36 +40,80 @@ bool RefuseForTimeService(SetOutcome& outcome) {
   return true;
 }
 
-// The record is in place and durable before the clock moves: a run killed
-// at any instant then loses at most one correction and never applies one
-// twice. Without it the clock is not set.
-RunEnd RecordBeforeSet(int32_t them, const LastUpdate& previous, const Output& out) {
-  std::string reason;
-  if (WriteLastUpdate(them, previous, &reason)) return std::nullopt;
-  TellFailure(Format("merol: can't write %s: %s\n", kLastUpdateFile, reason.c_str()));
-  return FailOnFile(out, FileStep::kWrite, kLastUpdateFile);
+// The change as the run reports it, them minus ours with its sign; the
+// second added for the run's own time is not in it.
+int64_t Change(const ExchangeReading& reading) {
+  int64_t difference = reading.difference == INT32_MIN ? INT64_C(2147483648) : reading.difference;
+  return reading.direction == Direction::kMore ? difference : -difference;
 }
 
-// The system refused the time: the record goes back to what it was, so
-// that the session counts as not applied.
-void RefuseSet(int error, const LastUpdate& previous, SetOutcome& outcome) {
-  outcome.errorlevel = kClockRefused;
-  outcome.refusal = ErrorText(error);
-  outcome.refusedForLackOfRight = error == EPERM;
+std::string SignedChange(const ExchangeReading& reading) { return Format("%+" PRId64, Change(reading)); }
+
+// The step as the history keeps it: our clock just before and after.
+ClockStep StepOf(const Application& apply, const Adjustment& adjustment, const LastUpdate& previous) {
+  ClockStep step;
+  step.before = adjustment.currentTime;
+  step.after = adjustment.newTime;
+  step.change = Change(apply.reading);
+  step.record = apply.record;
+  if (previous.exists) step.recordBefore = previous.value;
+  step.log = apply.logName;
+  step.reach = apply.reach;
+  step.links = apply.links;
+  return step;
+}
+
+void PutBack(const LastUpdate& previous, const StepHistory& steps) {
   std::string reason;
   if (!RestoreLastUpdate(previous, &reason))
     TellFailure(Format("merol: can't put back %s: %s\n", kLastUpdateFile, reason.c_str()));
+  if (!RestoreStepRecord(steps, &reason))
+    TellFailure(Format("merol: can't put back %s: %s\n", kStepHistoryFile, reason.c_str()));
 }
 
-RunEnd SetClock(int32_t them, const Adjustment& adjustment, const LastUpdate& previous, const Output& out,
-                SetOutcome& outcome) {
+RunEnd FailWrite(const char* file, const std::string& reason, const Output& out) {
+  TellFailure(Format("merol: can't write %s: %s\n", file, reason.c_str()));
+  return FailOnFile(out, FileStep::kWrite, file);
+}
+
+// The step history and the record are in place and durable before the
+// clock moves, the history first: a run killed at any instant then loses at
+// most one correction and never applies one twice, and a history whose
+// newest step lastclok.fil never got is mended by the next run. Without
+// them the clock is not set.
+RunEnd RecordBeforeSet(const Application& apply, const Adjustment& adjustment, const LastUpdate& previous,
+                       const StepHistory& steps, const Output& out) {
+  StepHistory next = steps;
+  AddStep(next, StepOf(apply, adjustment, previous));
+  std::string reason, ignored;  // the first reason is the one told
+  bool renamed = false;
+  if (!WriteStepRecord(next, &reason, &renamed)) {
+    if (renamed) RestoreStepRecord(steps, &ignored);
+    return FailWrite(kStepHistoryFile, reason, out);
+  }
+  if (WriteLastUpdate(apply.record, previous, &reason)) return std::nullopt;
+  RestoreStepRecord(steps, &ignored);
+  return FailWrite(kLastUpdateFile, reason, out);
+}
+
+// The system refused the time: the records go back to what they were, so
+// that the session counts as not applied.
+void RefuseSet(int error, const LastUpdate& previous, const StepHistory& steps, SetOutcome& outcome) {
+  outcome.errorlevel = kClockRefused;
+  outcome.refusal = ErrorText(error);
+  outcome.refusedForLackOfRight = error == EPERM;
+  PutBack(previous, steps);
+}
+
+RunEnd SetClock(const Application& apply, const Adjustment& adjustment, const LastUpdate& previous,
+                const StepHistory& steps, const Output& out, SetOutcome& outcome) {
   if (!adjustment.update || RefuseForTimeService(outcome)) return std::nullopt;
-  if (RunEnd end = RecordBeforeSet(them, previous, out)) return end;
+  if (RunEnd end = RecordBeforeSet(apply, adjustment, previous, steps, out)) return end;
   int error = 0;
   if (PlatformSetClock(SystemTimeOf(adjustment.newTime), &error))
     outcome.errorlevel = kClockSet;
   else
-    RefuseSet(error, previous, outcome);
+    RefuseSet(error, previous, steps, outcome);
   return std::nullopt;
 }
 
@@ -79,29 +126,42 @@ void SetHardware(const Adjustment& adjustment, const Output& out, SetOutcome& ou
   TellFailure(Format("merol: can't set the hardware clock: %s\n", outcome.hardwareFailure.c_str()));
 }
 
-// The change as the run reports it, them minus ours with its sign; the
-// second added for the run's own time is not in it.
-std::string SignedChange(const ExchangeReading& reading) {
-  int64_t difference = reading.difference == INT32_MIN ? INT64_C(2147483648) : reading.difference;
-  return Format("%+" PRId64, reading.direction == Direction::kMore ? difference : -difference);
-}
-
-// Ours as the exchange gave it: when the session was, by this machine's
-// clock and zone.
-std::string SessionTime(const ExchangeReading& reading) {
-  std::tm local = LocalTime(reading.ours);
-  return Format("%04d-%02d-%02d %02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                local.tm_hour, local.tm_min);
-}
-
-// One message for a step or a refused one, as the time services log theirs;
-// a run that leaves the clock alone logs nothing.
-void LogToSystem(const ExchangeReading& reading, const std::string& remote, const SetOutcome& outcome) {
-  std::string step = Format("by %s s from %s, session of %s local", SignedChange(reading).c_str(),
-                            remote.c_str(), SessionTime(reading).c_str());
+// One message for a step or a refused one, as the time services log theirs.
+void LogToSystem(const Application& apply, const SetOutcome& outcome) {
+  std::string step =
+      Format("by %s s from %s%s", SignedChange(apply.reading).c_str(), apply.source.c_str(), apply.session.c_str());
   if (outcome.errorlevel == kClockSet) PlatformSystemLog(SystemLogLevel::kWarning, "clock stepped " + step);
   if (outcome.errorlevel == kClockRefused)
     PlatformSystemLog(SystemLogLevel::kError, "clock not stepped " + step + ": " + outcome.refusal);
+}
+
+// Which limits and day safety switches held the change back: "exceeds
+// /m600", "reaches into yesterday (/y)".
+std::string HeldBackBy(const ExchangeReading& reading, const Adjustment& a) {
+  std::vector<std::string> reasons;
+  if (a.dayRollback) reasons.push_back("reaches into yesterday (/y)");
+  if (a.dayOverrun) reasons.push_back("reaches into tomorrow (/t)");
+  struct Limit {
+    const std::optional<int32_t>& excess;
+    const char* name;
+  } limits[] = {{a.maxMinusExcess, "/["}, {a.maxPlusExcess, "/]"}, {a.maxChangeExcess, "/m"}};
+  for (const Limit& limit : limits)
+    if (limit.excess)
+      reasons.push_back(Format("exceeds %s%d", limit.name, static_cast<int>(Sub32(reading.difference, *limit.excess))));
+  std::string text;
+  for (const std::string& reason : reasons) text += (text.empty() ? "" : " and ") + reason;
+  return text;
+}
+
+// A change held back is no success a script can see (it ends 0, as the
+// DOS program did): it is told also under /q, and to the system log.
+void TellHeldBack(const Application& apply, const Adjustment& adjustment) {
+  std::string by = HeldBackBy(apply.reading, adjustment);
+  if (by.empty()) return;
+  std::string text =
+      Format("clock not stepped by %s s from %s: %s", SignedChange(apply.reading).c_str(), apply.source.c_str(), by.c_str());
+  Tell("merol: " + text + "\n");
+  PlatformSystemLog(SystemLogLevel::kWarning, text);
 }
 
 // The blanks put the time read back in the column of the time the
@@ -152,15 +212,17 @@ void ReportNotUpdated(const Adjustment& adjustment, const Output& out, const Set
 
 }  // namespace
 
-int UpdateClock(const ExchangeReading& reading, const Adjustment& adjustment, const LastUpdate& previous,
-                const std::string& remote, const Output& out) {
+int UpdateClock(const Application& apply, const Adjustment& adjustment, const LastUpdate& previous,
+                const StepHistory& steps, const Output& out) {
+  const ExchangeReading& reading = apply.reading;
   // From here to the end of the run a signal waits (main releases it), so
-  // that the clock, lastclok.fil and the activity log end as after a whole
-  // run, never set without the record.
+  // that the clock, lastclok.fil, the step history and the activity log end
+  // as after a whole run, never set without the records.
   HoldEndingSignals();
   SetOutcome outcome;
-  if (RunEnd end = SetClock(reading.them, adjustment, previous, out, outcome)) return *end;
-  LogToSystem(reading, remote, outcome);
+  if (RunEnd end = SetClock(apply, adjustment, previous, steps, out, outcome)) return *end;
+  LogToSystem(apply, outcome);
+  TellHeldBack(apply, adjustment);
   Say(out, Format("\nNewtime = %d\n", Sub32(adjustment.newTime, 1)));
   SetHardware(adjustment, out, outcome);
   int32_t verification = CurrentTime();

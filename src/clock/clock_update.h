@@ -7,11 +7,15 @@
 #include <string>
 
 #include "base/records.h"
+#include "base/step_history.h"
 #include "clock/adjustment.h"
 #include "clock/last_update.h"
 #include "report/output.h"
 
-// `previous` is the record as the run found it, put back when the system
-// refuses the time. `remote` names the remote in the system log's message.
-int UpdateClock(const ExchangeReading& reading, const Adjustment& adjustment, const LastUpdate& previous,
-                const std::string& remote, const Output& out);
+// `apply` is what the run would apply, `previous` lastclok.fil and `steps`
+// the step history as the run found them: the step is added to the history
+// and the record written, both before the set, and both put back when the
+// system refuses the time. A change that a limit or a day safety switch
+// held back is told on stderr and to the system log.
+int UpdateClock(const Application& apply, const Adjustment& adjustment, const LastUpdate& previous,
+                const StepHistory& steps, const Output& out);

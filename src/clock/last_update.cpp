@@ -8,6 +8,7 @@
 #include "base/files.h"
 #include "base/format.h"
 #include "base/numbers.h"
+#include "base/step_history.h"
 #include "base/text.h"
 #include "platform/ending_signals.h"
 #include "platform/errors.h"
@@ -19,6 +20,9 @@ namespace {
 // Large enough for any record a run wrote, and for what a sysop may have
 // typed there.
 constexpr size_t kRecordReadBytes = 65536;
+
+// The records a run replaces, whose temporaries a killed run may leave.
+const char* const kRecordFiles[] = {kLastUpdateFile, kStepHistoryFile};
 
 }  // namespace
 
@@ -68,20 +72,32 @@ LastUpdate ReadLastUpdate(const Output& out) {
 
 namespace {
 
-// lastclok.fil.XXXXXX, as CreateFileBeside names it.
-constexpr char kTemporaryRecord[] = "lastclok.fil.XXXXXX";
-
 bool Fail(int error, std::string* reason) {
   *reason = ErrorText(error);
   return false;
 }
 
-// A new file beside the record, synced, renamed over it, and the directory
-// synced: the rename is the one step that changes the record. *renamed
-// tells whether it was taken.
 bool ReplaceRecord(const std::string& contents, std::string* reason, bool* renamed = nullptr) {
+  return ReplaceRecordFile(kLastUpdateFile, contents, reason, renamed);
+}
+
+// NAME.XXXXXX, as CreateFileBeside names a temporary beside NAME.
+bool IsTemporaryOf(const std::string& name, const std::string& record) {
+  return name.size() == record.size() + 7 && name.compare(0, record.size(), record) == 0 &&
+         name[record.size()] == '.';
+}
+
+bool IsTemporaryRecordName(const std::string& name) {
+  for (const char* record : kRecordFiles)
+    if (IsTemporaryOf(name, record)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool ReplaceRecordFile(const char* name, const std::string& contents, std::string* reason, bool* renamed) {
   std::string temporary;
-  FileHandle file = CreateFileBeside(kLastUpdateFile, &temporary);
+  FileHandle file = CreateFileBeside(name, &temporary);
   if (!file.IsOpen()) return Fail(errno, reason);
   int signalSlot = RemoveOnEndingSignal(temporary);
   bool ok = WriteAll(file, contents.data(), contents.size()) && PlatformSyncFile(file);
@@ -90,7 +106,7 @@ bool ReplaceRecord(const std::string& contents, std::string* reason, bool* renam
     ok = false;
     error = errno;
   }
-  if (ok && !RenameOver(temporary, kLastUpdateFile)) {
+  if (ok && !RenameOver(temporary, name)) {
     ok = false;
     error = errno;
   }
@@ -101,15 +117,17 @@ bool ReplaceRecord(const std::string& contents, std::string* reason, bool* renam
   return ok || Fail(error, reason);
 }
 
-bool IsTemporaryRecordName(const std::string& name) {
-  size_t stem = sizeof kTemporaryRecord - 7;
-  return name.size() == sizeof kTemporaryRecord - 1 && name.compare(0, stem, kTemporaryRecord, stem) == 0;
+bool RemoveRecordFile(const char* name, std::string* reason) {
+  if (!RemoveFile(name) && errno != ENOENT) return Fail(errno, reason);
+  return PlatformSyncDirectory(".") || Fail(errno, reason);
 }
-
-}  // namespace
 
 RunEnd EndIfApplied(int32_t them, const LastUpdate& last, const CommandLine& line, const Output& out) {
   if (them != last.value) return std::nullopt;
+  return EndNothingNew(last, line, out);
+}
+
+int EndNothingNew(const LastUpdate& last, const CommandLine& line, const Output& out) {
   const SearchObjects& o = line.objects;
   bool secondary = line.switches.secondaryObject != 0;
   Record(out, Format("- No update session with %s\n", o.primarySpaced.c_str()));
@@ -123,8 +141,7 @@ RunEnd EndIfApplied(int32_t them, const LastUpdate& last, const CommandLine& lin
 
 bool RestoreLastUpdate(const LastUpdate& previous, std::string* reason) {
   if (previous.exists) return ReplaceRecord(previous.contents, reason);
-  if (!RemoveFile(kLastUpdateFile) && errno != ENOENT) return Fail(errno, reason);
-  return PlatformSyncDirectory(".") || Fail(errno, reason);
+  return RemoveRecordFile(kLastUpdateFile, reason);
 }
 
 bool WriteLastUpdate(int32_t them, const LastUpdate& previous, std::string* reason) {

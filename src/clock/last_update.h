@@ -23,6 +23,8 @@ struct LastUpdate {
 // The remote time equals the record: the session was applied already, and
 // the run ends (5).
 RunEnd EndIfApplied(int32_t them, const LastUpdate& last, const CommandLine& line, const Output& out);
+// The ending of a run with nothing new to apply (5), in the DOS texts.
+int EndNothingNew(const LastUpdate& last, const CommandLine& line, const Output& out);
 
 // Reads the record and, with /L, notes in the log what it held. Anything
 // but a regular file under its name, a link included, ends the run.
@@ -44,5 +46,15 @@ bool WriteLastUpdate(int32_t them, const LastUpdate& previous, std::string* reas
 bool RestoreLastUpdate(const LastUpdate& previous, std::string* reason);
 
 // The temporary records a killed run left, removed by a run that holds the
-// lock: "lastclok.fil." and six characters, regular files of ours.
+// lock: "lastclok.fil." or "clocksteps.txt." and six characters, regular
+// files of ours.
 void RemoveLeftTemporaryRecords();
+
+// Replaces one of the run's records atomically and durably: a new file
+// beside it, synced, renamed over it, and the directory synced, so that the
+// rename is the one step that changes it. False with the system's reason;
+// *renamed tells whether the rename was taken.
+bool ReplaceRecordFile(const char* name, const std::string& contents, std::string* reason,
+                       bool* renamed = nullptr);
+// Removes a record that was missing before the run, durably.
+bool RemoveRecordFile(const char* name, std::string* reason);

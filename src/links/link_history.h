@@ -13,6 +13,7 @@
 struct LinkReading {
   int64_t ours = 0;    // our clock at the reading, seconds since 1970
   int64_t offset = 0;  // them minus ours: positive when our clock is behind
+  uint64_t at = 0;     // where its line begins in the log's text
 };
 
 // The window of the report: the seven days up to the newest reading of the

@@ -157,6 +157,7 @@ void ReadInsideSessions(LinksScan& scan, std::string_view piece, uint64_t pieceA
   } else if (read.kind == InsidePiece::kExchangeLine) {
     scan.second.exchangeAt = pieceAt;
     scan.second.exchange = read.reading;
+    scan.second.exchange.at = pieceAt;
   }
 }
 
@@ -411,6 +412,7 @@ LinkReading LinkReadingOf(const ExchangeReading& reading) {
   LinkReading point;
   point.ours = static_cast<int64_t>(static_cast<uint32_t>(reading.ours));
   point.offset = Sub32(reading.them, reading.ours);
+  point.at = reading.at;
   return point;
 }
 
@@ -459,6 +461,7 @@ void MarkLinksBlock(const LinksMarking& marking, std::string_view block, LinksBl
 }
 
 void ScanMarkedLinksBlock(LinksScan& scan, std::string_view block, const LinksBlockMarks& marks) {
+  if (scan.pass == 1 || scan.binkd) FollowText(scan.text, block);
   if (scan.binkd) {
     ScanBlock(scan.binkdLog.run, block);
     TakeEndedSessions(scan);

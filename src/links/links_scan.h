@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/log_text.h"
 #include "links/link_history.h"
 #include "links/text_index.h"
 #include "links/text_search.h"
@@ -122,6 +123,7 @@ struct LinksScan {
   std::vector<LinkHistory> histories;
   int64_t newestOurs = 0;  // of the readings added so far
   bool anyReading = false;
+  LogText text;  // followed in the first pass, for the step history's prints
 
   const LinksBlockMarks* marks = nullptr;     // of the block being scanned
   LinksMarking ownMarking{false, 0, {}, {}};  // where the scan marks its blocks itself

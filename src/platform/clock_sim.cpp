@@ -102,23 +102,33 @@ bool PlatformSetClock(int64_t seconds, int* error) {
   return false;
 }
 
+// Whether the sync that the setting names fails now, with errno set.
+// MEROL_SIM_SYNCS_BEFORE_FAILURE=n lets the first n such syncs succeed: a
+// failure at the second record a run writes.
+bool SyncFails(const char* setting) {
+  const char* failure = Setting(setting);
+  if (!failure) return false;
+  static int syncs = 0;
+  const char* before = Setting("MEROL_SIM_SYNCS_BEFORE_FAILURE");
+  if (before && syncs < std::atoi(before)) {
+    ++syncs;
+    return false;
+  }
+  errno = std::atoi(failure);
+  return true;
+}
+
 // MEROL_SIM_FSYNC_ERRNO=n: every sync fails with errno n, as on a full disk
 // (28, ENOSPC) or a failing one (5, EIO).
 bool PlatformSyncFile(FileHandle file) {
-  if (const char* failure = Setting("MEROL_SIM_FSYNC_ERRNO")) {
-    errno = std::atoi(failure);
-    return false;
-  }
+  if (SyncFails("MEROL_SIM_FSYNC_ERRNO")) return false;
   return SyncFileData(file);
 }
 
 // MEROL_SIM_DIRSYNC_ERRNO=n: only the sync of a directory fails, after the
 // rename it was to make durable.
 bool PlatformSyncDirectory(const char* directory) {
-  if (const char* failure = Setting("MEROL_SIM_DIRSYNC_ERRNO")) {
-    errno = std::atoi(failure);
-    return false;
-  }
+  if (SyncFails("MEROL_SIM_DIRSYNC_ERRNO")) return false;
   return SyncDirectoryWith(directory, PlatformSyncFile);
 }
 

@@ -8,6 +8,8 @@
 #include "clock/adjustment_report.h"
 #include "clock/clock_update.h"
 #include "clock/last_update.h"
+#include "clock/reading_checks.h"
+#include "clock/step_record.h"
 #include "clock/update_lock.h"
 #include "platform/platform.h"
 #include "report/activity_log.h"
@@ -66,6 +68,7 @@ RunEnd ReadSwitches(Run& run) {
   for (const std::string& slip : FindSlips(run.args)) Tell(slip);
   std::vector<LogRequest> logs;
   SwitchRefusal refusal = ReadSwitchValues(run.args, switches, run.line.objects, logs);
+  if (!refusal.refused) refusal = ReadLongOptions(run.args, false, run.line.options);
   if (refusal.refused) {
     Say(run.out, "Improper command line syntax (6)\n");
     if (!refusal.told.empty())
@@ -138,16 +141,26 @@ DayPosition DayForSafetyChecks(const Output& out, const DayPosition& reportStamp
   return out.log.IsOpen() ? headerStamp : StampNow();
 }
 
-// The remote as the system log's message names it: the IDs searched for.
-std::string RemoteSearchedFor(const CommandLine& line) {
-  const SearchObjects& o = line.objects;
-  if (!line.switches.secondaryObject) return o.primarySpaced;
-  return o.primarySpaced + " or " + o.secondarySpaced;
+// The remote whose session gave the reading.
+std::string RemoteOfReading(const SearchFound& found, const CommandLine& line) {
+  return found.matchedObject.empty() ? line.objects.primarySpaced : found.matchedObject;
+}
+
+// Nothing new (5): the reading was applied already, taken before the last
+// step, or older than --max-age.
+RunEnd EndIfNotNew(const Run& run, const SearchFound& found, const LastUpdate& last, const StepHistory& steps,
+                   const LogText& text) {
+  const ExchangeReading& reading = found.reading;
+  std::string remote = RemoteOfReading(found, run.line);
+  if (RunEnd end = EndIfApplied(reading.them, last, run.line, run.out)) return end;
+  if (RunEnd end = EndIfBeforeLastStep(reading, remote, steps, text, last, run.line, run.out)) return end;
+  return CheckReadingAge(reading, remote, run.startTime, last, run.line, run.out);
 }
 
 // The decision between its reports, then the update.
-int AdjustClock(const Run& run, const ExchangeReading& reading, const LastUpdate& last,
+int AdjustClock(const Run& run, const Application& apply, const LastUpdate& last, const StepHistory& steps,
                 const DayPosition& headerStamp) {
+  const ExchangeReading& reading = apply.reading;
   const Output& out = run.out;
   const SwitchTable& switches = run.line.switches;
   DayPosition reportStamp = SayStamp(out);
@@ -161,7 +174,7 @@ int AdjustClock(const Run& run, const ExchangeReading& reading, const LastUpdate
   if (adjustment.synchronized) return EndSynchronized(out);
   RecordAdjustment(reading, adjustment, out);
   ReportLimits(adjustment, out);
-  int errorlevel = UpdateClock(reading, adjustment, last, RemoteSearchedFor(run.line), out);
+  int errorlevel = UpdateClock(apply, adjustment, last, steps, out);
   if (errorlevel != 2) SayStamp(out);
   return errorlevel;
 }
@@ -176,19 +189,24 @@ int RunStages(Run& run, int argc, char** argv) {
   if (RunEnd end = LockLastUpdate(run.out)) return *end;
   RemoveLeftWorkingCopies();
   RemoveLeftTemporaryRecords();
+  StepRecord steps = ReadStepRecord(run.out);
+  if (steps.end) return *steps.end;
   SessionScan scan = StartScan(ScanTargetsOf(run.line.switches, run.line.objects));
+  AskForStepPrints(steps.history, scan.text);
   if (RunEnd end = CopyMailerLog(copy, run.line, scan, run.out)) return *end;
   WriteOpeningRecords(run.line, run.out);
   LastUpdate last = ReadLastUpdate(run.out);
   if (last.end) return *last.end;
+  MendStepRecord(steps.history, last);
   if (RunEnd end = ReadBackCopy(copy, scan, run.out)) return *end;
   RemoveWorkingCopy(copy);
   SearchFound found = EndSessionSearch(scan, run.line, run.out);
   if (found.end) return *found.end;
   if (RunEnd end = EndIfZonesDiffer(copy.ending, found, run.line, run.out)) return *end;
-  if (RunEnd end = EndIfApplied(found.reading.them, last, run.line, run.out)) return *end;
+  if (RunEnd end = EndIfNotNew(run, found, last, steps.history, scan.text)) return *end;
   WriteSummaryRecords(found, run.line, run.out);
-  return AdjustClock(run, found.reading, last, header);
+  Application apply = ApplicationOf(found.reading, RemoteOfReading(found, run.line), run.line, scan.text);
+  return AdjustClock(run, apply, last, steps.history, header);
 }
 
 }  // namespace

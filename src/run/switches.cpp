@@ -1,6 +1,7 @@
 #include "run/switches.h"
 
 #include "base/files.h"
+#include "base/format.h"
 #include "base/numbers.h"
 #include "base/text.h"
 
@@ -133,7 +134,84 @@ void TakeText(const SwitchRow& row, const std::string& text, SearchObjects& obje
   objects.*row.spaced = Spaced(text);
 }
 
+// What a long option's value is, after its "=".
+enum class LongValue { kDuration, kSeconds, kCount };
+
+struct LongOptionRow {
+  const char* name;
+  LongValue value;
+  std::optional<int32_t> LongOptions::*field;
+  bool selectionOnly;  // only where the run chooses among links
+  const char* wanted;  // the value asked for, as the refusal words it
+};
+
+const LongOptionRow kLongOptions[] = {
+    {"--max-age", LongValue::kDuration, &LongOptions::maxAgeSeconds, false, "a duration such as 90m, 24h or 2d"},
+    {"--tolerance", LongValue::kSeconds, &LongOptions::toleranceSeconds, true, "a number of seconds"},
+    {"--min-links", LongValue::kCount, &LongOptions::minLinks, true, "a number of links, 1 or more"},
+};
+
+const LongOptionRow* FindLongOption(const std::string& argument) {
+  std::string name = argument.substr(0, argument.find('='));
+  for (const LongOptionRow& row : kLongOptions)
+    if (name == row.name) return &row;
+  return nullptr;
+}
+
+// Digits, and for a duration a unit: s, m, h or d (seconds without one).
+std::optional<int32_t> LongOptionValue(LongValue kind, const std::string& text) {
+  size_t digits = text.find_first_not_of("0123456789");
+  if (digits == 0 || text.empty()) return std::nullopt;
+  std::string unit = digits == std::string::npos ? "" : text.substr(digits);
+  int64_t scale = 1;
+  if (kind == LongValue::kDuration && unit.size() == 1) {
+    const std::string units = "smhd";
+    const int64_t scales[] = {1, 60, 3600, 86400};
+    size_t at = units.find(unit[0]);
+    if (at == std::string::npos) return std::nullopt;
+    scale = scales[at];
+  } else if (!unit.empty()) {
+    return std::nullopt;
+  }
+  std::string number = text.substr(0, digits);
+  if (number.size() > 10) return std::nullopt;
+  int64_t value = std::stoll(number) * scale;
+  if (value > INT32_MAX || (kind == LongValue::kCount && value < 1)) return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
 }  // namespace
+
+LongOptionRead ReadLongOption(const std::string& argument, bool selection, LongOptions& options,
+                              std::string& problem) {
+  const LongOptionRow* row = FindLongOption(argument);
+  if (!row) return LongOptionRead::kNone;
+  size_t equals = argument.find('=');
+  std::optional<int32_t> value =
+      equals == std::string::npos ? std::nullopt : LongOptionValue(row->value, argument.substr(equals + 1));
+  if (row->selectionOnly && !selection) {
+    problem = Format("merol: %s applies to --consensus and --links only\n", row->name);
+    return LongOptionRead::kImproper;
+  }
+  if (!value) {
+    problem = Format("merol: %s wants %s after \"=\" (%s)\n", row->name, row->wanted, argument.c_str());
+    return LongOptionRead::kImproper;
+  }
+  options.*row->field = value;
+  return LongOptionRead::kRead;
+}
+
+bool IsLongOption(const std::string& argument) { return FindLongOption(argument) != nullptr; }
+
+SwitchRefusal ReadLongOptions(const Arguments& args, bool selection, LongOptions& options) {
+  for (int i = args.FirstSwitchIndex(); i < args.Count(); ++i) {
+    std::string problem;
+    if (ReadLongOption(args.typed[i], selection, options, problem) == LongOptionRead::kImproper)
+      return {true, problem};
+  }
+  return {};
+}
+
 
 Arguments MakeArguments(int argc, char** argv) {
   Arguments args;
@@ -171,7 +249,7 @@ std::vector<std::string> FindSlips(const Arguments& args) {
     else if (!row && IsValueTypedApart(args, i))
       slips.push_back("merol: " + typed + " is ignored: " + args.typed[i - 1] +
                       " takes its value with no blank between (" + args.typed[i - 1] + typed + ")\n");
-    else if (!row && (StartsWith(typed, "/") || StartsWith(typed, "-")))
+    else if (!row && !IsLongOption(typed) && (StartsWith(typed, "/") || StartsWith(typed, "-")))
       slips.push_back(NoSwitchSlip(typed, i));
   }
   return slips;
@@ -228,6 +306,7 @@ void SetPrimaryObject(const Arguments& args, SearchObjects& objects) {
 bool SecondArgumentIsMailerLog(const Arguments& args, const SwitchTable& switches) {
   if (args.Count() < 3) return false;
   if (args.secondIsSetAside) return true;
+  if (IsLongOption(args.typed[2])) return false;
   for (const SwitchRow& row : kSwitches)
     if (switches.*row.position == 2) return false;
   return true;

@@ -48,6 +48,19 @@ struct SwitchRefusal {
 SwitchRefusal ReadSwitchValues(const Arguments& args, SwitchTable& switches, SearchObjects& objects,
                                std::vector<LogRequest>& logs);
 
+// The long options, "--name=value" from argument 2 on (the table is in
+// switches.cpp). `selection`: the run chooses among links (--consensus,
+// --links), where --tolerance and --min-links apply too. kNone for an
+// argument that is no long option of the table; kImproper with the stderr
+// line that says why.
+enum class LongOptionRead { kNone, kRead, kImproper };
+LongOptionRead ReadLongOption(const std::string& argument, bool selection, LongOptions& options,
+                              std::string& problem);
+// Whether the argument names a long option of the table, whatever its value.
+bool IsLongOption(const std::string& argument);
+// All of them from argument 2 on (or 3, where argument 2 names a file).
+SwitchRefusal ReadLongOptions(const Arguments& args, bool selection, LongOptions& options);
+
 // Argument 1 holds nothing to search for: it is empty, or only blanks
 // ("_" standing for one). It would match every line.
 bool RemoteIsBlank(const std::string& remote);

@@ -266,7 +266,7 @@ int YearOfLine(const BinkdLine& line, const RemoteTime& them) {
 }
 
 void ReadTime(BinkdSession& session, const BinkdLine& line, std::string_view text, uint64_t lineNumber,
-              LocalHourCache& zone) {
+              uint64_t lineAt, LocalHourCache& zone) {
   RemoteTime them;
   int64_t ours = 0;
   std::string reason;
@@ -286,13 +286,14 @@ void ReadTime(BinkdSession& session, const BinkdLine& line, std::string_view tex
   session.them = them.seconds;
   session.timeZoneEast = them.zoneEastSeconds;
   session.timeLine = lineNumber;
+  session.timeAt = lineAt;
 }
 
 void ReadHeldTime(BinkdSession& session, LocalHourCache& zone) {
   if (!session.timeHeld) return;
   session.timeHeld = false;
   ReadTime(session, session.heldLine, std::string_view(session.heldText, session.heldSize),
-           session.heldLineNumber, zone);
+           session.heldLineNumber, session.heldAt, zone);
 }
 
 // Most sessions of a log are with other remotes, and a run needs no TIME
@@ -302,11 +303,12 @@ void TakeTime(BinkdScan& scan, BinkdSession& session, const BinkdLine& line, std
   ReadHeldTime(session, scan.zone);
   if (scan.handsOverSessions || session.firstName != std::string::npos ||
       text.size() > sizeof session.heldText)
-    return ReadTime(session, line, text, scan.lineCount, scan.zone);
+    return ReadTime(session, line, text, scan.lineCount, scan.lineAt, scan.zone);
   session.timeHeld = true;
   session.heldLine = line;
   session.heldLine.process = session.heldLine.text = std::string_view();
   session.heldLineNumber = scan.lineCount;
+  session.heldAt = scan.lineAt;
   session.heldSize = text.size();
   std::memcpy(session.heldText, text.data(), text.size());
 }
@@ -513,7 +515,7 @@ size_t LastMarkBetween(const std::vector<uint64_t>& marks, size_t from, size_t b
 // Complete lines, each with its newline: only those where a text acted on
 // may follow a closing bracket are read, and the lines counted only as far
 // as a TIME line needs its number.
-void ScanCompleteLines(BinkdScan& scan, const ScanTargets& targets, std::string_view lines) {
+void ScanCompleteLines(BinkdScan& scan, const ScanTargets& targets, std::string_view lines, uint64_t linesAt) {
   const size_t words = lines.size() / 64 + 1;
   scan.newlines.resize(words);
   scan.brackets.resize(words);
@@ -533,6 +535,7 @@ void ScanCompleteLines(BinkdScan& scan, const ScanTargets& targets, std::string_
         scan.lineCount += CountLineEnds(lines.substr(counted, start - counted)) + 1;
         counted = end + 1;
       }
+      scan.lineAt = linesAt + start;
       ReadLine(scan, targets, lines.substr(start, end - start));
       next = end + 1;
     }
@@ -631,11 +634,13 @@ ExchangeReading ReadingOfSession(const BinkdSession& session, int32_t addSeconds
   PutHex(static_cast<uint32_t>(session.them), text + 11);
   ExchangeReading reading;
   ReadExchangeText(text, "/", addSeconds, subtractSeconds, reading);
+  reading.at = session.timeAt;
   return reading;
 }
 
-void ScanLine(BinkdScan& scan, const ScanTargets& targets, std::string_view whole) {
+void ScanLine(BinkdScan& scan, const ScanTargets& targets, std::string_view whole, uint64_t at) {
   CountLine(scan);
+  scan.lineAt = at;
   ReadLine(scan, targets, whole);
 }
 
@@ -653,16 +658,21 @@ void ScanBlock(BinkdScan& scan, const ScanTargets& targets, std::string_view blo
         newline ? static_cast<size_t>(static_cast<const char*>(newline) - block.data()) : block.size();
     size_t room = kBinkdLineChars - std::min(kBinkdLineChars, scan.pending.size());
     scan.pending.append(block.data(), std::min(length, room));
-    if (!newline) return;
-    ScanLine(scan, targets, scan.pending);
+    if (!newline) {
+      scan.blockAt += block.size();
+      return;
+    }
+    ScanLine(scan, targets, scan.pending, scan.pendingAt);
     scan.pending.clear();
     at = length + 1;
   }
   // The last line is near the end: found from there, as every system can.
   size_t lastNewline = block.rfind('\n');
   size_t end = lastNewline == std::string_view::npos || lastNewline < at ? at : lastNewline + 1;
-  ScanCompleteLines(scan, targets, block.substr(at, end - at));
+  ScanCompleteLines(scan, targets, block.substr(at, end - at), scan.blockAt + at);
   scan.pending.assign(block.data() + end, std::min(block.size() - end, kBinkdLineChars));
+  scan.pendingAt = scan.blockAt + end;
+  scan.blockAt += block.size();
 }
 
 // Those still open end in the order of their process ids.

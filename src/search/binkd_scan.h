@@ -53,6 +53,7 @@ struct BinkdSession {
   bool timeRead = false;
   int64_t ours = 0, them = 0;
   uint64_t timeLine = 0;    // the line number of its TIME line
+  uint64_t timeAt = 0;      // where that line begins in the log's text
   std::string timeRefusal;  // why its latest TIME text was not usable
   uint64_t refusalLine = 0;
   int32_t timeZoneEast = 0;         // the zone its usable TIME text named
@@ -62,6 +63,7 @@ struct BinkdSession {
   bool timeHeld = false;
   BinkdLine heldLine;  // its date and time of day
   uint64_t heldLineNumber = 0;
+  uint64_t heldAt = 0;
   size_t heldSize = 0;
   char heldText[48] = {};
   bool endedOk = false;                  // its done line said OK
@@ -123,6 +125,9 @@ struct BinkdScan {
   std::optional<BinkdChoice> refused;        // trusted, its latest TIME text not usable
   std::optional<BinkdChoice> latest;         // the last to end of those with the remote
   std::string pending;                       // a line begun in one block and ended in the next
+  uint64_t blockAt = 0;                      // where the next block begins in the log's text
+  uint64_t pendingAt = 0;                    // where the pending line begins
+  uint64_t lineAt = 0;                       // where the line being read begins
   LocalHourCache zone;                       // our clock at the TIME lines
   std::vector<uint64_t> newlines, brackets;  // the block's, one bit a place
   // Prefixes read lately: "23 Dec 09:27:18 [" and the fields it gave.
@@ -137,7 +142,7 @@ struct BinkdScan {
 
 BinkdScan StartBinkdScan(const ScanTargets& targets);
 void ScanBlock(BinkdScan& scan, const ScanTargets& targets, std::string_view block);
-void ScanLine(BinkdScan& scan, const ScanTargets& targets, std::string_view line);
+void ScanLine(BinkdScan& scan, const ScanTargets& targets, std::string_view line, uint64_t at);
 void CountLine(BinkdScan& scan);
 // Sessions still open at the end did not end OK.
 ScanOutcome FinishedOutcome(BinkdScan& scan, const ScanTargets& targets);

@@ -53,10 +53,12 @@ void EnterSession(DosScan& scan, const ScanTargets& targets, std::string_view li
     }
 }
 
-void ReadInsideSession(DosScan& scan, const ScanTargets& targets, std::string_view line) {
+void ReadInsideSession(DosScan& scan, const ScanTargets& targets, std::string_view line, uint64_t at) {
   InsidePiece piece = ReadInsidePiece(targets, line, scan.found.reading);
   if (piece == InsidePiece::kEndsSession) scan.inSession = false;
-  if (piece == InsidePiece::kExchangeLine) scan.found.readingFound = true;
+  if (piece != InsidePiece::kExchangeLine) return;
+  scan.found.readingFound = true;
+  scan.found.reading.at = at;
 }
 
 void CountPieces(DosScan& scan, std::string_view text) {
@@ -93,19 +95,23 @@ size_t NextPlace(DosReader& r, std::string_view block, size_t from) {
 
 // Outside a session the piece holds a start text whole, as its place was
 // found: it starts a session without the start texts searched for again.
-void ReadPiece(DosReader& r, std::string_view block, size_t start, size_t length, uint64_t) {
+void ReadPiece(DosReader& r, std::string_view block, size_t start, size_t length, uint64_t at) {
   std::string_view piece = block.substr(start, length);
-  if (r.scan.inSession) return ScanLine(r.scan, r.targets, piece);
+  if (r.scan.inSession) return ScanLine(r.scan, r.targets, piece, at);
   CountLine(r.scan);
   EnterSession(r.scan, r.targets, piece);
 }
 
-void ReadCarriedPiece(DosReader& r, std::string_view piece, uint64_t) { ScanLine(r.scan, r.targets, piece); }
+void ReadCarriedPiece(DosReader& r, std::string_view piece, uint64_t at) {
+  ScanLine(r.scan, r.targets, piece, at);
+}
 
 void PassOver(DosReader& r, std::string_view pieces) { CountPieces(r.scan, pieces); }
 
 std::string& Pending(DosScan& scan) { return scan.pieces.pending; }
 std::string& Pending(BinkdScan& scan) { return scan.pending; }
+uint64_t PendingAt(const DosScan& scan) { return scan.pieces.pendingAt; }
+uint64_t PendingAt(const BinkdScan& scan) { return scan.pendingAt; }
 
 void AddUnique(std::vector<std::string>& texts, const std::string& text) {
   if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(text);
@@ -143,10 +149,10 @@ void CountLine(DosScan& scan) {
   if (scan.found.sessionCount == 0) ++scan.found.lineCount;
 }
 
-void ScanLine(DosScan& scan, const ScanTargets& targets, std::string_view line) {
+void ScanLine(DosScan& scan, const ScanTargets& targets, std::string_view line, uint64_t at) {
   CountLine(scan);
   if (scan.inSession)
-    ReadInsideSession(scan, targets, line);
+    ReadInsideSession(scan, targets, line, at);
   else if (StartsSession(scan, line))
     EnterSession(scan, targets, line);
 }
@@ -176,6 +182,7 @@ SessionScan StartScan(const ScanTargets& targets) {
 }
 
 void ScanBlock(SessionScan& scan, std::string_view block) {
+  FollowText(scan.text, block);
   std::visit([&](auto& kind) { ScanBlock(kind, scan.targets, block); }, scan.scan);
 }
 
@@ -190,7 +197,7 @@ void FinishScan(SessionScan& scan) {
         if (last.empty())
           CountLine(kind);
         else
-          ScanLine(kind, scan.targets, last);
+          ScanLine(kind, scan.targets, last, PendingAt(kind));
         last.clear();
         scan.outcome = FinishedOutcome(kind, scan.targets);
       },

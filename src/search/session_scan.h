@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/log_text.h"
 #include "base/records.h"
 #include "base/text.h"
 #include "search/binkd_scan.h"
@@ -27,7 +28,8 @@ struct DosScan {
 
 DosScan StartDosScan(const ScanTargets& targets);
 void ScanBlock(DosScan& scan, const ScanTargets& targets, std::string_view block);
-void ScanLine(DosScan& scan, const ScanTargets& targets, std::string_view line);
+// `at`: where the line begins in the log's text.
+void ScanLine(DosScan& scan, const ScanTargets& targets, std::string_view line, uint64_t at);
 void CountLine(DosScan& scan);
 ScanOutcome FinishedOutcome(DosScan& scan, const ScanTargets& targets);
 
@@ -39,6 +41,9 @@ struct SessionScan {
   // one the mailer is still writing, and is not read.
   bool lastLineUnfinished = false;
   ScanOutcome outcome;  // once finished
+  // How far the log's text reached, and its prints where the steps of
+  // the step history ask.
+  LogText text;
 };
 
 SessionScan StartScan(const ScanTargets& targets);

@@ -13,6 +13,13 @@
 
 namespace {
 
+const std::string kOneFound = "+ Search object found 1 time\n";
+
+// The line that tells of a change held back.
+std::string HeldBack(const std::string& change, const std::string& by) {
+  return "merol: clock not stepped by " + change + " s from 1:2/3: " + by + "\n";
+}
+
 struct Case {
   const char* name;
   std::vector<std::string> args;
@@ -24,7 +31,8 @@ struct Case {
   std::string logTail;      // after the exchange record
   int status;
   int64_t clockAfter;
-  std::string found = "+ Search object found 1 time\n";
+  std::string found = kOneFound;
+  std::string err = "";  // a change held back is told there
 };
 
 Invocation InvocationOf(const Case& c) {
@@ -56,7 +64,7 @@ void Check(const Case& c, const std::string& startStamp) {
   EXPECT_EQ(out.out,
             quiet ? c.consoleTail
                   : ConsoleHead(startStamp, Count(c.clock), c.ours, c.shownThem, text) + c.consoleTail);
-  EXPECT_EQ(out.err, "");
+  EXPECT_EQ(out.err, c.err);
   EXPECT_EQ(out.Log(), LogHead(startStamp, text, c.found) + c.logTail);
   EXPECT_EQ(out.status, c.status);
   EXPECT_EQ(out.clock, c.clockAfter);
@@ -377,7 +385,9 @@ TEST(ClockUpdate, NoWriteReportsButLeavesTheClock) {
        "- NoWrite ON - no update (0)\n"
        "^ End Merol Dec 23 03:32:33 2026\n",
        0,
-       kNow},
+       kNow,
+       kOneFound,
+       HeldBack("-75", "exceeds /m10")},
   };
   for (const Case& c : cases) Check(c, kNowStamp);
 }
@@ -430,7 +440,9 @@ TEST(ClockUpdate, LimitsAtAndOneAboveTheirValues) {
        StoppedConsole("76 seconds (less)", "MAX(-) difference exceeded by 1\n", kNow - 76, kNow, kNowStamp),
        StoppedLog("- Sub 76 seconds from " + n + "\n! Max(-) change exceeded - 1\n", kNowStamp),
        0,
-       kNow},
+       kNow,
+       kOneFound,
+       HeldBack("-76", "exceeds /[75")},
       {"/[ forward",
        {"1:2/3", "/L", "/[10"},
        kNow,
@@ -465,7 +477,9 @@ TEST(ClockUpdate, LimitsAtAndOneAboveTheirValues) {
        StoppedConsole("76 seconds (more)", "MAX(+) difference exceeded by 1\n", kNow + 76, kNow, kNowStamp),
        StoppedLog("+ Add 76 seconds to " + n + "\n! Max(+) change exceeded - 1\n", kNowStamp),
        0,
-       kNow},
+       kNow,
+       kOneFound,
+       HeldBack("+76", "exceeds /]75")},
       {"/] back",
        {"1:2/3", "/L", "/]10"},
        kNow,
@@ -502,7 +516,9 @@ TEST(ClockUpdate, LimitsAtAndOneAboveTheirValues) {
                       kNowStamp),
        StoppedLog("- Sub 76 seconds from " + n + "\n! Max(+/-) change exceeded - 1\n", kNowStamp),
        0,
-       kNow},
+       kNow,
+       kOneFound,
+       HeldBack("-76", "exceeds /m75")},
       {"/m above forward",
        {"1:2/3", "/L", "/m75"},
        kNow,
@@ -515,7 +531,9 @@ TEST(ClockUpdate, LimitsAtAndOneAboveTheirValues) {
                       kNowStamp),
        StoppedLog("+ Add 76 seconds to " + n + "\n! Max(+/-) change exceeded - 1\n", kNowStamp),
        0,
-       kNow},
+       kNow,
+       kOneFound,
+       HeldBack("+76", "exceeds /m75")},
       {"/m0",
        {"1:2/3", "/L", "/m0"},
        kNow,
@@ -527,7 +545,9 @@ TEST(ClockUpdate, LimitsAtAndOneAboveTheirValues) {
                       kNow + 1, kNow, kNowStamp),
        StoppedLog("+ Add 1 second to " + n + "\n! Max(+/-) change exceeded - 1\n", kNowStamp),
        0,
-       kNow},
+       kNow,
+       kOneFound,
+       HeldBack("+1", "exceeds /m0")},
       {"two limits",
        {"1:2/3", "/L", "/m60", "/[50"},
        kNow,
@@ -543,7 +563,9 @@ TEST(ClockUpdate, LimitsAtAndOneAboveTheirValues) {
                       "\n! Max(-) change exceeded - 26\n! Max(+/-) change exceeded - 16\n",
                   kNowStamp),
        0,
-       kNow},
+       kNow,
+       kOneFound,
+       HeldBack("-76", "exceeds /[50 and exceeds /m60")},
   };
   for (const Case& c : cases) Check(c, kNowStamp);
 }
@@ -569,7 +591,9 @@ TEST(ClockUpdate, DaySwitchesOnBothSidesOfMidnight) {
        StoppedConsole("100 seconds (less)", "\nRollback violation - no update\n", p - 100, p, kAfterStamp),
        StoppedLog("! Day Rollback violation\n- Sub 100 seconds from 1797948100\n", kAfterStamp),
        0,
-       p},
+       p,
+       kOneFound,
+       HeldBack("-100", "reaches into yesterday (/y)")},
       {"/y one below",
        {"1:2/3", "/L", "/y"},
        p,
@@ -619,7 +643,9 @@ TEST(ClockUpdate, DaySwitchesOnBothSidesOfMidnight) {
        StoppedConsole("101 seconds (more)", "\nOverrun violation - no update\n", q + 101, q, kBeforeStamp),
        StoppedLog("! Day Overrun violation\n+ Add 101 seconds to 1798019900\n", kBeforeStamp),
        0,
-       q},
+       q,
+       kOneFound,
+       HeldBack("+101", "reaches into tomorrow (/t)")},
       {"/t back",
        {"1:2/3", "/L", "/t"},
        q,
@@ -765,6 +791,7 @@ TEST(ClockUpdate, RecordThatCannotBeWrittenStopsTheSet) {
   invocation.args = {"1:2/3", "/L"};
   invocation.files["binkley.log"] = MailerLog(1797996700, 1797996775);
   invocation.env["MEROL_SIM_FSYNC_ERRNO"] = "28";
+  invocation.env["MEROL_SIM_SYNCS_BEFORE_FAILURE"] = "2";  // the step history's, written first
   Outcome out = RunMerol(invocation);
   std::string text = "6b2b409c/6b2b40e7";
   EXPECT_EQ(out.status, 2);
@@ -782,22 +809,29 @@ TEST(ClockUpdate, RecordThatCannotBeWrittenStopsTheSet) {
 }
 
 // A record renamed into place that its directory's sync cannot make durable
-// is taken back: the session still counts as not applied, and the clock stays.
+// is taken back, and the step history written before it too: the session
+// still counts as not applied, and the clock stays.
 TEST(ClockUpdate, RecordNotDurableIsTakenBack) {
+  const std::string history = "# a history of no step\n";
   for (bool before : {true, false}) {
-    SCOPED_TRACE(before ? "with a record before" : "without one");
+    SCOPED_TRACE(before ? "with a record and a history before" : "without them");
     Invocation invocation;
     invocation.args = {"1:2/3", "/q"};
     invocation.files["binkley.log"] = MailerLog(1797996700, 1797996775);
     if (before) invocation.files["lastclok.fil"] = "1797990000";
+    if (before) invocation.files["clocksteps.txt"] = history;
     invocation.env["MEROL_SIM_DIRSYNC_ERRNO"] = "5";
+    invocation.env["MEROL_SIM_SYNCS_BEFORE_FAILURE"] = "1";  // the step history's
+    invocation.listsStepHistory = true;
     Outcome out = RunMerol(invocation);
     EXPECT_EQ(out.status, 2);
     EXPECT_EQ(out.err, "merol: can't write lastclok.fil: Input/output error\n");
     EXPECT_EQ(out.clock, kNow);
     EXPECT_EQ(out.Has("lastclok.fil"), before);
+    EXPECT_EQ(out.Has("clocksteps.txt"), before);
     if (before) {
       EXPECT_EQ(out.File("lastclok.fil"), "1797990000");
+      EXPECT_EQ(out.File("clocksteps.txt"), history);
     }
   }
 }

@@ -254,8 +254,9 @@ INSTANTIATE_TEST_SUITE_P(
               "",
               {},
               "merol: can't open lastclok.fil: Is a directory\n"},
-        // The record cannot be made durable: the clock stays, and under /q
-        // the console says nothing (stderr does).
+        // The records cannot be made durable (the step history, written
+        // first): the clock stays, and under /q the console says nothing
+        // (stderr does).
         Fault{"RecordCannotBeWrittenQuiet",
               {kRemote, "/q"},
               {{"binkley.log", kSession}},
@@ -264,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
               "",
               "",
               {{"MEROL_SIM_FSYNC_ERRNO", "28"}},
-              "merol: can't write lastclok.fil: No space left on device\n"}),
+              "merol: can't write clocksteps.txt: No space left on device\n"}),
     FaultName);
 
 // A full disk under the activity log loses the run's entry, nothing else: the

@@ -156,19 +156,26 @@ Listing ReceiveListing(int fd) {
 }
 
 constexpr const char* kLockFile = "lastclok.lck";
+constexpr const char* kStepHistory = "clocksteps.txt";
+
+void LeaveOut(Outcome& outcome, const std::string& name) {
+  auto& entries = outcome.entries;
+  entries.erase(std::remove(entries.begin(), entries.end(), name), entries.end());
+  outcome.files.erase(name);
+  outcome.modes.erase(name);
+}
 
 // The lock file a run made is its owner's alone (whoever can open it can
-// hold it), and is left out of the outcome unless the case asks.
+// hold it), and is left out of the outcome unless the case asks; so is a
+// step history the run began.
 void CheckNewLockFile(const Invocation& invocation, const Listing& before, Outcome& outcome) {
+  if (!before.count(kStepHistory) && !invocation.listsStepHistory) LeaveOut(outcome, kStepHistory);
   if (before.count(kLockFile)) return;
   auto mode = outcome.modes.find(kLockFile);
   if (!kWindows && mode != outcome.modes.end() && mode->second != 0600)
     ADD_FAILURE() << "the lock file " << kLockFile << " has mode " << std::oct << mode->second;
   if (invocation.listsLockFile) return;
-  auto& entries = outcome.entries;
-  entries.erase(std::remove(entries.begin(), entries.end(), kLockFile), entries.end());
-  outcome.files.erase(kLockFile);
-  outcome.modes.erase(kLockFile);
+  LeaveOut(outcome, kLockFile);
 }
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
@@ -201,7 +208,8 @@ bool NamedIn(const std::vector<std::string>& names, const std::string& name) {
 bool IsLeftoverName(const std::string& name) {
   bool copy = name.size() == 10 && StartsWith(name, "mrol") && name[6] == '.';
   bool record = name.size() == 19 && StartsWith(name, "lastclok.fil.");
-  return copy || record;
+  bool steps = name.size() == 21 && StartsWith(name, "clocksteps.txt.");
+  return copy || record || steps;
 }
 
 bool IsDecimalRecord(const std::string& text) {
@@ -306,6 +314,32 @@ void CheckClockAndRecord(const std::string& command, const Invocation& invocatio
     ADD_FAILURE() << command << ": the clock jumped from " << invocation.clock << " to " << *outcome.clock;
 }
 
+// The step history changes only with a set, or where a killed run's step
+// is taken out again; a set adds its step, our clock just before and after.
+void CheckStepHistory(const std::string& command, const Invocation& invocation, const Outcome& outcome,
+                      const Listing& before, const Listing& after) {
+  auto was = before.find(kStepHistory), now = after.find(kStepHistory);
+  std::string old = was == before.end() ? "" : was->second.content;
+  std::string text = now == after.end() ? "" : now->second.content;
+  if (outcome.status != 8) {
+    if (was == before.end() && now != after.end())
+      ADD_FAILURE() << command << ": began " << kStepHistory << " without a set";
+    return;
+  }
+  size_t last = text.rfind("\nstep before=");
+  std::optional<int64_t> stepBefore, stepAfter;
+  if (last != std::string::npos) {
+    stepBefore = NumberAfter(text.substr(last), "step before=");
+    stepAfter = NumberAfter(text.substr(last), " after=");
+  }
+  if (!stepBefore || !stepAfter || !Agree32(*stepBefore, invocation.clock) ||
+      (outcome.clock && !Agree32(*stepAfter, *outcome.clock)))
+    ADD_FAILURE() << command << ": set the clock, but " << kStepHistory << " holds no step from "
+                  << invocation.clock << " to " << (outcome.clock ? *outcome.clock : 0) << ":\n"
+                  << text;
+  if (text == old) ADD_FAILURE() << command << ": set the clock, but " << kStepHistory << " is unchanged";
+}
+
 void CheckInvariants(const Invocation& invocation, const Outcome& outcome, const Listing& before,
                      const Listing& after, bool clockChanged) {
   std::string command = "merol";
@@ -323,7 +357,7 @@ void CheckInvariants(const Invocation& invocation, const Outcome& outcome, const
     const Entry& was = item.second;
     auto found = after.find(name);
     bool gone = found == after.end() || found->second.type != was.type;
-    if (name == "lastclok.fil") continue;
+    if (name == "lastclok.fil" || name == kStepHistory) continue;
     if (NamedIn(logs, name) && was.type == 'f') {
       if (gone || !StartsWith(found->second.content, was.content))
         ADD_FAILURE() << command << ": activity log " << name << " did not only grow";
@@ -340,6 +374,7 @@ void CheckInvariants(const Invocation& invocation, const Outcome& outcome, const
   for (const auto& item : after)
     if (NamedIn(logs, item.first)) newRecords += "\n" + NewText(before, after, item.first);
   CheckClockAndRecord(command, invocation, outcome, before, after, clockChanged, newRecords);
+  CheckStepHistory(command, invocation, outcome, before, after);
 
   for (const auto& item : after) {
     const std::string& name = item.first;
@@ -348,7 +383,7 @@ void CheckInvariants(const Invocation& invocation, const Outcome& outcome, const
       ADD_FAILURE() << command << ": the lock file " << name << " is not an empty file";
     if (StartsWith(name, "mrol") && !invocation.leavesWorkingCopy)
       ADD_FAILURE() << command << ": working copy " << name << " left behind";
-    if (StartsWith(name, "lastclok.fil."))
+    if (StartsWith(name, "lastclok.fil.") || StartsWith(name, "clocksteps.txt."))
       ADD_FAILURE() << command << ": temporary record " << name << " left behind";
   }
 }
@@ -385,11 +420,13 @@ std::vector<std::string> ReceiveSystemLog(int fd, pid_t child) {
 }
 
 // Only a run that set the clock, was refused it, or failed on a file logs:
-// a step once, at the warning level; failures at the error level.
+// a step once, at the warning level; failures at the error level. Besides,
+// at the warning level, an old reading and a change held back.
 void CheckSystemLog(const Invocation& invocation, const Outcome& outcome) {
   std::string command = "merol";
   for (const std::string& a : invocation.args) command += " " + a;
-  int steps = 0, refusals = 0, errors = 0;
+  int steps = 0, refusals = 0, errors = 0, oldReadings = 0, heldBack = 0;
+  std::vector<std::string> others;
   for (const std::string& m : outcome.systemLog) {
     if (StartsWith(m, "<28>merol[PID]: clock stepped by "))
       ++steps;
@@ -397,9 +434,18 @@ void CheckSystemLog(const Invocation& invocation, const Outcome& outcome) {
       ++refusals;
     else if (StartsWith(m, "<27>merol[PID]: "))
       ++errors;
+    else if (StartsWith(m, "<28>merol[PID]: the reading from ") && m.find(" old") != std::string::npos)
+      ++oldReadings;
+    else if (StartsWith(m, "<28>merol[PID]: clock not stepped by "))
+      ++heldBack;
     else
       ADD_FAILURE() << command << ": system log message \"" << m << "\" is not the run's own";
+    if (!StartsWith(m, "<28>merol[PID]: the reading from ") && !StartsWith(m, "<28>merol[PID]: clock not stepped"))
+      others.push_back(m);
   }
+  if (oldReadings > 1 || heldBack > 1 || (heldBack && outcome.status != 0))
+    ADD_FAILURE() << command << ": ended with " << outcome.status << ", but logged " << oldReadings
+                  << " old readings and " << heldBack << " changes held back";
   if (invocation.env.count("MEROL_SIM_SYSLOG")) return;  // the case listens, or not, itself
   // The links report only reads: it never logs.
   if (!invocation.args.empty() && invocation.args[0] == "--links") {
@@ -408,9 +454,8 @@ void CheckSystemLog(const Invocation& invocation, const Outcome& outcome) {
   }
   int status = outcome.status;
   bool expected = status == 2 || status == 8 || status == 9 || status >= 128;
-  if (!expected && !outcome.systemLog.empty())
-    ADD_FAILURE() << command << ": ended with " << status << ", but logged \"" << outcome.systemLog[0]
-                  << "\"";
+  if (!expected && !others.empty())
+    ADD_FAILURE() << command << ": ended with " << status << ", but logged \"" << others[0] << "\"";
   if (status == 8 && (steps != 1 || refusals != 0))
     ADD_FAILURE() << command << ": set the clock, but logged " << steps << " steps and " << refusals
                   << " refusals";

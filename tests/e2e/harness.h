@@ -74,6 +74,10 @@ struct Invocation {
   // (checked empty, regular and private); the outcome lists it only when
   // the case asks, or when the fixture had one.
   bool listsLockFile = false;
+  // A run that sets the clock adds its step to clocksteps.txt (checked: our
+  // clock before and after); the outcome lists it only when the case asks,
+  // or when the fixture had one.
+  bool listsStepHistory = false;
   // Runs merol-sim as this user and group (root only), in a working
   // directory still root's: what a service of the mailer's user meets.
   std::optional<unsigned> user;

@@ -286,7 +286,9 @@ TEST_P(Hextimes, ReadAsTheirDigitsSay) {
                  {{"binkley.log", kStart + ": BINK Merol: " + c.text + "\n"}, {"lastclok.fil", "5"}}};
   Outcome o = RunMerol(run);
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.err, "");
+  // Ours around 1970 is an old reading, told as such; -2^31 lies ahead of
+  // our clock in 32 bits.
+  EXPECT_EQ(o.err, c.ours != INT32_MIN ? "merol: the reading from 2:250/1 is 20810 d 3 h old\n" : "");
   std::string shown = c.shown.empty() ? c.text : c.shown;
   std::string expected = "\nLast Merol: " + shown + "\n" + ReadingLines(c.ours, c.them) + c.difference;
   EXPECT_NE(o.out.find(expected), std::string::npos) << o.out;
@@ -364,6 +366,8 @@ TEST_P(Extremes, ShownAndAppliedIn32Bits) {
 }
 
 const std::string kAt2038 = "Jan 19 03:30:48 2038\n";
+// A reading of the first seconds of 1970 is told as old.
+const std::string kAncient = "merol: the reading from 2:250/1 is 20810 d 3 h old\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, Extremes,
@@ -409,20 +413,29 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {"Maximum change allowed (-2147483648)\n", "MAX(+) difference exceeded by -2147483644\n",
                      "\nMAX(+/-) difference exceeded by -2147483644\n",
-                     "\nCMOS clock NOT updated .. NoWrite switch ON\n"}},
+                     "\nCMOS clock NOT updated .. NoWrite switch ON\n"},
+                    1797996753,
+                    "merol: clock not stepped by +4 s from 2:250/1: exceeds /]-2147483648 and exceeds "
+                    "/m-2147483648\n"},
         // Accepted, and applied: the clock goes 68 years forward, to 2095.
         ExtremeCase{"DifferenceAtItsLimit",
                     {"/]2147483646"},
                     "1/7fffffff",
                     8,
                     {"\nDifference from remote's clock = 2147483646 seconds (more)\n",
-                     "\nNewtime = -349486897\n", "Verifying -349486896\n"}},
+                     "\nNewtime = -349486897\n", "Verifying -349486896\n"},
+                    1797996753,
+                    kAncient},
         ExtremeCase{"LargestDifferenceOneOverItsLimit",
                     {"/]2147483646", "/m2147483646"},
                     "0/7fffffff",
                     0,
                     {"MAX(+) difference exceeded by 1\n", "\nMAX(+/-) difference exceeded by 1\n",
-                     "\nCMOS clock NOT updated .. NoWrite switch ON\n"}},
+                     "\nCMOS clock NOT updated .. NoWrite switch ON\n"},
+                    1797996753,
+                    kAncient +
+                        "merol: clock not stepped by +2147483647 s from 2:250/1: exceeds /]2147483646 and "
+                        "exceeds /m2147483646\n"},
         // A difference of -2^31 stands for 2^31 seconds: beyond every limit.
         // Past 2038 the clock would otherwise go back to 1970.
         ExtremeCase{"HalfTheRangeBackPastEveryLimit",
@@ -433,14 +446,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "Maximum change allowed (2147483647)\n", "MAX(-) difference exceeded by -2147483648\n",
                      "\nMAX(+/-) difference exceeded by 1\n", "Verifying -2147482648\n",
                      "\nCMOS clock NOT updated .. NoWrite switch ON\n" + kAt2038},
-                    2147484648},
+                    2147484648,
+                    "merol: clock not stepped by -2147483648 s from 2:250/1: exceeds /[0 and exceeds "
+                    "/m2147483647\n"},
         ExtremeCase{"HalfTheRangeBackPastALimitOfNothing",
                     {"/m0"},
                     "800003e8/000003e8",
                     0,
                     {"\nMAX(+/-) difference exceeded by -2147483648\n",
                      "\nCMOS clock NOT updated .. NoWrite switch ON\n"},
-                    2147484648},
+                    2147484648,
+                    "merol: clock not stepped by -2147483648 s from 2:250/1: exceeds /m0\n"},
         // Without a limit it is applied as the 32-bit arithmetic says.
         ExtremeCase{"HalfTheRangeBack",
                     {},

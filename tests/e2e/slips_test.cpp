@@ -203,6 +203,10 @@ INSTANTIATE_TEST_SUITE_P(NoSwitch, Slip,
                                       "merol: can't open nosuch.log: No such file or directory\n"}),
                          [](const testing::TestParamInfo<SlipCase>& param) { return param.param.name; });
 
+// The change the fixture's session asks for, held back by the limit as read.
+const std::string kHeldBackByNothing = "merol: clock not stepped by +60 s from 1:2/3: exceeds /m0\n";
+const std::string kHeldBackByNegative = "merol: clock not stepped by +60 s from 1:2/3: exceeds /]-2147483648\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Value, Slip,
     testing::Values(
@@ -210,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
         SlipCase{"TypedApart",
                  {"1:2/3", "binkley.log", "/m", "30"},
                  {"1:2/3", "binkley.log", "/m"},
-                 "merol: 30 is ignored: /m takes its value with no blank between (/m30)\n"},
+                 "merol: 30 is ignored: /m takes its value with no blank between (/m30)\n" + kHeldBackByNothing,
+                 kHeldBackByNothing},
         SlipCase{"TypedApartUnderQ",
                  {"1:2/3", "/q", "-A", "-3600", "/L"},
                  {"1:2/3", "/q", "-A", "/L"},
@@ -223,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
         SlipCase{"WrapsToANegativeLimit",
                  {"1:2/3", "/]2147483648", "/q", "/L"},
                  {"1:2/3", "/]-2147483648", "/q", "/L"},
-                 "merol: /]2147483648 is out of range and reads as -2147483648\n"}),
+                 "merol: /]2147483648 is out of range and reads as -2147483648\n" + kHeldBackByNegative,
+                 kHeldBackByNegative}),
     [](const testing::TestParamInfo<SlipCase>& param) { return param.param.name; });
 
 TEST(Slip, AsArgumentTwoItNamesTheMailerLog) {

@@ -171,12 +171,21 @@ INSTANTIATE_TEST_SUITE_P(
             {kNotStepped + "-2147483648 s from 1:2/3, session of 2026-12-23 03:31 local: Invalid argument"}}),
     [](const testing::TestParamInfo<LogCase>& p) { return p.param.name; });
 
-// Runs that change nothing log nothing, whatever they print.
+// Runs that change nothing log nothing, whatever they print; a change that
+// a limit held back is told, as a warning.
 INSTANTIATE_TEST_SUITE_P(
     Nothing, SystemLog,
     testing::Values(LogCase{"Agree", {"1:2/3"}, {}, "UTC0", kOurs, kOurs, 0, {}},
                     LogCase{"NoWrite", {"1:2/3", "/n"}, {}, "UTC0", kOurs, kThem, 0, {}},
-                    LogCase{"OverTheLimit", {"1:2/3", "/m10"}, {}, "UTC0", kOurs, kThem, 0, {}},
+                    // A change a limit held back is no success: a warning says so.
+                    LogCase{"OverTheLimit",
+                            {"1:2/3", "/m10", "/q"},
+                            {},
+                            "UTC0",
+                            kOurs,
+                            kThem,
+                            0,
+                            {"<28>merol[PID]: clock not stepped by +75 s from 1:2/3: exceeds /m10"}},
                     LogCase{"NoSession", {"1:7/7"}, {}, "UTC0", kOurs, kThem, 4, {}},
                     LogCase{"Syntax", {"1:2/3", "/o1:9/9", "binkley.log"}, {}, "UTC0", kOurs, kThem, 6, {}},
                     // Where MEROL_SIM_SYSLOG names nothing, the simulated log is silent.
@@ -288,8 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"MEROL_SIM_FSYNC_ERRNO", "5"}},
                      nullptr,
                      2,
-                     "merol: can't write lastclok.fil: Input/output error\n",
-                     {kError + "can't write lastclok.fil: Input/output error"}},
+                     "merol: can't write clocksteps.txt: Input/output error\n",
+                     {kError + "can't write clocksteps.txt: Input/output error"}},
         QuietFailure{"LockHeld",
                      {"1:2/3"},
                      kLog,

@@ -173,12 +173,14 @@ std::vector<Case> OverlappingRuns() {
 
 // The record before the clock.
 
-const std::string kCantWriteRecord = "Can't write lastclok.fil.. (2)\n";
-
-// Every fsync fails: the new record cannot be made durable, so the clock is
-// left alone and the record as it was, with or without one before.
+// Every fsync after the step history's fails: the new record cannot be
+// made durable, so the clock is left alone and the record as it was, with
+// or without one before, and the history too. With `file` the step
+// history, every fsync fails: the history, written first, cannot be made
+// durable either.
 Case RecordNotDurable(const std::string& name, std::vector<std::string> args, const std::string& record,
-                      const std::string& errnoValue, const std::string& reason) {
+                      const std::string& errnoValue, const std::string& reason,
+                      const std::string& file = "lastclok.fil") {
   Reading r{kOurs, kThem, record};
   bool quiet = Quiet(args);
   Case c;
@@ -187,10 +189,12 @@ Case RecordNotDurable(const std::string& name, std::vector<std::string> args, co
   c.files = {{"binkley.log", MailerLog(kOurs, kThem)}};
   if (!record.empty()) c.files["lastclok.fil"] = record;
   c.env = {{"MEROL_SIM_FSYNC_ERRNO", errnoValue}};
+  // The history's own sync and its directory's.
+  if (file == "lastclok.fil") c.env["MEROL_SIM_SYNCS_BEFORE_FAILURE"] = "2";
   c.status = 2;
-  c.out = quiet ? "" : ConsoleToTheSet(r) + kCantWriteRecord;
-  c.err = "merol: can't write lastclok.fil: " + reason + "\n";
-  c.log = LogToTheSet(r, quiet) + "! Write failed on lastclok.fil (2)\n^ End Merol " + kNowStamp;
+  c.out = quiet ? "" : ConsoleToTheSet(r) + "Can't write " + file + ".. (2)\n";
+  c.err = "merol: can't write " + file + ": " + reason + "\n";
+  c.log = LogToTheSet(r, quiet) + "! Write failed on " + file + " (2)\n^ End Merol " + kNowStamp;
   c.record = record;
   c.entries = {"MEROL.LOG", "binkley.log"};
   if (!record.empty()) c.entries.push_back("lastclok.fil");
@@ -229,6 +233,8 @@ std::vector<Case> RecordBeforeTheClock() {
                        "No space left on device"),
       RecordNotDurable("DiskFullNoRecordBefore", {"1:2/3", "/L"}, "", "28", "No space left on device"),
       RecordNotDurable("InputOutputError", {"1:2/3", "/L"}, kEarlierRecord, "5", "Input/output error"),
+      RecordNotDurable("StepHistoryNotDurable", {"1:2/3", "/L"}, kEarlierRecord, "28",
+                       "No space left on device", "clocksteps.txt"),
       SetRefused("RefusedPutsTheRecordBack", kEarlierRecord, "MEROL_SIM_REFUSE_SET"),
       SetRefused("RefusedNoRecordBefore", "", "MEROL_SIM_REFUSE_SET"),
       SetRefused("TimeServicePutsTheRecordBack", kEarlierRecord, "MEROL_SIM_SYNCED"),
