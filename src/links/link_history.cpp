@@ -67,7 +67,8 @@ void AddReading(LinkHistory& history, const LinkReading& reading, int64_t newest
 std::vector<int64_t> WindowOffsets(const LinkHistory& history, int64_t newestOurs) {
   std::vector<int64_t> offsets;
   for (const SequencedReading& kept : history.window)
-    if (!Droppable(kept, history.readingCount, newestOurs)) offsets.push_back(kept.reading.offset);
+    if (kept.reading.placed && !Droppable(kept, history.readingCount, newestOurs))
+      offsets.push_back(kept.reading.offset);
   return offsets;
 }
 
@@ -79,4 +80,27 @@ std::vector<LinkReading> PlotReadings(const LinkHistory& history) {
   });
   if (history.readingCount > 0 && !lastPlotted) points.push_back(history.last);
   return points;
+}
+
+namespace {
+
+void Shift(LinkReading& reading, const StepHistory& steps, const LogText& text) {
+  int32_t ours = static_cast<int32_t>(static_cast<uint32_t>(reading.ours));
+  Placing placing = PlaceReading(steps, ours, reading.at, text);
+  reading.placed = placing.told;
+  if (!placing.told) return;
+  reading.offset -= placing.shift;
+  reading.shift = placing.shift;
+}
+
+}  // namespace
+
+void ShiftByTheSteps(std::vector<LinkHistory>& histories, const StepHistory& steps, const LogText& text) {
+  if (steps.steps.empty()) return;
+  for (LinkHistory& history : histories) {
+    if (history.readingCount == 0) continue;
+    Shift(history.last, steps, text);
+    for (SequencedReading& kept : history.window) Shift(kept.reading, steps, text);
+    for (SequencedReading& kept : history.plot) Shift(kept.reading, steps, text);
+  }
 }

@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "base/log_text.h"
+#include "base/step_history.h"
 #include "links/fido_address.h"
 
 struct LinkReading {
-  int64_t ours = 0;    // our clock at the reading, seconds since 1970
-  int64_t offset = 0;  // them minus ours: positive when our clock is behind
-  uint64_t at = 0;     // where its line begins in the log's text
+  int64_t ours = 0;        // our clock at the reading, seconds since 1970
+  int64_t offset = 0;   // them minus ours as of our clock now: positive when it is behind
+  int64_t shift = 0;    // how far Merol's steps since moved our clock: read, it was offset + shift
+  uint64_t at = 0;      // where its line begins in the log's text
+  bool placed = true;   // false: a step back's overlap holds it, and the log cannot tell
 };
 
 // The window of the report: the seven days up to the newest reading of the
@@ -69,3 +73,13 @@ std::vector<int64_t> WindowOffsets(const LinkHistory& history, int64_t newestOur
 // The thinned series, evenly spread over the log, the last reading always
 // among them; in log order.
 std::vector<LinkReading> PlotReadings(const LinkHistory& history);
+
+// The offset as the reading gave it.
+inline int64_t OffsetRead(const LinkReading& reading) { return reading.offset + reading.shift; }
+
+// Every reading taken before one of Merol's steps measured a clock that no
+// longer exists: its offset as of now is the offset read less the steps
+// since. A reading no step history can place keeps the offset read and is
+// left out of what the report computes. `text`: the log as read, with the
+// steps' prints.
+void ShiftByTheSteps(std::vector<LinkHistory>& histories, const StepHistory& steps, const LogText& text);

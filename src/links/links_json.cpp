@@ -25,6 +25,7 @@ std::string RowObject(const LinkRow& row) {
                  Field("last_reading", JsonString(LocalIsoText(row.last.ours))),
                  Field("last_reading_unix", Number(row.last.ours)),
                  Field("offset_seconds", Number(row.last.offset)),
+                 Field("offset_read_seconds", Number(OffsetRead(row.last))),
                  Field("median_7d_seconds", row.hasMedian ? Number(row.median) : "null"),
                  Field("readings_7d", Number(row.windowCount)),
                  Field("verdict", judged ? JsonString(VerdictWord(row.verdict)) : "null"),
@@ -68,7 +69,7 @@ std::string WindowObject(const LinksReport& report) {
 std::string ConsensusObject(const LinksReport& report) {
   std::string restsOn = "[";
   for (const LinkRow& row : report.rows)
-    if (IsFresh(row, report.newestOurs))
+    if (CountsForConsensus(row, report.newestOurs))
       restsOn += (restsOn.size() == 1 ? "" : ", ") + JsonString(row.remote.text);
   return Object({Field("offset_seconds", report.hasConsensus ? Number(report.consensus) : "null"),
                  Field("remotes", Number(static_cast<uint64_t>(report.consensusRemotes))),

@@ -29,7 +29,7 @@ LogEnding EndingOfBinkdLog(FileHandle file, const FileStatus& before, uint64_t b
 
 }  // namespace
 
-LinksLogRead ReadLinksLog(const std::string& name, bool binkd) {
+LinksLogRead ReadLinksLog(const std::string& name, bool binkd, const StepHistory& steps) {
   LinksLogRead result;
   OpenedFile log = OpenRegularFile(name, LinkRule::kFollowUnlessPlanted);
   if (!log.file.IsOpen()) {
@@ -42,6 +42,7 @@ LinksLogRead ReadLinksLog(const std::string& name, bool binkd) {
   bool known = StatusOfFile(file, &before);
   LinksScan scan = StartLinksScan(binkd);
   scan.logName = name;
+  AskForStepPrints(steps, scan.text);
   // A later pass reads what the first one read: a mailer writing on meanwhile
   // changes nothing.
   uint64_t limit = UINT64_MAX;
@@ -63,6 +64,8 @@ LinksLogRead ReadLinksLog(const std::string& name, bool binkd) {
     }
   }
   CloseFile(file);
-  if (!result.end) result.histories = std::move(scan.histories);
+  if (result.end) return result;
+  ShiftByTheSteps(scan.histories, steps, scan.text);
+  result.histories = std::move(scan.histories);
   return result;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/ending.h"
+#include "base/step_history.h"
 #include "links/link_history.h"
 #include "search/binkd_zone.h"
 
@@ -16,4 +17,5 @@ struct LinksLogRead {
   LogEnding ending;  // of a binkd log, for the zone check
 };
 
-LinksLogRead ReadLinksLog(const std::string& name, bool binkd);
+// The readings are shifted by the steps since each (ShiftByTheSteps).
+LinksLogRead ReadLinksLog(const std::string& name, bool binkd, const StepHistory& steps);

@@ -49,7 +49,7 @@ std::vector<LinkRow> RowsByAddress(const std::vector<LinkHistory>& histories, in
 void FindConsensus(LinksReport& report) {
   std::vector<int64_t> lastOffsets;
   for (const LinkRow& row : report.rows)
-    if (IsFresh(row, report.newestOurs)) lastOffsets.push_back(row.last.offset);
+    if (CountsForConsensus(row, report.newestOurs)) lastOffsets.push_back(row.last.offset);
   report.consensusRemotes = lastOffsets.size();
   report.hasConsensus = lastOffsets.size() >= kConsensusRemotesMin;
   if (report.hasConsensus) report.consensus = MedianOf(std::move(lastOffsets));
@@ -58,8 +58,9 @@ void FindConsensus(LinksReport& report) {
 void JudgeRows(LinksReport& report) {
   if (!report.hasConsensus) return;
   for (LinkRow& row : report.rows)
-    row.verdict = IsFresh(row, report.newestOurs) ? JudgeOffset(row.last.offset, report.consensus)
-                                                  : Verdict{VerdictKind::kStale, 0};
+    row.verdict = !row.last.placed                  ? Verdict{VerdictKind::kUnplaced, 0}
+                  : IsFresh(row, report.newestOurs) ? JudgeOffset(row.last.offset, report.consensus)
+                                                    : Verdict{VerdictKind::kStale, 0};
 }
 
 // Ties go to the first in address order.
@@ -76,6 +77,10 @@ void FindBest(LinksReport& report) {
 }  // namespace
 
 bool IsFresh(const LinkRow& row, int64_t newestOurs) { return InLinkWindow(row.last.ours, newestOurs); }
+
+bool CountsForConsensus(const LinkRow& row, int64_t newestOurs) {
+  return row.last.placed && IsFresh(row, newestOurs);
+}
 
 int64_t MedianOf(std::vector<int64_t> values) {
   size_t middle = values.size() / 2;
@@ -155,6 +160,8 @@ std::string VerdictWord(const Verdict& verdict) {
       return "off_by_hours";
     case VerdictKind::kDisagrees:
       return "disagrees";
+    case VerdictKind::kUnplaced:
+      return "at_step_back";
     case VerdictKind::kNone:
       break;
   }
@@ -171,6 +178,8 @@ std::string VerdictText(const Verdict& verdict) {
       return "off by " + std::to_string(verdict.amount) + " h";
     case VerdictKind::kDisagrees:
       return "disagrees by " + std::to_string(verdict.amount) + " s";
+    case VerdictKind::kUnplaced:
+      return "at a step back";
     case VerdictKind::kNone:
       break;
   }
@@ -194,11 +203,19 @@ constexpr const char* kColumnGap = "  ";
 
 using Cells = std::vector<std::string>;
 
+// As of now, and where steps since moved our clock, as read in brackets, as
+// chronyc shows a sample: "-1[+75]".
+std::string OffsetCell(const LinkReading& reading) {
+  std::string cell = SignedSecondsText(reading.offset);
+  if (reading.shift != 0) cell += "[" + SignedSecondsText(OffsetRead(reading)) + "]";
+  return cell;
+}
+
 Cells CellsOf(const LinkRow& row) {
   return {row.remote.text,
           std::to_string(row.readingCount),
           LocalMinuteText(row.last.ours),
-          SignedSecondsText(row.last.offset),
+          OffsetCell(row.last),
           row.hasMedian ? SignedSecondsText(row.median) : "-",
           VerdictText(row.verdict)};
 }

@@ -18,7 +18,7 @@ constexpr uint64_t kAgreementSeconds = 10;
 // saving setting rather than a drifting clock.
 constexpr uint64_t kHourSlackSeconds = 120;
 
-enum class VerdictKind { kNone, kStale, kAgrees, kOffByHours, kDisagrees };
+enum class VerdictKind { kNone, kStale, kAgrees, kOffByHours, kDisagrees, kUnplaced };
 
 struct Verdict {
   VerdictKind kind = VerdictKind::kNone;
@@ -66,13 +66,18 @@ std::string LocalMinuteText(int64_t seconds);
 // Local time with its distance from UTC, "2026-12-23T03:12:07+01:00"; in
 // UTC, "...Z", where that distance is no whole number of minutes.
 std::string LocalIsoText(int64_t seconds);
-// "stale", "agrees", "off by 1 h", "disagrees by 29 s"; "-" without a verdict
+// "stale", "agrees", "off by 1 h", "disagrees by 29 s", "at a step back"
+// (the last reading lies where a step back makes the clocks overlap, and
+// the log cannot tell on which side); "-" without a verdict
 std::string VerdictText(const Verdict& verdict);
 // The kind alone, for machines: "stale", "agrees", "off_by_hours",
-// "disagrees"; empty without a verdict.
+// "disagrees", "at_step_back"; empty without a verdict.
 std::string VerdictWord(const Verdict& verdict);
 // Whether the row's last reading counts for the consensus.
 bool IsFresh(const LinkRow& row, int64_t newestOurs);
+// Fresh, and placed against the steps: one of the last offsets the
+// consensus is the median of.
+bool CountsForConsensus(const LinkRow& row, int64_t newestOurs);
 
 // The table, a blank line and the lines about the consensus and the remote
 // to name; every line ends in a newline.

@@ -7,6 +7,7 @@
 
 #include "base/files.h"
 #include "base/format.h"
+#include "base/step_history.h"
 #include "base/text.h"
 #include "links/links_json.h"
 #include "links/links_log.h"
@@ -160,6 +161,18 @@ bool WriteOutputFile(const std::string& name, const std::string& text) {
   return false;
 }
 
+// The steps Merol made here, that the offsets read before them are
+// shifted by; told as a run tells it where the history cannot be read.
+bool ReadStepsForLinks(StepHistory& steps) {
+  std::string reason;
+  HistoryRead read = ReadStepHistory(steps, &reason);
+  if (read == HistoryRead::kRead) return true;
+  const char* verb = read == HistoryRead::kCannotOpen ? "open" : "read";
+  Warn(Output{}, Format("Can't %s %s.. (2)\n", verb, kStepHistoryFile));
+  Tell(Format("merol: can't %s %s: %s\n", verb, kStepHistoryFile, reason.c_str()));
+  return false;
+}
+
 }  // namespace
 
 bool ReadLinksRequest(const Arguments& args, LinksRequest& request, std::string& problem) {
@@ -211,7 +224,9 @@ RunEnd OfferLinksReport(const Arguments& args) {
     Warn(Output{}, problem);
     return 6;
   }
-  LinksLogRead log = ReadLinksLog(name, request.binkd);
+  StepHistory steps;
+  if (!ReadStepsForLinks(steps)) return 2;
+  LinksLogRead log = ReadLinksLog(name, request.binkd, steps);
   if (log.end) return log.end;
   LinksReport report = ComputeLinksReport(log.histories);
   SayAlways(StandardOutputText(request, log, report, name));

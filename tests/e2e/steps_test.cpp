@@ -323,3 +323,32 @@ TEST(Steps, AHistoryThatIsNoneEndsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// After the step from 2:250/1 the readings taken before it measured our
+// clock before it: as of now they lie about 0, the step's +75 in brackets,
+// and so does the consensus; the document gives both.
+TEST(Steps, TheLinksReportShiftsTheReadingsBeforeAStep) {
+  Node node = ExampleNode();
+  ASSERT_EQ(node.Run({"2:250/1", "/q"}).status, 8);
+  Outcome table = node.Run({"--links"});
+  EXPECT_EQ(table.status, 0);
+  EXPECT_EQ(table.out,
+            "remote   readings  last reading            offset  median 7 d  verdict\n"
+            "1:234/7         1  2026-12-12 21:10       -6[+70]           -  stale\n"
+            "2:250/1         2  2026-12-23 03:12       -1[+75]          -1  agrees\n"
+            "2:250/5         1  2026-12-23 02:55       +1[+77]          +1  agrees\n"
+            "2:250/7         1  2026-12-23 03:07       -4[+72]          -4  agrees\n"
+            "2:250/9         1  2026-12-23 03:11      -30[+46]         -30  disagrees by 29 s\n"
+            "2:251/4         1  2026-12-23 02:51  +3599[+3675]       +3599  off by 1 h\n"
+            "\n"
+            "consensus: -1 s, the median of the last offsets of 5 remotes read within 7 days of 2026-12-23 03:12\n"
+            "best to name: 2:250/1 (2 readings within those 7 days)\n"
+            "sessions without a reading: 2:250/3\n");
+  Outcome json = node.Run({"--links", "--json"});
+  EXPECT_NE(json.out.find("\"offset_seconds\": -1, \"offset_read_seconds\": 75,"), std::string::npos)
+      << json.out;
+}
+
+}  // namespace
