@@ -24,8 +24,8 @@ struct ReachPrint {
 
 // The text followed block by block.
 struct LogText {
-  uint64_t at = 0;    // bytes followed so far
-  std::string tail;   // the last kReachPrintBytes of them
+  uint64_t at = 0;   // bytes followed so far
+  std::string tail;  // the last kReachPrintBytes of them
   std::vector<uint64_t> asked;
   std::vector<ReachPrint> found;  // of the places asked that the text has passed
 };

@@ -10,7 +10,8 @@
 // place, and the text reached is all of it.
 TEST(LogText, PrintsOfTheBytesBeforeEachPlaceWhateverTheBlocks) {
   std::string log;
-  for (int k = 0; k < 500; ++k) log += "+ 23 Dec 03:12:" + std::to_string(k % 60) + " BINK line " + std::to_string(k) + "\n";
+  for (int k = 0; k < 500; ++k)
+    log += "+ 23 Dec 03:12:" + std::to_string(k % 60) + " BINK line " + std::to_string(k) + "\n";
   const uint64_t places[] = {0, 1, 63, 64, 65, 1000, log.size() - 1, log.size()};
   Dice dice(29);
   for (int round = 0; round < 50; ++round) {

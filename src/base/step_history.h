@@ -34,10 +34,10 @@ constexpr int32_t kStepsKeptSeconds = 90 * 86400;
 constexpr size_t kStepHistoryReadBytes = 16u << 20;
 
 struct ClockStep {
-  int32_t before = 0;  // our clock just before the set
-  int32_t after = 0;   // just after it: the new time
-  int64_t change = 0;  // them minus ours as reported; the clock moved a second more
-  int32_t record = 0;  // what lastclok.fil was given
+  int32_t before = 0;                   // our clock just before the set
+  int32_t after = 0;                    // just after it: the new time
+  int64_t change = 0;                   // them minus ours as reported; the clock moved a second more
+  int32_t record = 0;                   // what lastclok.fil was given
   std::optional<int32_t> recordBefore;  // what it held; none where it was missing
   std::string log;                      // the mailer log as named
   ReachPrint reach;                     // how far its text reached, and the print there

@@ -155,11 +155,11 @@ TEST(PlaceReading, ShiftedByTheStepsSinceItWasTaken) {
     int64_t shift;
     bool told;
   } cases[] = {
-      {9500, 2900, 0, 0, true},         // after the last
-      {6000, 2100, 1, 11, true},        // before the last
-      {4950, 2100, 1, 11, true},        // in the second's band, written after its reach
-      {4950, 1900, 2, 11 - 59, true},   // the same, in the log at that step
-      {500, 10, 3, 11 - 59 + 76, true}, // before all three
+      {9500, 2900, 0, 0, true},          // after the last
+      {6000, 2100, 1, 11, true},         // before the last
+      {4950, 2100, 1, 11, true},         // in the second's band, written after its reach
+      {4950, 1900, 2, 11 - 59, true},    // the same, in the log at that step
+      {500, 10, 3, 11 - 59 + 76, true},  // before all three
   };
   for (const Case& c : cases) {
     Placing p = PlaceReading(history, c.ours, c.at, text);

@@ -128,8 +128,8 @@ void SetHardware(const Adjustment& adjustment, const Output& out, SetOutcome& ou
 
 // One message for a step or a refused one, as the time services log theirs.
 void LogToSystem(const Application& apply, const SetOutcome& outcome) {
-  std::string step =
-      Format("by %s s from %s%s", SignedChange(apply.reading).c_str(), apply.source.c_str(), apply.session.c_str());
+  std::string step = Format("by %s s from %s%s", SignedChange(apply.reading).c_str(), apply.source.c_str(),
+                            apply.session.c_str());
   if (outcome.errorlevel == kClockSet) PlatformSystemLog(SystemLogLevel::kWarning, "clock stepped " + step);
   if (outcome.errorlevel == kClockRefused)
     PlatformSystemLog(SystemLogLevel::kError, "clock not stepped " + step + ": " + outcome.refusal);
@@ -147,7 +147,8 @@ std::string HeldBackBy(const ExchangeReading& reading, const Adjustment& a) {
   } limits[] = {{a.maxMinusExcess, "/["}, {a.maxPlusExcess, "/]"}, {a.maxChangeExcess, "/m"}};
   for (const Limit& limit : limits)
     if (limit.excess)
-      reasons.push_back(Format("exceeds %s%d", limit.name, static_cast<int>(Sub32(reading.difference, *limit.excess))));
+      reasons.push_back(
+          Format("exceeds %s%d", limit.name, static_cast<int>(Sub32(reading.difference, *limit.excess))));
   std::string text;
   for (const std::string& reason : reasons) text += (text.empty() ? "" : " and ") + reason;
   return text;
@@ -158,8 +159,8 @@ std::string HeldBackBy(const ExchangeReading& reading, const Adjustment& a) {
 void TellHeldBack(const Application& apply, const Adjustment& adjustment) {
   std::string by = HeldBackBy(apply.reading, adjustment);
   if (by.empty()) return;
-  std::string text =
-      Format("clock not stepped by %s s from %s: %s", SignedChange(apply.reading).c_str(), apply.source.c_str(), by.c_str());
+  std::string text = Format("clock not stepped by %s s from %s: %s", SignedChange(apply.reading).c_str(),
+                            apply.source.c_str(), by.c_str());
   Tell("merol: " + text + "\n");
   PlatformSystemLog(SystemLogLevel::kWarning, text);
 }

@@ -53,9 +53,10 @@ RunEnd EndIfBeforeLastStep(const ExchangeReading& reading, const std::string& re
   const ClockStep& step = history.steps.back();
   StepSide side = SideOfStep(step, reading.ours, reading.at, PrintAt(text, step.reach.reach));
   if (side == StepSide::kAfter) return std::nullopt;
-  std::string read = Format("the reading from %s of %s", remote.c_str(), LocalSecondText(reading.ours).c_str());
-  std::string stepped = Format("the clock step of %s (%+" PRId64 " s)", LocalSecondText(step.before).c_str(),
-                               step.change);
+  std::string read =
+      Format("the reading from %s of %s", remote.c_str(), LocalSecondText(reading.ours).c_str());
+  std::string stepped =
+      Format("the clock step of %s (%+" PRId64 " s)", LocalSecondText(step.before).c_str(), step.change);
   if (side == StepSide::kBefore)
     Tell(Format("merol: %s was taken before %s: not applied\n", read.c_str(), stepped.c_str()));
   else
@@ -85,7 +86,8 @@ Application ApplicationOf(const ExchangeReading& reading, const std::string& rem
   apply.reading = reading;
   apply.record = reading.them;
   const SearchObjects& o = line.objects;
-  apply.source = line.switches.secondaryObject ? o.primarySpaced + " or " + o.secondarySpaced : o.primarySpaced;
+  apply.source =
+      line.switches.secondaryObject ? o.primarySpaced + " or " + o.secondarySpaced : o.primarySpaced;
   apply.session = ", session of " + LocalMinuteText(reading.ours) + " local";
   apply.links.push_back({remote, reading.ours, reading.them});
   apply.logName = line.mailerLogName;

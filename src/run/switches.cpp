@@ -146,7 +146,8 @@ struct LongOptionRow {
 };
 
 const LongOptionRow kLongOptions[] = {
-    {"--max-age", LongValue::kDuration, &LongOptions::maxAgeSeconds, false, "a duration such as 90m, 24h or 2d"},
+    {"--max-age", LongValue::kDuration, &LongOptions::maxAgeSeconds, false,
+     "a duration such as 90m, 24h or 2d"},
     {"--tolerance", LongValue::kSeconds, &LongOptions::toleranceSeconds, true, "a number of seconds"},
     {"--min-links", LongValue::kCount, &LongOptions::minLinks, true, "a number of links, 1 or more"},
 };
@@ -211,7 +212,6 @@ SwitchRefusal ReadLongOptions(const Arguments& args, bool selection, LongOptions
   }
   return {};
 }
-
 
 Arguments MakeArguments(int argc, char** argv) {
   Arguments args;

@@ -515,7 +515,8 @@ size_t LastMarkBetween(const std::vector<uint64_t>& marks, size_t from, size_t b
 // Complete lines, each with its newline: only those where a text acted on
 // may follow a closing bracket are read, and the lines counted only as far
 // as a TIME line needs its number.
-void ScanCompleteLines(BinkdScan& scan, const ScanTargets& targets, std::string_view lines, uint64_t linesAt) {
+void ScanCompleteLines(BinkdScan& scan, const ScanTargets& targets, std::string_view lines,
+                       uint64_t linesAt) {
   const size_t words = lines.size() / 64 + 1;
   scan.newlines.resize(words);
   scan.brackets.resize(words);

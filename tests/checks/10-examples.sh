@@ -32,16 +32,19 @@ expect() {
   fi
 }
 
-# In this order: the first run sets the clock, the second finds nothing new.
-expect "merol: 2:250/1: clock set (8)" "$work/fido" 2:250/1
-expect "merol: 2:250/1: nothing new since the last set (5)" "$work/fido" 2:250/1
-expect "merol: 2:250/3: sessions, but no time exchange in them (3)" "$work/fido" 2:250/3
-expect "merol: 9:9/9: no session with the remote in the log (4)" "$work/fido" 9:9/9
+# In this order: the runs that set nothing, then the first run sets the
+# clock, the second finds nothing new, and so does one naming a remote read
+# before that step.
 expect "merol: 2:250/9: clocks agree, or the change was withheld (0)" "$work/fido" 2:250/9 binkley.log /n
 expect "merol: 2:250/9: a log could not be opened or written (2)" "$work/empty" 2:250/9
 expect "merol: 2:250/9: cannot enter $work/none, clock not checked" "$work/none" 2:250/9
 MEROL_SIM_REFUSE_SET=1 expect "merol: 2:250/9: clock NOT set, no right to set the time or a time service keeps it (9)" "$work/fido" 2:250/9
 MEROL_SIM_SYNCED=1 expect "merol: 2:250/9: clock NOT set, no right to set the time or a time service keeps it (9)" "$work/fido" 2:250/9
+expect "merol: 2:250/3: sessions, but no time exchange in them (3)" "$work/fido" 2:250/3
+expect "merol: 9:9/9: no session with the remote in the log (4)" "$work/fido" 9:9/9
+expect "merol: 2:250/1: clock set (8)" "$work/fido" 2:250/1
+expect "merol: 2:250/1: nothing new since the last set (5)" "$work/fido" 2:250/1
+expect "merol: 2:250/9: nothing new since the last set (5)" "$work/fido" 2:250/9
 
 # The set moved the simulated clock by the difference of 75 seconds plus 1
 # and recorded the remote's time; the refused set recorded nothing.
@@ -51,6 +54,18 @@ MEROL_SIM_SYNCED=1 expect "merol: 2:250/9: clock NOT set, no right to set the ti
   { echo "10-examples: lastclok.fil holds $(cat "$work/fido/lastclok.fil")" >&2; failures=$((failures + 1)); }
 grep -q "$(printf '^# ElvlXit status (8)\r$')" "$work/fido/MEROL.LOG" ||
   { echo "10-examples: MEROL.LOG lacks the record of the set" >&2; failures=$((failures + 1)); }
+
+grep -q '^step before=1797996753 after=1797996829 change=+75 ' "$work/fido/clocksteps.txt" ||
+  { echo "10-examples: clocksteps.txt lacks the step" >&2; failures=$((failures + 1)); }
+
+# The e2e tests' copy of the shipped log is the log.
+python3 - "$top/tests/e2e/example_log.h" examples/binkley.log <<'EOF2' ||
+import ast, sys
+header, log = open(sys.argv[1]).read(), open(sys.argv[2]).read()
+body = header[header.index("kExampleLog =") + len("kExampleLog ="):header.rindex(";")]
+sys.exit(0 if "".join(ast.literal_eval(line.strip()) for line in body.strip().splitlines()) == log else 1)
+EOF2
+  { echo "10-examples: tests/e2e/example_log.h is not examples/binkley.log" >&2; failures=$((failures + 1)); }
 
 # The links report on the shipped log, as the README shows it: a verdict of
 # each kind.

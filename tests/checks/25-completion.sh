@@ -38,6 +38,8 @@ merol --links --s => --svg
 merol --links /b --svg bin => binkd.log binkley.log
 merol --links binkd.log / => /b
 merol --links - => --svg -b
+merol 2:250/1 binkley.log --m => --max-age=
+merol 2:250/1 -- => --max-age=
 EOF
 
 got=$(cd "$work" && bash -c '

@@ -440,7 +440,8 @@ void CheckSystemLog(const Invocation& invocation, const Outcome& outcome) {
       ++heldBack;
     else
       ADD_FAILURE() << command << ": system log message \"" << m << "\" is not the run's own";
-    if (!StartsWith(m, "<28>merol[PID]: the reading from ") && !StartsWith(m, "<28>merol[PID]: clock not stepped"))
+    if (!StartsWith(m, "<28>merol[PID]: the reading from ") &&
+        !StartsWith(m, "<28>merol[PID]: clock not stepped"))
       others.push_back(m);
   }
   if (oldReadings > 1 || heldBack > 1 || (heldBack && outcome.status != 0))

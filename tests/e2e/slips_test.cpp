@@ -205,17 +205,19 @@ INSTANTIATE_TEST_SUITE_P(NoSwitch, Slip,
 
 // The change the fixture's session asks for, held back by the limit as read.
 const std::string kHeldBackByNothing = "merol: clock not stepped by +60 s from 1:2/3: exceeds /m0\n";
-const std::string kHeldBackByNegative = "merol: clock not stepped by +60 s from 1:2/3: exceeds /]-2147483648\n";
+const std::string kHeldBackByNegative =
+    "merol: clock not stepped by +60 s from 1:2/3: exceeds /]-2147483648\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Value, Slip,
     testing::Values(
         // The limit reads as 0, as DOS read "/m" alone: the change is refused as it was.
-        SlipCase{"TypedApart",
-                 {"1:2/3", "binkley.log", "/m", "30"},
-                 {"1:2/3", "binkley.log", "/m"},
-                 "merol: 30 is ignored: /m takes its value with no blank between (/m30)\n" + kHeldBackByNothing,
-                 kHeldBackByNothing},
+        SlipCase{
+            "TypedApart",
+            {"1:2/3", "binkley.log", "/m", "30"},
+            {"1:2/3", "binkley.log", "/m"},
+            "merol: 30 is ignored: /m takes its value with no blank between (/m30)\n" + kHeldBackByNothing,
+            kHeldBackByNothing},
         SlipCase{"TypedApartUnderQ",
                  {"1:2/3", "/q", "-A", "-3600", "/L"},
                  {"1:2/3", "/q", "-A", "/L"},

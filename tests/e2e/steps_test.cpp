@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -186,7 +187,9 @@ TEST_P(ExampleRun, TellsWhatItDidNot) {
   Outcome o = node.Run(c.args);
   EXPECT_EQ(o.status, c.status);
   EXPECT_EQ(o.err, c.err);
+#ifndef MEROL_SIM_TARGET_WINDOWS  // wine has no syslog socket
   EXPECT_EQ(o.systemLog, c.systemLog);
+#endif
   EXPECT_EQ(node.clock, c.clockAfter);
   EXPECT_EQ(o.Has("clocksteps.txt"), c.status == 8);
 }
@@ -218,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
         OneRun{"NotWithinMaxAge",
                {"2:250/5", "--max-age=30m", "/q"},
                5,
-               "merol: the reading from 2:250/5 is 37 min old, more than --max-age allows (30 min): not applied\n",
+               "merol: the reading from 2:250/5 is 37 min old, more than --max-age allows (30 min): not "
+               "applied\n",
                {kWarning +
                 "the reading from 2:250/5 is 37 min old, more than --max-age allows (30 min): not applied"}}),
     [](const testing::TestParamInfo<OneRun>& param) { return param.param.name; });
@@ -256,7 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
         OneRun{"MaxAgeWithoutAUnitIsSeconds",
                {"2:250/5", "--max-age=2219", "/q"},
                5,
-               "merol: the reading from 2:250/5 is 37 min old, more than --max-age allows (36 min): not applied\n",
+               "merol: the reading from 2:250/5 is 37 min old, more than --max-age allows (36 min): not "
+               "applied\n",
                {kWarning +
                 "the reading from 2:250/5 is 37 min old, more than --max-age allows (36 min): not applied"}},
         OneRun{"MaxAgeAtTheReadingsAge",
@@ -288,26 +293,18 @@ INSTANTIATE_TEST_SUITE_P(
                {}}),
     [](const testing::TestParamInfo<OneRun>& param) { return param.param.name; });
 
+struct HistoryCase {
+  const char* name;
+  std::function<void()> prepare;
+  std::string contents;
+  std::string err;
+  std::string verb;
+};
+
 // clocksteps.txt is read only as a regular file with steps in it: anything
 // else under its name ends the run before the clock is looked at.
-TEST(Steps, AHistoryThatIsNoneEndsTheRun) {
-  struct Case {
-    const char* name;
-    std::function<void()> prepare;
-    std::string contents;
-    std::string err;
-    std::string verb;
-  } cases[] = {
-      {"no step", nullptr, "step before=1\n",
-       "merol: can't read clocksteps.txt: line 1 is no step (mend the line, or remove the file to forget "
-       "the steps)\n",
-       "read"},
-      {"a link", [] { symlink("elsewhere.txt", "clocksteps.txt"); }, "",
-       "merol: can't open clocksteps.txt: a symbolic link, not followed\n", "open"},
-      {"a FIFO", [] { mkfifo("clocksteps.txt", 0600); }, "",
-       "merol: can't open clocksteps.txt: not a regular file\n", "open"},
-  };
-  for (const Case& c : cases) {
+void CheckHistoryEndsTheRun(const std::vector<HistoryCase>& cases) {
+  for (const HistoryCase& c : cases) {
     SCOPED_TRACE(c.name);
     Invocation invocation;
     invocation.args = {"2:250/1", "/L"};
@@ -322,6 +319,21 @@ TEST(Steps, AHistoryThatIsNoneEndsTheRun) {
   }
 }
 
+TEST(Steps, AHistoryWithALineThatIsNoStepEndsTheRun) {
+  CheckHistoryEndsTheRun(
+      {{"no step", nullptr, "step before=1\n",
+        "merol: can't read clocksteps.txt: line 1 is no step (mend the line, or remove the file to forget "
+        "the steps)\n",
+        "read"}});
+}
+
+TEST(Steps, AHistoryThatIsALinkOrAFifoEndsTheRun) {
+  CheckHistoryEndsTheRun({{"a link", [] { (void)!symlink("elsewhere.txt", "clocksteps.txt"); }, "",
+                           "merol: can't open clocksteps.txt: a symbolic link, not followed\n", "open"},
+                          {"a FIFO", [] { mkfifo("clocksteps.txt", 0600); }, "",
+                           "merol: can't open clocksteps.txt: not a regular file\n", "open"}});
+}
+
 }  // namespace
 
 namespace {
@@ -334,18 +346,19 @@ TEST(Steps, TheLinksReportShiftsTheReadingsBeforeAStep) {
   ASSERT_EQ(node.Run({"2:250/1", "/q"}).status, 8);
   Outcome table = node.Run({"--links"});
   EXPECT_EQ(table.status, 0);
-  EXPECT_EQ(table.out,
-            "remote   readings  last reading            offset  median 7 d  verdict\n"
-            "1:234/7         1  2026-12-12 21:10       -6[+70]           -  stale\n"
-            "2:250/1         2  2026-12-23 03:12       -1[+75]          -1  agrees\n"
-            "2:250/5         1  2026-12-23 02:55       +1[+77]          +1  agrees\n"
-            "2:250/7         1  2026-12-23 03:07       -4[+72]          -4  agrees\n"
-            "2:250/9         1  2026-12-23 03:11      -30[+46]         -30  disagrees by 29 s\n"
-            "2:251/4         1  2026-12-23 02:51  +3599[+3675]       +3599  off by 1 h\n"
-            "\n"
-            "consensus: -1 s, the median of the last offsets of 5 remotes read within 7 days of 2026-12-23 03:12\n"
-            "best to name: 2:250/1 (2 readings within those 7 days)\n"
-            "sessions without a reading: 2:250/3\n");
+  EXPECT_EQ(
+      table.out,
+      "remote   readings  last reading            offset  median 7 d  verdict\n"
+      "1:234/7         1  2026-12-12 21:10       -6[+70]           -  stale\n"
+      "2:250/1         2  2026-12-23 03:12       -1[+75]          -1  agrees\n"
+      "2:250/5         1  2026-12-23 02:55       +1[+77]          +1  agrees\n"
+      "2:250/7         1  2026-12-23 03:07       -4[+72]          -4  agrees\n"
+      "2:250/9         1  2026-12-23 03:11      -30[+46]         -30  disagrees by 29 s\n"
+      "2:251/4         1  2026-12-23 02:51  +3599[+3675]       +3599  off by 1 h\n"
+      "\n"
+      "consensus: -1 s, the median of the last offsets of 5 remotes read within 7 days of 2026-12-23 03:12\n"
+      "best to name: 2:250/1 (2 readings within those 7 days)\n"
+      "sessions without a reading: 2:250/3\n");
   Outcome json = node.Run({"--links", "--json"});
   EXPECT_NE(json.out.find("\"offset_seconds\": -1, \"offset_read_seconds\": 75,"), std::string::npos)
       << json.out;

@@ -42,6 +42,7 @@ const std::vector<Skip> kSkips = {
     {"WorkingCopy/SearchCase.Run/PlantedLinkBlockCopy", kLinks},
     {"WorkingCopy/SearchCase.Run/PlantedLinkDosCopy", kLinks},
     {"UpdateLock.OnlyAPlainFileIsTheLockFile", kLinks},
+    {"Steps.AHistoryThatIsALinkOrAFifoEndsTheRun", kLinks},
     {"Leftovers/WrongClock.ConsoleLogRecordAndClock/OthersStay", kLinks},
     {"RootInASharedDirectory.ActivityLogThroughALink", kLinks},
     {"Picture/Files.RefusedOrReadAsTheyAre/OnAFullDisk", kSizeLimit},

@@ -38,8 +38,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int64_t kNow = 1797996753;           // Dec 23 03:32:33 2026 UTC
-constexpr uint32_t kFirstOurs = 0x6b2a0000;    // session k: ours kFirstOurs + k
+constexpr uint32_t kFirstOurs = 0x6b2a0000;  // session k: ours kFirstOurs + k
+// Our clock before the first session: each step the runs make moves it 76 s,
+// and every session is still after the last of those steps, as a session
+// written after a step is, so that no run refuses one as taken before it.
+constexpr int64_t kNow = kFirstOurs - 100000;  // Dec 21 00:57:04 2026 UTC
 constexpr uint32_t kAhead = 75;                // them is ours + 75: the clock moves 76
 constexpr int64_t kRotatedFrom = 10000000;     // sessions written after a truncation
 constexpr size_t kBigLogSessions = 750000;     // 107 MB
@@ -105,7 +108,9 @@ std::vector<std::string> Names(const std::string& dir) {
 std::vector<std::string> Leftovers(const std::string& dir) {
   std::vector<std::string> left;
   for (const std::string& name : Names(dir))
-    if (name.compare(0, 4, "mrol") == 0 || name.compare(0, 13, "lastclok.fil.") == 0) left.push_back(name);
+    if (name.compare(0, 4, "mrol") == 0 || name.compare(0, 13, "lastclok.fil.") == 0 ||
+        name.compare(0, 15, "clocksteps.txt.") == 0)
+      left.push_back(name);
   return left;
 }
 
