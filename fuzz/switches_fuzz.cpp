@@ -2,6 +2,7 @@
 // NUL-separated pieces are the arguments after the program name.
 #include <cctype>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,61 @@ void CheckRefusal(const Arguments& args, const SwitchTable& switches, const Swit
   FUZZ_CHECK(named);
 }
 
+// The long options by their names, whatever follows the "=".
+const char* const kLongNames[] = {"--max-age", "--tolerance", "--min-links"};
+
+bool IsLongName(const std::string& argument) {
+  std::string name = argument.substr(0, argument.find('='));
+  for (const char* known : kLongNames)
+    if (name == known) return true;
+  return false;
+}
+
+// A long option's value, read without the product's reader: digits, and
+// for --max-age one unit letter; none for anything else.
+std::optional<int64_t> LongValue(const std::string& argument) {
+  size_t equals = argument.find('=');
+  if (equals == std::string::npos) return std::nullopt;
+  std::string text = argument.substr(equals + 1);
+  int64_t scale = 1;
+  if (argument.compare(0, equals, "--max-age") == 0 && !text.empty()) {
+    const std::string units = "smhd";
+    size_t unit = units.find(text.back());
+    if (unit != std::string::npos) {
+      scale = unit == 0 ? 1 : unit == 1 ? 60 : unit == 2 ? 3600 : 86400;
+      text.pop_back();
+    }
+  }
+  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  int64_t value = std::stoll(text) * scale;
+  if (value > INT32_MAX || (argument.compare(0, equals, "--min-links") == 0 && value < 1)) return std::nullopt;
+  return value;
+}
+
+// Each long option holds the value of the last one given; one with no
+// value, or --tolerance or --min-links where the run chooses no links, is
+// refused, naming the first.
+void CheckLongOptions(const Arguments& args, bool selection) {
+  LongOptions options;
+  SwitchRefusal refusal = ReadLongOptions(args, selection, options);
+  std::optional<int64_t> maxAge, tolerance, minLinks;
+  for (int i = args.FirstSwitchIndex(); i < args.Count(); ++i) {
+    const std::string& argument = args.typed[i];
+    if (!IsLongName(argument)) continue;
+    bool selectionOnly = argument.compare(0, 9, "--max-age") != 0;
+    std::optional<int64_t> value = LongValue(argument);
+    if (!value || (selectionOnly && !selection)) {
+      FUZZ_CHECK(refusal.refused && refusal.told.find(argument.substr(0, argument.find('='))) != std::string::npos);
+      return;
+    }
+    (argument[2] == 'm' && argument[3] == 'a' ? maxAge : argument[2] == 't' ? tolerance : minLinks) = value;
+  }
+  FUZZ_CHECK(!refusal.refused);
+  FUZZ_CHECK(options.maxAgeSeconds == maxAge && options.toleranceSeconds == tolerance &&
+             options.minLinks == minLinks);
+}
+
 bool StartsLikeASwitch(const std::string& argument) {
   return !argument.empty() && (argument[0] == '-' || argument[0] == '/');
 }
@@ -112,7 +168,7 @@ void CheckSlips(const Arguments& args, const std::vector<std::string>& slips) {
       const std::string& before = args.typed[i - 1];
       expected = "merol: " + typed + " is ignored: " + before + " takes its value with no blank between (" +
                  before + typed + ")\n";
-    } else if (!IsAnySwitch(argument) && StartsLikeASwitch(typed)) {
+    } else if (!IsAnySwitch(argument) && !IsLongName(typed) && StartsLikeASwitch(typed)) {
       expected = "merol: " + typed + " is no switch and " +
                  (i == 2 ? "is taken as the mailer log name" : "is ignored");
     }
@@ -183,6 +239,8 @@ static int FuzzOne(const uint8_t* data, size_t size) {
   FUZZ_CHECK(switches.activityLog == 0 && switches.secondaryObject == 0);
 
   CheckSlips(args, FindSlips(args));
+  CheckLongOptions(args, false);
+  CheckLongOptions(args, true);
 
   SearchObjects objects;
   std::vector<LogRequest> logs;
@@ -232,7 +290,8 @@ static int FuzzOne(const uint8_t* data, size_t size) {
       bool leading = std::string("asmexol*@][").find(letter) != std::string::npos;
       looksLikeSwitch = leading || (whole && second.size() == 2);
     }
-    if (!looksLikeSwitch) FUZZ_CHECK(taken);
+    if (IsLongName(typed[2])) FUZZ_CHECK(!taken);
+    if (!looksLikeSwitch && !IsLongName(typed[2])) FUZZ_CHECK(taken);
     // A switch at argument 2 is the mailer log only when given again later.
     if (looksLikeSwitch && taken) {
       bool again = false;
