@@ -87,7 +87,8 @@ std::optional<int64_t> LongValue(const std::string& argument) {
   if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
     return std::nullopt;
   int64_t value = std::stoll(text) * scale;
-  if (value > INT32_MAX || (argument.compare(0, equals, "--min-links") == 0 && value < 1)) return std::nullopt;
+  if (value > INT32_MAX || (argument.compare(0, equals, "--min-links") == 0 && value < 1))
+    return std::nullopt;
   return value;
 }
 
@@ -104,7 +105,8 @@ void CheckLongOptions(const Arguments& args, bool selection) {
     bool selectionOnly = argument.compare(0, 9, "--max-age") != 0;
     std::optional<int64_t> value = LongValue(argument);
     if (!value || (selectionOnly && !selection)) {
-      FUZZ_CHECK(refusal.refused && refusal.told.find(argument.substr(0, argument.find('='))) != std::string::npos);
+      FUZZ_CHECK(refusal.refused &&
+                 refusal.told.find(argument.substr(0, argument.find('='))) != std::string::npos);
       return;
     }
     (argument[2] == 'm' && argument[3] == 'a' ? maxAge : argument[2] == 't' ? tolerance : minLinks) = value;

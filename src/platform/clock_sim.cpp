@@ -102,18 +102,18 @@ bool PlatformSetClock(int64_t seconds, int* error) {
   return false;
 }
 
+// The directory syncs made so far: each ends the writing of one record.
+int directorySyncs = 0;
+
 // Whether the sync that the setting names fails now, with errno set.
-// MEROL_SIM_SYNCS_BEFORE_FAILURE=n lets the first n such syncs succeed: a
-// failure at the second record a run writes.
+// MEROL_SIM_SYNCS_BEFORE_FAILURE=n lets the syncs of the first n records a
+// run writes (a file's and its directory's) succeed: a failure at a later
+// record.
 bool SyncFails(const char* setting) {
   const char* failure = Setting(setting);
   if (!failure) return false;
-  static int syncs = 0;
   const char* before = Setting("MEROL_SIM_SYNCS_BEFORE_FAILURE");
-  if (before && syncs < std::atoi(before)) {
-    ++syncs;
-    return false;
-  }
+  if (before && directorySyncs < std::atoi(before)) return false;
   errno = std::atoi(failure);
   return true;
 }
@@ -128,8 +128,9 @@ bool PlatformSyncFile(FileHandle file) {
 // MEROL_SIM_DIRSYNC_ERRNO=n: only the sync of a directory fails, after the
 // rename it was to make durable.
 bool PlatformSyncDirectory(const char* directory) {
-  if (SyncFails("MEROL_SIM_DIRSYNC_ERRNO")) return false;
-  return SyncDirectoryWith(directory, PlatformSyncFile);
+  bool synced = !SyncFails("MEROL_SIM_DIRSYNC_ERRNO") && SyncDirectoryWith(directory, PlatformSyncFile);
+  ++directorySyncs;
+  return synced;
 }
 
 uint64_t PlatformFreeBytes() {

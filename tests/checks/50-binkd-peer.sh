@@ -256,12 +256,13 @@ peer_case() {
     fail "$label: the clock moved by $got seconds (+1), want $want (+-2)"
     show_logs "$dir"
   fi
-  # The links report shows the reading the run took.
+  # The links report shows the reading the run took, as read in brackets
+  # behind its offset as of now: the run's step took it to about -1.
   links=$(cd "$dir/call" && TZ=$call_tz MEROL_SIM_CLOCK="$dir/clock" timeout "$(within 10)" "$sim" --links /b \
     </dev/null 2>&1) || true
   shown=$(printf '%s\n' "$links" | awk -v remote="$answer_address" '$1 == remote { print $5 }')
   case $got in 0) expected=0 ;; -*) expected=$got ;; *) expected=+$got ;; esac
-  if [ "$shown" != "$expected" ]; then
+  if [ "$shown" != "-1[$expected]" ]; then
     fail "$label: merol-sim --links /b shows the offset \"$shown\", the run took $got"
     printf '%s\n' "$links" >&2
   fi

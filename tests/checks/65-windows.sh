@@ -96,18 +96,21 @@ compare() {
       { fail "case $case_number ($*): standard ${stream%.windows} differs"; diff "$work/linux.$stream" "$work/windows.lf" >&2 || true; }
   done
 }
-compare - 2:250/1 binkley.log /LMEROL.LOG
-compare - 2:250/1 binkley.log /LMEROL.LOG
-compare - 2:250/3 binkley.log /LMEROL.LOG
-compare - 9:9/9 binkley.log /LMEROL.LOG
+# The runs that set nothing first: after the set, every other remote's
+# reading is one taken before it.
 compare - 2:250/9 binkley.log /n /LMEROL.LOG
 compare - 2:250/5 /n /q /LMEROL.LOG
 compare MEROL_SIM_REFUSE_SET=1 2:250/9 binkley.log /LMEROL.LOG
 compare MEROL_SIM_SYNCED=1 2:250/9 binkley.log /LMEROL.LOG
+compare - 2:250/3 binkley.log /LMEROL.LOG
+compare - 9:9/9 binkley.log /LMEROL.LOG
+compare - 2:250/1 binkley.log /LMEROL.LOG
+compare - 2:250/1 binkley.log /LMEROL.LOG
+compare - 2:250/5 binkley.log /LMEROL.LOG
 compare - '?'
 compare - --links binkley.log
 compare - --links --json
-for file in MEROL.LOG lastclok.fil; do
+for file in MEROL.LOG lastclok.fil clocksteps.txt; do
   cmp -s "$work/linux/$file" "$work/windows/$file" || fail "$file differs from the Linux one"
 done
 cmp -s "$work/linux.clock" "$work/windows.clock" || fail "the clock: $(cat "$work/windows.clock"), want $(cat "$work/linux.clock")"
@@ -117,7 +120,9 @@ grep -qx 1797996829 "$work/windows.clock" || fail "the set did not move the simu
 # (script's), wine's console hands the banner's rule to it whole.
 if command -v script >/dev/null 2>&1; then
   rule=$(printf '\342\224\200%.0s' $(seq 62))
-  (cd "$work/windows" && MEROL_SIM_CLOCK="$work/windows.clock" TZ=UTC0 timeout 120 \
+  mkdir "$work/terminal"
+  cp examples/binkley.log "$work/terminal/"
+  (cd "$work/terminal" && MEROL_SIM_CLOCK="$work/windows.clock" TZ=UTC0 timeout 120 \
      script -qec "wine '$windows/merol-sim.exe' 2:250/9 binkley.log /n" /dev/null </dev/null >"$work/console") ||
     fail "merol-sim.exe on a terminal failed"
   grep -q "$rule" "$work/console" || fail "the console does not show the box-drawing rule"

@@ -791,7 +791,7 @@ TEST(ClockUpdate, RecordThatCannotBeWrittenStopsTheSet) {
   invocation.args = {"1:2/3", "/L"};
   invocation.files["binkley.log"] = MailerLog(1797996700, 1797996775);
   invocation.env["MEROL_SIM_FSYNC_ERRNO"] = "28";
-  invocation.env["MEROL_SIM_SYNCS_BEFORE_FAILURE"] = "2";  // the step history's, written first
+  invocation.env["MEROL_SIM_SYNCS_BEFORE_FAILURE"] = "1";  // the step history's, written first
   Outcome out = RunMerol(invocation);
   std::string text = "6b2b409c/6b2b40e7";
   EXPECT_EQ(out.status, 2);

@@ -171,27 +171,30 @@ INSTANTIATE_TEST_SUITE_P(
             {kNotStepped + "-2147483648 s from 1:2/3, session of 2026-12-23 03:31 local: Invalid argument"}}),
     [](const testing::TestParamInfo<LogCase>& p) { return p.param.name; });
 
-// Runs that change nothing log nothing, whatever they print; a change that
-// a limit held back is told, as a warning.
+// Runs that change nothing log nothing, whatever they print.
 INSTANTIATE_TEST_SUITE_P(
     Nothing, SystemLog,
     testing::Values(LogCase{"Agree", {"1:2/3"}, {}, "UTC0", kOurs, kOurs, 0, {}},
                     LogCase{"NoWrite", {"1:2/3", "/n"}, {}, "UTC0", kOurs, kThem, 0, {}},
-                    // A change a limit held back is no success: a warning says so.
-                    LogCase{"OverTheLimit",
-                            {"1:2/3", "/m10", "/q"},
-                            {},
-                            "UTC0",
-                            kOurs,
-                            kThem,
-                            0,
-                            {"<28>merol[PID]: clock not stepped by +75 s from 1:2/3: exceeds /m10"}},
                     LogCase{"NoSession", {"1:7/7"}, {}, "UTC0", kOurs, kThem, 4, {}},
                     LogCase{"Syntax", {"1:2/3", "/o1:9/9", "binkley.log"}, {}, "UTC0", kOurs, kThem, 6, {}},
                     // Where MEROL_SIM_SYSLOG names nothing, the simulated log is silent.
                     LogCase{
                         "NoSocketNamed", {"1:2/3"}, {{"MEROL_SIM_SYSLOG", ""}}, "UTC0", kOurs, kThem, 8, {}}),
     [](const testing::TestParamInfo<LogCase>& p) { return p.param.name; });
+
+// A change a limit held back is no success: a warning says so.
+INSTANTIATE_TEST_SUITE_P(HeldBack, SystemLog,
+                         testing::Values(LogCase{
+                             "OverTheLimit",
+                             {"1:2/3", "/m10", "/q"},
+                             {},
+                             "UTC0",
+                             kOurs,
+                             kThem,
+                             0,
+                             {"<28>merol[PID]: clock not stepped by +75 s from 1:2/3: exceeds /m10"}}),
+                         [](const testing::TestParamInfo<LogCase>& p) { return p.param.name; });
 
 TEST(SystemLog, NothingForASessionAlreadyApplied) {
   Invocation run;

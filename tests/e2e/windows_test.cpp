@@ -71,6 +71,7 @@ const std::vector<Skip> kSkips = {
     {"OnATerminal.TheDosScreenWaitsForAKey", kTerminal},
     {"Set/SystemLog.*", kSyslog},
     {"Refused/SystemLog.*", kSyslog},
+    {"HeldBack/SystemLog.*", kSyslog},
     {"Ending/Quiet.FailureToldOnStderr/MailerLogMissing", kSyslog},
     {"Ending/Quiet.FailureToldOnStderr/NoMailerLogFound", kSyslog},
     {"Ending/Quiet.FailureToldOnStderr/ActivityLogCannotBeOpened", kSyslog},

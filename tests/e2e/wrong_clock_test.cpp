@@ -189,8 +189,8 @@ Case RecordNotDurable(const std::string& name, std::vector<std::string> args, co
   c.files = {{"binkley.log", MailerLog(kOurs, kThem)}};
   if (!record.empty()) c.files["lastclok.fil"] = record;
   c.env = {{"MEROL_SIM_FSYNC_ERRNO", errnoValue}};
-  // The history's own sync and its directory's.
-  if (file == "lastclok.fil") c.env["MEROL_SIM_SYNCS_BEFORE_FAILURE"] = "2";
+  // The step history's syncs, its file's and its directory's.
+  if (file == "lastclok.fil") c.env["MEROL_SIM_SYNCS_BEFORE_FAILURE"] = "1";
   c.status = 2;
   c.out = quiet ? "" : ConsoleToTheSet(r) + "Can't write " + file + ".. (2)\n";
   c.err = "merol: can't write " + file + ": " + reason + "\n";
