@@ -9,7 +9,6 @@
 #include "base/format.h"
 #include "base/numbers.h"
 #include "base/text.h"
-#include "platform/ending_signals.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
 #include "report/activity_log.h"
@@ -76,31 +75,6 @@ bool Fail(int error, std::string* reason) {
   return false;
 }
 
-// A new file beside the record, synced, renamed over it, and the directory
-// synced: the rename is the one step that changes the record. *renamed
-// tells whether it was taken.
-bool ReplaceRecord(const std::string& contents, std::string* reason, bool* renamed = nullptr) {
-  std::string temporary;
-  FileHandle file = CreateFileBeside(kLastUpdateFile, &temporary);
-  if (!file.IsOpen()) return Fail(errno, reason);
-  int signalSlot = RemoveOnEndingSignal(temporary);
-  bool ok = WriteAll(file, contents.data(), contents.size()) && PlatformSyncFile(file);
-  int error = errno;
-  if (!CloseFile(file) && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && !RenameOver(temporary, kLastUpdateFile)) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) RemoveFile(temporary);
-  if (renamed) *renamed = ok;
-  ForgetOnEndingSignal(signalSlot);
-  if (ok && !PlatformSyncDirectory(".")) return Fail(errno, reason);
-  return ok || Fail(error, reason);
-}
-
 bool IsTemporaryRecordName(const std::string& name) {
   size_t stem = sizeof kTemporaryRecord - 7;
   return name.size() == sizeof kTemporaryRecord - 1 && name.compare(0, stem, kTemporaryRecord, stem) == 0;
@@ -122,14 +96,14 @@ RunEnd EndIfApplied(int32_t them, const LastUpdate& last, const CommandLine& lin
 }
 
 bool RestoreLastUpdate(const LastUpdate& previous, std::string* reason) {
-  if (previous.exists) return ReplaceRecord(previous.contents, reason);
+  if (previous.exists) return WriteByRename(kLastUpdateFile, previous.contents, reason);
   if (!RemoveFile(kLastUpdateFile) && errno != ENOENT) return Fail(errno, reason);
   return PlatformSyncDirectory(".") || Fail(errno, reason);
 }
 
 bool WriteLastUpdate(int32_t them, const LastUpdate& previous, std::string* reason) {
   bool renamed = false;
-  if (ReplaceRecord(Format("%d", static_cast<int>(them)), reason, &renamed)) return true;
+  if (WriteByRename(kLastUpdateFile, Format("%d", static_cast<int>(them)), reason, &renamed)) return true;
   std::string ignored;  // the first reason is the one told
   if (renamed) RestoreLastUpdate(previous, &ignored);
   return false;
