@@ -59,6 +59,7 @@ void Snapshot(const std::string& work, Outcome& outcome) {
     if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
       outcome.files[name] = ReadWhole(path);
       outcome.modes[name] = info.st_mode & 07777;
+      outcome.groups[name] = info.st_gid;
     }
   }
   closedir(dir);
@@ -169,6 +170,7 @@ void CheckNewLockFile(const Invocation& invocation, const Listing& before, Outco
   entries.erase(std::remove(entries.begin(), entries.end(), kLockFile), entries.end());
   outcome.files.erase(kLockFile);
   outcome.modes.erase(kLockFile);
+  outcome.groups.erase(kLockFile);
 }
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
