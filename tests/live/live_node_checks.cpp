@@ -1,9 +1,11 @@
 // A live node, in both copy ways: runs started together on one log and one
 // record, also in rounds while the mailer appends newer sessions, a mailer
 // that appends to its log or truncates it while a log of over 100 MB is
-// copied, SIGINT, SIGTERM and SIGHUP at four points of a run, and a kill -9
-// swept across a whole run. Too heavy for ctest: tests/checks/45-live-node.sh
-// builds and runs it. Every run is merol-sim, on a clock file of its own.
+// copied, SIGINT, SIGTERM and SIGHUP at four points of a run, a kill -9
+// swept across a whole run, and, as root, a service user's inotify watcher
+// swapping each new working copy for a link or a FIFO. Too heavy for ctest:
+// tests/checks/45-live-node.sh builds and runs it. Every run is merol-sim,
+// on a clock file of its own.
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
