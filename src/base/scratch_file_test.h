@@ -22,7 +22,7 @@ inline FileHandle ScratchFile(const std::string& contents, ScratchAccess access 
     EXPECT_TRUE(Rewind(file));
   } else {
     CloseFile(file);
-    file = access == ScratchAccess::kRead ? OpenForReading(made) : OpenForAppending(made);
+    file = access == ScratchAccess::kRead ? OpenForReading(made) : OpenForAppending(made).file;
     EXPECT_TRUE(file.IsOpen());
   }
   if (name)

@@ -10,7 +10,6 @@
 #include "base/numbers.h"
 #include "base/step_history.h"
 #include "base/text.h"
-#include "platform/ending_signals.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
 #include "report/activity_log.h"
@@ -77,11 +76,7 @@ bool Fail(int error, std::string* reason) {
   return false;
 }
 
-bool ReplaceRecord(const std::string& contents, std::string* reason, bool* renamed = nullptr) {
-  return ReplaceRecordFile(kLastUpdateFile, contents, reason, renamed);
-}
-
-// NAME.XXXXXX, as CreateFileBeside names a temporary beside NAME.
+// NAME.XXXXXX, as CreateReplacement names a temporary beside NAME.
 bool IsTemporaryOf(const std::string& name, const std::string& record) {
   return name.size() == record.size() + 7 && name.compare(0, record.size(), record) == 0 &&
          name[record.size()] == '.';
@@ -94,28 +89,6 @@ bool IsTemporaryRecordName(const std::string& name) {
 }
 
 }  // namespace
-
-bool ReplaceRecordFile(const char* name, const std::string& contents, std::string* reason, bool* renamed) {
-  std::string temporary;
-  FileHandle file = CreateFileBeside(name, &temporary);
-  if (!file.IsOpen()) return Fail(errno, reason);
-  int signalSlot = RemoveOnEndingSignal(temporary);
-  bool ok = WriteAll(file, contents.data(), contents.size()) && PlatformSyncFile(file);
-  int error = errno;
-  if (!CloseFile(file) && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && !RenameOver(temporary, name)) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) RemoveFile(temporary);
-  if (renamed) *renamed = ok;
-  ForgetOnEndingSignal(signalSlot);
-  if (ok && !PlatformSyncDirectory(".")) return Fail(errno, reason);
-  return ok || Fail(error, reason);
-}
 
 bool RemoveRecordFile(const char* name, std::string* reason) {
   if (!RemoveFile(name) && errno != ENOENT) return Fail(errno, reason);
@@ -140,13 +113,13 @@ int EndNothingNew(const LastUpdate& last, const CommandLine& line, const Output&
 }
 
 bool RestoreLastUpdate(const LastUpdate& previous, std::string* reason) {
-  if (previous.exists) return ReplaceRecord(previous.contents, reason);
+  if (previous.exists) return WriteByRename(kLastUpdateFile, previous.contents, reason);
   return RemoveRecordFile(kLastUpdateFile, reason);
 }
 
 bool WriteLastUpdate(int32_t them, const LastUpdate& previous, std::string* reason) {
   bool renamed = false;
-  if (ReplaceRecord(Format("%d", static_cast<int>(them)), reason, &renamed)) return true;
+  if (WriteByRename(kLastUpdateFile, Format("%d", static_cast<int>(them)), reason, &renamed)) return true;
   std::string ignored;  // the first reason is the one told
   if (renamed) RestoreLastUpdate(previous, &ignored);
   return false;

@@ -50,11 +50,6 @@ bool RestoreLastUpdate(const LastUpdate& previous, std::string* reason);
 // files of ours.
 void RemoveLeftTemporaryRecords();
 
-// Replaces one of the run's records atomically and durably: a new file
-// beside it, synced, renamed over it, and the directory synced, so that the
-// rename is the one step that changes it. False with the system's reason;
-// *renamed tells whether the rename was taken.
-bool ReplaceRecordFile(const char* name, const std::string& contents, std::string* reason,
-                       bool* renamed = nullptr);
-// Removes a record that was missing before the run, durably.
+// Removes a record that was missing before the run, durably. (A record is
+// replaced by WriteByRename, base/files.h.)
 bool RemoveRecordFile(const char* name, std::string* reason);

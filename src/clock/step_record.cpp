@@ -1,5 +1,6 @@
 #include "clock/step_record.h"
 
+#include "base/files.h"
 #include "base/format.h"
 #include "report/activity_log.h"
 
@@ -47,7 +48,7 @@ void MendStepRecord(StepHistory& history, const LastUpdate& last) {
   if ((last.exists && last.value == newest.record) || !HoldsWhatItHeldBefore(newest, last)) return;
   history.steps.pop_back();
   std::string text = StepHistoryText(history), reason;
-  if (ReplaceRecordFile(kStepHistoryFile, text, &reason)) {
+  if (WriteByRename(kStepHistoryFile, text, &reason)) {
     history.exists = true;
     history.contents = text;
   } else {
@@ -56,10 +57,10 @@ void MendStepRecord(StepHistory& history, const LastUpdate& last) {
 }
 
 bool WriteStepRecord(const StepHistory& history, std::string* reason, bool* renamed) {
-  return ReplaceRecordFile(kStepHistoryFile, StepHistoryText(history), reason, renamed);
+  return WriteByRename(kStepHistoryFile, StepHistoryText(history), reason, renamed);
 }
 
 bool RestoreStepRecord(const StepHistory& previous, std::string* reason) {
-  if (previous.exists) return ReplaceRecordFile(kStepHistoryFile, previous.contents, reason);
+  if (previous.exists) return WriteByRename(kStepHistoryFile, previous.contents, reason);
   return RemoveRecordFile(kStepHistoryFile, reason);
 }

@@ -27,14 +27,17 @@ enum class LinkRule {
 };
 
 struct OpenedFile {
-  FileHandle file;       // open for reading, blocking; closed when it failed
+  FileHandle file;       // open as asked, blocking; closed when it failed
   bool missing = false;  // nothing stands under the name
   std::string reason;    // why it failed, as the system words it or ours
 };
 
 // Opens an existing regular file (a /proc file is one) for reading. A FIFO,
 // a device or a directory is refused without waiting on it or reading it.
-// The mailer may go on writing, renaming and removing it meanwhile.
+// The mailer may go on writing, renaming and removing it meanwhile. A
+// record of our own (kNeverFollow) is refused too where it has more than
+// one link (a hard link planted to another file), and on POSIX, in a run as
+// root, where another user owns it.
 OpenedFile OpenRegularFile(const std::string& name, LinkRule links);
 
 // Opens a file for reading as the name leads to it.
@@ -49,10 +52,22 @@ FileHandle CreateNewFile(const std::string& name);
 // file is given; its name in *temporary.
 FileHandle CreateFileBeside(const std::string& target, std::string* temporary);
 
+// The file to be renamed over target, created beside it as
+// CreateFileBeside makes it, once what stands under target is judged, a
+// link not followed: nothing, or a regular file, whose permissions and
+// group the new file takes on POSIX (where the group cannot be given, its
+// permissions are not either). Anything else is refused and left as it is:
+// a link "a symbolic link, not replaced", a device, a FIFO or a socket "not
+// a regular file", a directory "Is a directory". None, with the reason.
+FileHandle CreateReplacement(const std::string& target, std::string* temporary, std::string* reason);
+
 // Opens a file for appending, creating it with the permissions any new file
-// is given. Root does not follow a link in the last component: whoever can
-// write the directory could otherwise make root append to any file.
-FileHandle OpenForAppending(const std::string& name);
+// is given: only a regular file, judged as OpenRegularFile judges, and
+// opened without waiting, so that a FIFO or a device is refused, never
+// waited on or written. Root does not follow a link in the last component:
+// whoever can write the directory could otherwise make root append to any
+// file.
+OpenedFile OpenForAppending(const std::string& name);
 
 // Closes the file (the handle is closed either way); false when the system
 // reports a failure, a write it could not finish among them.
@@ -109,9 +124,6 @@ int LookUpName(const std::string& name);
 // Whether something, of any kind, stands under the name.
 bool NamesExistingFile(const std::string& name);
 
-// Whether the file under the name may be written; false with errno.
-bool MayWrite(const std::string& name);
-
 bool RemoveFile(const std::string& name);
 
 // Renames from over to, replacing a file there in one step.
@@ -137,7 +149,13 @@ bool OpenPipe(FileHandle* readEnd, FileHandle* writeEnd);
 // The largest file the run may write, UINT64_MAX for no limit.
 uint64_t FileSizeLimit();
 
-// The /d copy: the mailer log copied to the working copy by the system's
-// own copy program, its output discarded. False when it could not be run
-// or failed, with the reason in *reason ("cp failed").
-bool CopyByCopyProgram(const std::string& from, const std::string& to, std::string* reason);
+// The /d copy: the mailer log `from`, open as it was judged, copied by the
+// system's own copy program into the working copy `to`, open for reading
+// and writing as it was created; the program's output discarded. On POSIX
+// cp is handed the two open files (cp -- /dev/fd/3 /dev/fd/4), so that no
+// name it is given can change under it. cmd's copy takes names only: on
+// Windows the copy is made by name and opened again, a link or a device
+// refused. True with `to` open on the copy at its start; false with the
+// reason ("cp failed"), `to` then perhaps closed.
+bool CopyByCopyProgram(FileHandle from, const std::string& fromName, FileHandle& to,
+                       const std::string& toName, std::string* reason);

@@ -96,7 +96,7 @@ TEST_F(Files, AReadAtAPlaceLeavesTheFilesPlace) {
 // Two appenders never write over each other, and an entry cut short can be
 // taken back through a handle that only appends.
 TEST_F(Files, AppendedAndTakenBack) {
-  FileHandle one = OpenForAppending("MEROL.LOG"), two = OpenForAppending("MEROL.LOG");
+  FileHandle one = OpenForAppending("MEROL.LOG").file, two = OpenForAppending("MEROL.LOG").file;
   ASSERT_TRUE(one.IsOpen() && two.IsOpen());
   Write(one, "first\n");
   Write(two, "second\n");
@@ -125,9 +125,12 @@ TEST_F(Files, RefusalsSayWhatStandsThere) {
   EXPECT_FALSE(missing.file.IsOpen());
   EXPECT_TRUE(missing.missing);
   EXPECT_EQ(missing.reason, "No such file or directory");
-  errno = 0;
-  EXPECT_FALSE(OpenForAppending("logs").IsOpen());
-  EXPECT_EQ(errno, EISDIR);
+  OpenedFile appending = OpenForAppending("logs");
+  EXPECT_FALSE(appending.file.IsOpen());
+  EXPECT_EQ(appending.reason, "Is a directory");
+  std::string temporary, reason;
+  EXPECT_FALSE(CreateReplacement("logs", &temporary, &reason).IsOpen());
+  EXPECT_EQ(reason, "Is a directory");
   FileHandle file = CreateNewFile("record");
   CloseFile(file);
   errno = 0;

@@ -42,17 +42,17 @@ RunEnd OpenActivityLog(Output& out, const std::string& name) {
     Tell(Format("merol: refused activity log name %s: it holds .EXE or .COM\n", file.c_str()));
     return 6;
   }
-  // Root does not follow a link there: whoever can write the mailer's
-  // directory could otherwise make root append to any file.
-  FileHandle opened = OpenForAppending(file);
-  if (!opened.IsOpen()) {
-    int error = errno;
+  // A regular file only, never waited on, and for root never through a
+  // link: whoever can write the mailer's directory could otherwise hang
+  // every run with a FIFO, or make root append to any file.
+  OpenedFile opened = OpenForAppending(file);
+  if (!opened.file.IsOpen()) {
     Say(out, Format("Can't open %s (2)..\n", file.c_str()));
-    TellFailure(Format("merol: can't open %s: %s\n", file.c_str(), ErrorText(error)));
+    TellFailure(Format("merol: can't open %s: %s\n", file.c_str(), opened.reason.c_str()));
     return 2;
   }
   // An earlier /L's file stays open, without records, to the end.
-  out.log.file = opened;
+  out.log.file = opened.file;
   out.log.name = file;
   return std::nullopt;
 }

@@ -15,7 +15,6 @@
 #include "links/links_report.h"
 #include "links/links_svg.h"
 #include "links/links_zone.h"
-#include "platform/ending_signals.h"
 #include "platform/errors.h"
 #include "report/output.h"
 #include "search/mailer_log.h"
@@ -45,38 +44,6 @@ std::string MailerLogOf(const LinksRequest& request) {
 bool IsTheMailerLog(const std::string& outputName, const std::string& logName) {
   FileStatus output, log;
   return StatusOfName(outputName, &output) && StatusOfName(logName, &log) && output.identity == log.identity;
-}
-
-// Written beside it and renamed over it: a full disk leaves the old file
-// whole, a scraper never reads half of one, and a link planted under the
-// name is replaced, not followed. False with the system's reason.
-bool WriteByRename(const std::string& name, const std::string& text, std::string& reason) {
-  std::string temporary;
-  SignalHold previous = HoldEndingSignals();
-  FileHandle file = CreateFileBeside(name, &temporary);
-  int error = errno;
-  int signalSlot = file.IsOpen() ? RemoveOnEndingSignal(temporary) : -1;
-  RestoreSignalMask(previous);
-  if (!file.IsOpen()) {
-    reason = ErrorText(error);
-    return false;
-  }
-  bool ok = WriteAll(file, text.data(), text.size()) && SyncFileData(file);
-  error = errno;
-  if (!CloseFile(file) && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && !RenameOver(temporary, name)) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    RemoveFile(temporary);
-    reason = ErrorText(error);
-  }
-  ForgetOnEndingSignal(signalSlot);
-  return ok;
 }
 
 bool IsStandardOutput(const std::string& name) { return name == kStandardOutputName; }
@@ -155,7 +122,7 @@ bool StandardOutputWritten() {
 // False after telling the failure.
 bool WriteOutputFile(const std::string& name, const std::string& text) {
   std::string reason;
-  if (WriteByRename(name, text, reason)) return true;
+  if (WriteByRename(name, text, &reason)) return true;
   Warn(Output{}, Format("Can't write %s.. (2)\n", name.c_str()));
   Tell(Format("merol: can't write %s: %s\n", name.c_str(), reason.c_str()));
   return false;

@@ -115,8 +115,8 @@ FileHandle CreateWorkingCopy(CopyState& copy, MailerLogCopy& result, bool* noNam
   }
 }
 
-// What tells a mailer log that changed: its size, its time of change, and
-// under /d its file (a rotation puts a new one in its place).
+// What tells a mailer log that changed while it was copied: its size and
+// its time of change.
 struct LogState {
   bool known = false;
   FileStatus status;
@@ -128,12 +128,6 @@ LogState StateOfFile(FileHandle file) {
   return state;
 }
 
-LogState StateOfLog(const std::string& name) {
-  LogState state;
-  state.known = StatusOfName(name, &state.status);
-  return state;
-}
-
 // A mailer that wrote to its log while it was copied may have been half-way
 // through a line: a last line without its newline is then one still being
 // written, and passed over. A log that stood still is read as it is, and
@@ -141,7 +135,7 @@ LogState StateOfLog(const std::string& name) {
 void NoteLogChange(const LogState& before, const LogState& after, SessionScan& scan, CopyState& copy) {
   const FileStatus& a = before.status;
   const FileStatus& b = after.status;
-  scan.lastLineUnfinished = !before.known || !after.known || a.size != b.size || a.identity != b.identity ||
+  scan.lastLineUnfinished = !before.known || !after.known || a.size != b.size ||
                             a.modifiedSeconds != b.modifiedSeconds ||
                             a.modifiedNanoseconds != b.modifiedNanoseconds;
   copy.stoodStill = !scan.lastLineUnfinished && a.size >= 0;
@@ -149,39 +143,42 @@ void NoteLogChange(const LogState& before, const LogState& after, SessionScan& s
   copy.modified = a.modifiedSeconds;
 }
 
+// The copy program copies the log as judged into the copy as created: on
+// POSIX it is handed the two open files, so that a name swapped meanwhile
+// (a link to another file, a FIFO, /dev/zero) is never what it copies or
+// writes. The search reads the copy through the file it was made in.
 RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result, SessionScan& scan) {
   Record(out, "* Dos level Copy\n");
-  // Judged as the block copy judges it; a missing log is left to the copy
-  // program to fail on, as it always was.
   OpenedFile log = OpenMailerLog(copy.source);
-  bool opened = log.file.IsOpen();
-  if (opened) CloseFile(log.file);
-  if (!opened && !log.missing) return FailOpenLog(out, copy, log);
+  if (!log.file.IsOpen() && !log.missing) return FailOpenLog(out, copy, log);
   bool noName = false;
   FileHandle created = CreateWorkingCopy(copy, result, &noName);
-  if (noName) return FailTemporaryName(copy);
-  if (!created.IsOpen()) {
-    TellCreateFailure(copy, errno);
+  if (noName || !created.IsOpen()) {
+    int error = errno;
+    if (log.file.IsOpen()) CloseFile(log.file);
+    if (noName) return FailTemporaryName(copy);
+    TellCreateFailure(copy, error);
     return FailOpen(out, copy.name);
   }
-  CloseFile(created);
-  LogState before = StateOfLog(copy.source);
+  // A missing log ends as the copy program's failure on it always ended:
+  // the DOS text names the copy, stderr the log.
+  if (log.missing) {
+    CloseFile(created);
+    TellLogFailure(copy, log);
+    return FailOpen(out, copy.name);
+  }
+  LogState before = StateOfFile(log.file);
   std::string why;
-  if (!CopyByCopyProgram(copy.source, copy.name, &why)) {
-    // The DOS text names the copy; stderr says what failed it.
-    if (log.missing)
-      TellLogFailure(copy, log);
-    else
-      TellFailure(
-          Format("merol: can't copy %s to %s: %s\n", copy.source.c_str(), copy.name.c_str(), why.c_str()));
+  bool copied = CopyByCopyProgram(log.file, copy.source, created, copy.name, &why);
+  NoteLogChange(before, StateOfFile(log.file), scan, copy);
+  CloseFile(log.file);
+  if (!copied) {
+    if (created.IsOpen()) CloseFile(created);
+    TellFailure(
+        Format("merol: can't copy %s to %s: %s\n", copy.source.c_str(), copy.name.c_str(), why.c_str()));
     return FailOpen(out, copy.name);
   }
-  NoteLogChange(before, StateOfLog(copy.source), scan, copy);
-  if (!MayWrite(copy.name)) {
-    TellFailure(Format("merol: can't open %s: %s\n", copy.name.c_str(), ErrorText(errno)));
-    result.file.Keep();
-    return FailOpen(out, copy.name);
-  }
+  result.reading = created;
   return std::nullopt;
 }
 
@@ -228,22 +225,14 @@ RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy,
   RunEnd end = FailBlockCopy(out, copy, fault, errno);
   NoteLogChange(before, StateOfFile(source), scan, copy);
   CloseFile(source);
-  if (!CloseFile(target) && !end) {
-    TellFailure(Format("merol: can't write %s: %s\n", copy.name.c_str(), ErrorText(errno)));
-    return FailWrite(out, copy.name);
+  // Kept open for what is read of it later (the ending under /b): its name
+  // may lead elsewhere by now.
+  if (end) {
+    CloseFile(target);
+    return end;
   }
-  return end;
-}
-
-RunEnd OpenForSearch(const Output& out, MailerLogCopy& result) {
-  result.reading = OpenForReading(result.name);
-  if (result.reading.IsOpen()) return std::nullopt;
-  TellFailure(Format("merol: can't open %s: %s\n", result.name.c_str(), ErrorText(errno)));
-  result.file.Keep();
-  Say(out, Format("\nCan't find %s\n", result.name.c_str()));
-  CloseFileFailure(out, FileStep::kOpen, result.name);
-  Say(out, "(2)\n");
-  return 2;
+  result.reading = target;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -305,7 +294,6 @@ RunEnd CopyMailerLog(MailerLogCopy& result, const CommandLine& line, SessionScan
   result.readBack = line.switches.dosCopy != 0;
   RunEnd end = line.switches.dosCopy ? CopyByProgram(out, copy, result, scan)
                                      : CopyByBlocks(line, out, copy, result, scan);
-  if (!end) end = OpenForSearch(out, result);
   if (!end && line.switches.binkdMode && copy.stoodStill)
     result.ending = ReadLogEnding(result.reading, copy.size, copy.modified);
   return end;
@@ -331,6 +319,11 @@ RunEnd ReadBackCopy(MailerLogCopy& copy, SessionScan& scan, const Output& out) {
     ScanBlock(scan, std::string_view(copyBuffer,
                                      TranslateText(copyBuffer, static_cast<size_t>(count), &endMarkSeen)));
   }
-  CloseFile(copy.reading);
+  // The block copy's last write may fail only at the close (a file system
+  // over the network).
+  if (!CloseFile(copy.reading) && !end && !copy.readBack) {
+    TellFailure(Format("merol: can't write %s: %s\n", copy.name.c_str(), ErrorText(errno)));
+    end = FailWrite(out, copy.name);
+  }
   return end;
 }

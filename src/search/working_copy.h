@@ -53,7 +53,7 @@ struct MailerLogCopy {
   int32_t nameIndex = 0;  // the first free name when the run began
   std::string name;       // the working copy
   WorkingCopyFile file;
-  FileHandle reading;     // the copy, open for the search
+  FileHandle reading;     // the copy, open as it was made, for the search
   bool readBack = false;  // /d: the scan reads the copy program's copy back
   LogEnding ending;       // under /b, the copy's, for the zone check
 };
@@ -63,7 +63,7 @@ struct MailerLogCopy {
 MailerLogCopy ChooseWorkingCopy();
 
 // The working copy by the block copy (scanned as it is made) or under /d by
-// the copy program, opened for the search.
+// the copy program, kept open for the search: never opened again by name.
 RunEnd CopyMailerLog(MailerLogCopy& copy, const CommandLine& line, SessionScan& scan, const Output& out);
 
 // Under /d the copy program's copy is scanned now, read back with the same

@@ -3,8 +3,11 @@
 # on one log and one record, and in rounds while a mailer appends newer
 # sessions; a mailer appending to its log or truncating it while a log of
 # over 100 MB is copied; SIGINT, SIGTERM and SIGHUP before and during the
-# copy, waiting for the lock and during the set; and kill -9 at every step of
-# a run, each followed by a normal run. The cases are the
+# copy, waiting for the lock and during the set; kill -9 at every step of
+# a run, each followed by a normal run; and, as root, fifty runs in a
+# directory of nobody's for each way and each swap, while nobody's inotify
+# watcher swaps each new working copy for a link to a file of root's or for
+# a FIFO: none may write through the link or wait on the FIFO. The cases are the
 # GoogleTest program tests/live/live_node_checks.cpp, built here (it is not
 # part of ctest); each prints what it saw as a line "45-live-node: ...".
 set -eu

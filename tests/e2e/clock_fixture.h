@@ -2,8 +2,6 @@
 // 1:2/3, and the console and activity log up to the reading of its exchange.
 #pragma once
 
-#include <linux/capability.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,13 +15,13 @@ constexpr int64_t kNow = 1797996753;  // Dec 23 03:32:33 2026 UTC
 inline const std::string kNowStamp = "Dec 23 03:32:33 2026\n";
 
 // lastclok.fil, readable, belongs to another user in a sticky directory of
-// that user's, and the run lacks the right to override that: it reads the
+// that user's, and the run is a third user's (kRecordReader): it reads the
 // record, and replacing it is refused. Takes root to give them away.
+constexpr unsigned kRecordReader = 65533;
 inline void RecordOfAnotherUserInAStickyDirectory() {
   chmod(".", 01777);
   (void)!chown(".", 65534, 65534);
   (void)!chown("lastclok.fil", 65534, 65534);
-  prctl(PR_CAPBSET_DROP, CAP_FOWNER, 0, 0, 0);
 }
 
 inline std::string Decimal(int64_t value) { return std::to_string(value); }

@@ -845,6 +845,7 @@ TEST(ClockUpdate, RecordThatCannotBeReplacedStopsTheSet) {
   invocation.files["binkley.log"] = MailerLog(1797996700, 1797996775);
   invocation.files["lastclok.fil"] = "1797990000";
   invocation.prepare = RecordOfAnotherUserInAStickyDirectory;
+  invocation.user = kRecordReader;
   Outcome out = RunMerol(invocation);
   EXPECT_EQ(out.status, 2);
   EXPECT_EQ(out.out, "");
@@ -853,27 +854,32 @@ TEST(ClockUpdate, RecordThatCannotBeReplacedStopsTheSet) {
   EXPECT_EQ(out.File("lastclok.fil"), "1797990000");
 }
 
-// The record is replaced, not rewritten in place: a second name for the old
-// file keeps the old value, no temporary file is left, and the new file has
-// the permissions a file opened with "w" would get.
+// The record is replaced, not rewritten in place, and no temporary file is
+// left: a new record has the permissions a file opened with "w" would get,
+// a replaced one keeps its own and its group.
 TEST(ClockUpdate, RecordIsReplacedAtomically) {
-  for (mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}}) {
-    Invocation invocation;
-    invocation.args = {"1:2/3"};
-    invocation.files["binkley.log"] = MailerLog(1797996700, 1797996775);
-    invocation.files["lastclok.fil"] = "1797990000";
-    invocation.prepare = [mask] {
-      umask(mask);
-      chmod("lastclok.fil", 0600);
-      link("lastclok.fil", "previous.fil");
-    };
-    Outcome out = RunMerol(invocation);
-    SCOPED_TRACE(mask);
-    EXPECT_EQ(out.status, 8);
-    EXPECT_EQ(out.File("lastclok.fil"), "1797996775");
-    EXPECT_EQ(out.File("previous.fil"), "1797990000");
-    EXPECT_EQ(out.modes["lastclok.fil"], 0666u & ~mask);
-    EXPECT_EQ(out.entries, (std::vector<std::string>{"binkley.log", "lastclok.fil", "previous.fil"}));
+  for (bool before : {false, true}) {
+    for (mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}}) {
+      SCOPED_TRACE(std::string(before ? "over a record, " : "new, ") + std::to_string(mask));
+      Invocation invocation;
+      invocation.args = {"1:2/3"};
+      invocation.files["binkley.log"] = MailerLog(1797996700, 1797996775);
+      if (before) invocation.files["lastclok.fil"] = "1797990000";
+      invocation.prepare = [mask, before] {
+        umask(mask);
+        if (!before) return;
+        chmod("lastclok.fil", 0640);
+        (void)!chown("lastclok.fil", 0, 65534);
+      };
+      Outcome out = RunMerol(invocation);
+      EXPECT_EQ(out.status, 8);
+      EXPECT_EQ(out.File("lastclok.fil"), "1797996775");
+      EXPECT_EQ(out.modes["lastclok.fil"], before ? 0640u : 0666u & ~mask);
+      if (before && geteuid() == 0) {
+        EXPECT_EQ(out.groups["lastclok.fil"], 65534u);
+      }
+      EXPECT_EQ(out.entries, (std::vector<std::string>{"binkley.log", "lastclok.fil"}));
+    }
   }
 }
 

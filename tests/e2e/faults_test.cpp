@@ -95,11 +95,6 @@ const std::string kCopyTooLarge = "merol: can't write mrolAA.AAA: File too large
 const std::string kMemUnreadable = "merol: can't read /proc/self/mem: Input/output error\n";
 const std::string kWriteFailed = kLogHeader + "! Write failed on mrolAA.AAA (2)\n" + kLogEnd;
 const std::string kCopyFailed = kLogHeader + "* Dos level Copy\n! Open failed on mrolAA.AAA (2)\n" + kLogEnd;
-// The search has begun when it reads the copy program's copy.
-const std::string kCopyUnreadable = kLogHeader +
-                                    "* Dos level Copy\n# Look in  - binkley.log\n# Look for - 2:250/1\n"
-                                    "! Read failed on mrolAA.AAA (2)\n" +
-                                    kLogEnd;
 
 INSTANTIATE_TEST_SUITE_P(FullDisk, Faults,
                          testing::Values(
@@ -202,19 +197,65 @@ INSTANTIATE_TEST_SUITE_P(CopyProgram, Faults,
                                    "",
                                    kCopyFailed,
                                    kToolsPath,
-                                   kCpFailed},
-                             // Succeeds, but leaves a copy that cannot be read back.
-                             Fault{
-                                 "CopyUnreadable",
-                                 {kRemote, "/d", "/L"},
-                                 {{"binkley.log", kLongLog}},
-                                 CopyProgram("/bin/rm -f \"$3\" && exec /bin/ln -s /proc/self/mem \"$3\"\n"),
-                                 2,
-                                 kBanner + "Can't read mrolAA.AAA.. (2)\n",
-                                 kCopyUnreadable,
-                                 kToolsPath,
-                                 "merol: can't read mrolAA.AAA: Input/output error\n"}),
+                                   kCpFailed}),
                          FaultName);
+
+// Names swapped by whoever can write the directory, while the copy program
+// of /d runs (here the copy program itself, first on PATH, swaps them, then
+// copies as cp does): it copies the log as judged into the copy as made,
+// and the search reads that copy, whatever the names lead to meanwhile.
+// Nothing is written through a link, read from a device, or waited on.
+struct Swap {
+  std::string name;
+  std::string script;  // the copy program
+  std::vector<std::string> mayChange = {};
+};
+
+void PrintTo(const Swap& c, std::ostream* os) { *os << c.name; }
+
+class SwappedNames : public testing::TestWithParam<Swap> {};
+
+TEST_P(SwappedNames, CopiedAndReadAsJudged) {
+  const Swap& c = GetParam();
+  Invocation plain{{kRemote, "/d", "/n", "/L"}, {{"binkley.log", kLongLog}, {"victim", "untouched\n"}}};
+  Outcome expected = RunMerol(plain);
+  ASSERT_EQ(expected.status, 0);
+  Invocation swapped = plain;
+  swapped.prepare = [c] {
+    CopyProgram(c.script)();
+    FileSizeLimit(1 << 20)();  // a copy of /dev/zero stops at 1 MB
+  };
+  swapped.env = kToolsPath;
+  swapped.mayChange = c.mayChange;
+  swapped.timeoutSeconds = 10;  // a copy that waits on a FIFO is killed
+  Outcome o = RunMerol(swapped);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, expected.out);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.Log(), expected.Log());
+  EXPECT_EQ(o.File("victim"), "untouched\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CopyProgram, SwappedNames,
+    testing::Values(
+        // As root, cp once wrote the log's text into any file a link named.
+        Swap{"CopyBecomesALinkBeforeTheCopy",
+             "/bin/rm -f mrolAA.AAA && /bin/ln -s victim mrolAA.AAA && exec /bin/cp \"$@\"\n"},
+        Swap{"CopyBecomesALinkAfterTheCopy",
+             "/bin/cp \"$@\" && /bin/rm -f mrolAA.AAA && exec /bin/ln -s /proc/self/mem mrolAA.AAA\n"},
+        // The search once opened it again by name, and waited on it with the
+        // lock held.
+        Swap{"CopyBecomesAFifo", "/bin/cp \"$@\" && /bin/rm -f mrolAA.AAA && exec /bin/mkfifo mrolAA.AAA\n"},
+        // Judged a regular file, then swapped: cp once copied /dev/zero till
+        // the disk was full, or waited on the FIFO.
+        Swap{"LogBecomesDevZero",
+             "/bin/rm -f binkley.log && /bin/ln -s /dev/zero binkley.log && exec /bin/cp \"$@\"\n",
+             {"binkley.log"}},
+        Swap{"LogBecomesAFifo",
+             "/bin/rm -f binkley.log && /bin/mkfifo binkley.log && exec /bin/cp \"$@\"\n",
+             {"binkley.log"}}),
+    [](const testing::TestParamInfo<Swap>& param) { return param.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Obstacles, Faults,

@@ -5,7 +5,10 @@
 // not, and neither hangs nor fills the disk.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <functional>
@@ -155,6 +158,33 @@ INSTANTIATE_TEST_SUITE_P(
                         "",
                         CantOpen("lastclok.fil", kNotRegular),
                         kLogHeader + "* Quiet\n" + kLookIn + "! Open failed on lastclok.fil (2)\n" + kLogEnd},
+                    // A second name for a file of root's: its first line would reach
+                    // the activity log, and the record's rename would not change it.
+                    FileCase{"HardLinkToASecret",
+                             {kRemote, "/L"},
+                             {{"binkley.log", kSession}, {"secret", kSecret}},
+                             [] {
+                               chmod("secret", 0600);
+                               (void)!link("secret", "lastclok.fil");
+                             },
+                             2,
+                             kBanner + "Can't open lastclok.fil.. (2)\n",
+                             CantOpen("lastclok.fil", "a file of more than one link, not read"),
+                             kRecordRefused,
+                             {},
+                             SecretNotShown},
+                    // Root's runs write it as root: another user's is planted.
+                    FileCase{"OfAnotherUser",
+                             {kRemote, "/L"},
+                             {{"binkley.log", kSession}, {"lastclok.fil", "1797956000"}},
+                             [] { (void)!chown("lastclok.fil", 65534, 65534); },
+                             2,
+                             kBanner + "Can't open lastclok.fil.. (2)\n",
+                             CantOpen("lastclok.fil", "owned by another user, not read as root"),
+                             kRecordRefused,
+                             {},
+                             nullptr,
+                             true},
                     FileCase{"LockFileIsAFifo",
                              {kRemote, "/L", "/q"},
                              {{"binkley.log", kSession}},
@@ -322,6 +352,30 @@ INSTANTIATE_TEST_SUITE_P(
                              true}),
     FileCaseName);
 
+// The activity log is opened without waiting and only when it is a regular
+// file: a FIFO once hung every run with /L (a device, which was appended
+// to, is among the activity log failures).
+std::string CantOpenActivityLog(const std::string& name) { return "Can't open " + name + " (2)..\n"; }
+
+INSTANTIATE_TEST_SUITE_P(ActivityLog, Files,
+                         testing::Values(FileCase{"Fifo",
+                                                  {kRemote, "/L"},
+                                                  {{"binkley.log", kSession}},
+                                                  [] { mkfifo("MEROL.LOG", 0666); },
+                                                  2,
+                                                  CantOpenActivityLog("MEROL.LOG"),
+                                                  CantOpen("MEROL.LOG", kNotRegular),
+                                                  ""},
+                                         FileCase{"FifoNamedQuiet",
+                                                  {kRemote, "/Lrun.log", "/q"},
+                                                  {{"binkley.log", kSession}},
+                                                  [] { mkfifo("run.log", 0666); },
+                                                  2,
+                                                  "",
+                                                  CantOpen("run.log", kNotRegular),
+                                                  ""}),
+                         FileCaseName);
+
 const std::string kSvgIsTheLog =
     " is the mailer log; usage: merol --links [mailer-log] [/b] [--json] [--svg FILE] [--metrics FILE] (6)\n";
 const std::string kOldPicture = "<svg>the old picture</svg>\n";
@@ -369,16 +423,44 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "merol --links: --svg links.svg" + kSvgIsTheLog,
                  ""},
-        // Replaced by the picture; the file it pointed to is a fixture, kept.
+        // Neither followed nor replaced: the link and the file it points to
+        // are left as they are.
         FileCase{"OverAPlantedLink",
                  {"--links", "--svg", "links.svg"},
                  {{"binkley.log", kCall}, {"secret", kSecret}},
                  [] { (void)!symlink("secret", "links.svg"); },
+                 2,
+                 "~",
+                 "Can't write links.svg.. (2)\nmerol: can't write links.svg: a symbolic link, not replaced\n",
+                 ""},
+        // An old picture's permissions and group are the new one's.
+        FileCase{"OverAnOldPicture",
+                 {"--links", "--svg", "links.svg"},
+                 {{"binkley.log", kCall}, {"links.svg", kOldPicture}},
+                 [] {
+                   chmod("links.svg", 0640);
+                   (void)!chown("links.svg", 0, 65534);
+                 },
                  0,
                  "~",
                  "",
                  "",
                  {"links.svg"},
+                 [](const Outcome& o) {
+                   EXPECT_NE(o.File("links.svg").find("<title>2:250/1</title>"), std::string::npos);
+                   EXPECT_EQ(o.modes.at("links.svg"), 0640u);
+                   EXPECT_EQ(o.groups.at("links.svg"), 65534u);
+                 },
+                 true},
+        FileCase{"NewPicture",
+                 {"--links", "--svg", "links.svg"},
+                 {{"binkley.log", kCall}},
+                 nullptr,
+                 0,
+                 "~",
+                 "",
+                 "",
+                 {},
                  IsANewPicture},
         FileCase{"OnAFullDisk",
                  {"--links", "--svg", "links.svg"},
@@ -391,5 +473,59 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  OldPictureWhole}),
     FileCaseName);
+
+// What --svg and --metrics meet under their names: anything but a regular
+// file is refused and left as it is. As root, a rename had replaced
+// /dev/null with a file.
+struct Obstacle {
+  const char* name;
+  void (*make)(const char* path);
+  const char* reason;
+  bool asRoot;
+};
+
+void PrintTo(const Obstacle& c, std::ostream* os) { *os << c.name; }
+
+void MakeSocket(const char* path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path);
+  (void)!bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  close(fd);
+}
+
+class OutputObstacles : public testing::TestWithParam<Obstacle> {};
+
+TEST_P(OutputObstacles, RefusedAndLeftAsTheyAre) {
+  const Obstacle& c = GetParam();
+  if (c.asRoot && geteuid() != 0) GTEST_SKIP() << "a case of a run as root";
+  for (const char* option : {"--svg", "--metrics"}) {
+    SCOPED_TRACE(option);
+    Invocation run{{"--links", option, "out"}, {{"binkley.log", kCall}, {"secret", kSecret}}};
+    void (*make)(const char*) = c.make;
+    run.prepare = [make] { make("out"); };
+    run.timeoutSeconds = 10;
+    Outcome o = RunMerol(run);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "Can't write out.. (2)\nmerol: can't write out: " + std::string(c.reason) + "\n");
+    EXPECT_EQ(o.entries, (std::vector<std::string>{"binkley.log", "out", "secret"}));
+    EXPECT_FALSE(o.Has("out"));  // still no regular file
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RenameWritten, OutputObstacles,
+    testing::Values(
+        Obstacle{"Fifo", [](const char* path) { mkfifo(path, 0666); }, "not a regular file", false},
+        Obstacle{"Socket", MakeSocket, "not a regular file", false},
+        Obstacle{"NullDevice", [](const char* path) { (void)!mknod(path, S_IFCHR | 0666, makedev(1, 3)); },
+                 "not a regular file", true},
+        Obstacle{"Link", [](const char* path) { (void)!symlink("secret", path); },
+                 "a symbolic link, not replaced", false},
+        Obstacle{"LinkToDevNull", [](const char* path) { (void)!symlink("/dev/null", path); },
+                 "a symbolic link, not replaced", false},
+        Obstacle{"Directory", [](const char* path) { mkdir(path, 0755); }, "Is a directory", false}),
+    [](const testing::TestParamInfo<Obstacle>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -59,6 +59,7 @@ void Snapshot(const std::string& work, Outcome& outcome) {
     if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
       outcome.files[name] = ReadWhole(path);
       outcome.modes[name] = info.st_mode & 07777;
+      outcome.groups[name] = info.st_gid;
     }
   }
   closedir(dir);
@@ -163,6 +164,7 @@ void LeaveOut(Outcome& outcome, const std::string& name) {
   entries.erase(std::remove(entries.begin(), entries.end(), name), entries.end());
   outcome.files.erase(name);
   outcome.modes.erase(name);
+  outcome.groups.erase(name);
 }
 
 // The lock file a run made is its owner's alone (whoever can open it can

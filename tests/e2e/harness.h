@@ -90,6 +90,7 @@ struct Outcome {
   std::map<std::string, std::string> files;  // regular files left, by name
   std::vector<std::string> entries;          // every name left, sorted
   std::map<std::string, unsigned> modes;     // permission bits of the regular files left
+  std::map<std::string, unsigned> groups;    // and their groups
   std::string hardwareClock;                 // what MEROL_SIM_RTC received
   // What the simulated system log received (MEROL_SIM_SYSLOG, a datagram
   // socket the harness listens on), one message each, the run's process id

@@ -214,6 +214,7 @@ TEST(RootInASharedDirectory, ActivityLogThroughALink) {
     if (root) {
       EXPECT_EQ(o.status, 2);
       EXPECT_EQ(o.out, "Can't open link.log (2)..\n");
+      EXPECT_EQ(o.err, "merol: can't open link.log: a symbolic link, not followed\n");
       EXPECT_EQ(o.File("other.log"), dangling ? "" : "kept\n");
       EXPECT_EQ(o.Has("other.log"), !dangling);
       EXPECT_EQ(o.clock, kNow);

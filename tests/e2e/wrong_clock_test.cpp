@@ -346,14 +346,19 @@ std::string Unix(const std::string& text) {
 
 std::vector<Case> ActivityLogFailures() {
   std::vector<Case> cases;
+  // A device is no activity log: refused before anything is written, where
+  // it was once appended to (and a full one lost the entry).
   for (bool quiet : {false, true}) {
     Case full = SetRunWith(quiet ? "DevFullQuiet" : "DevFull", {});
     full.args = {"1:2/3", "/L/dev/full"};
     if (quiet) full.args.push_back("/q");
-    if (quiet) full.out = "";
-    full.err = "merol: can't write /dev/full: No space left on device\n";
+    full.status = 2;
+    full.clockAfter = kNow;
+    full.out = quiet ? "" : "Can't open /dev/full (2)..\n";
+    full.err = "merol: can't open /dev/full: not a regular file\n";
     full.log = "";
-    full.entries = {"binkley.log", "lastclok.fil"};
+    full.record = "";
+    full.entries = {"binkley.log"};
     cases.push_back(full);
   }
 

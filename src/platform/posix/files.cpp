@@ -17,6 +17,9 @@
 namespace {
 
 constexpr const char* kLinkNotFollowed = "a symbolic link, not followed";
+constexpr const char* kLinkNotReplaced = "a symbolic link, not replaced";
+constexpr const char* kMoreThanOneLink = "a file of more than one link, not read";
+constexpr const char* kOwnedByAnother = "owned by another user, not read as root";
 
 OpenedFile Refused(std::string reason) {
   OpenedFile file;
@@ -53,6 +56,35 @@ OpenedFile Refuse(int fd, std::string reason) {
   return Refused(std::move(reason));
 }
 
+// A record of our own with a second link is another file too (a hard link
+// planted where fs.protected_hardlinks is off), and one another user owns
+// was not written by root's runs.
+std::string RecordRefusal(const struct stat& opened) {
+  if (opened.st_nlink > 1) return kMoreThanOneLink;
+  if (geteuid() == 0 && opened.st_uid != 0) return kOwnedByAnother;
+  return "";
+}
+
+// What was opened without waiting is judged again, then made to block.
+OpenedFile OpenedIfRegular(int fd, LinkRule links) {
+  struct stat opened;
+  if (fstat(fd, &opened) != 0) {
+    int error = errno;
+    return Refuse(fd, std::strerror(error));
+  }
+  if (!S_ISREG(opened.st_mode)) return Refuse(fd, NotRegularReason(opened.st_mode));
+  std::string refusal = links == LinkRule::kNeverFollow ? RecordRefusal(opened) : "";
+  if (!refusal.empty()) return Refuse(fd, refusal);
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    int error = errno;
+    return Refuse(fd, std::strerror(error));
+  }
+  OpenedFile file;
+  file.file = HandleOf(fd);
+  return file;
+}
+
 mode_t PermissionsOfNewFile() {
   mode_t mask = umask(0);
   umask(mask);
@@ -87,23 +119,12 @@ OpenedFile OpenRegularFile(const std::string& name, LinkRule links) {
   if (followed && !MayFollow(entry, links)) return Refused(kLinkNotFollowed);
   if (stat(name.c_str(), &target) != 0) return Failed(errno);
   if (!S_ISREG(target.st_mode)) return Refused(NotRegularReason(target.st_mode));
-  int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followed ? 0 : O_NOFOLLOW));
+  int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followed ? 0 : O_NOFOLLOW));
   if (fd < 0) return followed ? Failed(errno) : Failed(errno, OpenFailureReason(errno));
   struct stat opened;
-  if (fstat(fd, &opened) != 0) {
-    int error = errno;
-    return Refuse(fd, std::strerror(error));
-  }
-  if (!S_ISREG(opened.st_mode)) return Refuse(fd, NotRegularReason(opened.st_mode));
-  if (followed && !StillLeadsTo(name, entry, opened)) return Refuse(fd, kLinkNotFollowed);
-  int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    int error = errno;
-    return Refuse(fd, std::strerror(error));
-  }
-  OpenedFile file;
-  file.file = HandleOf(fd);
-  return file;
+  if (followed && fstat(fd, &opened) == 0 && !StillLeadsTo(name, entry, opened))
+    return Refuse(fd, kLinkNotFollowed);
+  return OpenedIfRegular(fd, links);
 }
 
 FileHandle OpenForReading(const std::string& name) {
@@ -131,9 +152,49 @@ FileHandle CreateFileBeside(const std::string& target, std::string* temporary) {
   return HandleOf(fd);
 }
 
-FileHandle OpenForAppending(const std::string& name) {
-  int noFollow = geteuid() == 0 ? O_NOFOLLOW : 0;
-  return HandleOf(open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | noFollow, 0666));
+FileHandle CreateReplacement(const std::string& target, std::string* temporary, std::string* reason) {
+  struct stat entry;
+  bool exists = lstat(target.c_str(), &entry) == 0;
+  if (!exists && errno != ENOENT) {
+    *reason = std::strerror(errno);
+    return FileHandle();
+  }
+  if (exists && !S_ISREG(entry.st_mode)) {
+    *reason = S_ISLNK(entry.st_mode) ? kLinkNotReplaced : NotRegularReason(entry.st_mode);
+    return FileHandle();
+  }
+  FileHandle file = CreateFileBeside(target, temporary);
+  if (!file.IsOpen()) {
+    *reason = std::strerror(errno);
+    return file;
+  }
+  if (!exists) return file;
+  // A group the run may not give (it is no member) takes the group's
+  // permissions with it: the new file is never open to more than the old.
+  mode_t mode = entry.st_mode & 0777;
+  if (fchown(DescriptorOf(file), static_cast<uid_t>(-1), entry.st_gid) != 0) mode &= ~mode_t{0070};
+  if (fchmod(DescriptorOf(file), mode) == 0) return file;
+  *reason = std::strerror(errno);
+  CloseFile(file);
+  unlink(temporary->c_str());
+  return FileHandle();
+}
+
+// Judged by name first, as OpenRegularFile judges; a missing file is
+// created. Root follows no link, another user the links of the directory.
+OpenedFile OpenForAppending(const std::string& name) {
+  bool root = geteuid() == 0;
+  struct stat entry, target;
+  if (lstat(name.c_str(), &entry) == 0) {
+    if (S_ISLNK(entry.st_mode) && root) return Refused(kLinkNotFollowed);
+    if (stat(name.c_str(), &target) == 0 && !S_ISREG(target.st_mode))
+      return Refused(NotRegularReason(target.st_mode));
+  }
+  int fd =
+      open(name.c_str(),
+           O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (root ? O_NOFOLLOW : 0), 0666);
+  if (fd < 0) return root ? Failed(errno, OpenFailureReason(errno)) : Failed(errno);
+  return OpenedIfRegular(fd, LinkRule::kFollowUnlessPlanted);
 }
 
 bool CloseFile(FileHandle& file) {
@@ -201,8 +262,6 @@ bool NamesExistingFile(const std::string& name) {
   return !name.empty() && stat(name.c_str(), &info) == 0;
 }
 
-bool MayWrite(const std::string& name) { return access(name.c_str(), W_OK) == 0; }
-
 bool RemoveFile(const std::string& name) { return unlink(name.c_str()) == 0; }
 
 bool RenameOver(const std::string& from, const std::string& to) {
@@ -238,9 +297,17 @@ uint64_t FileSizeLimit() {
   return static_cast<uint64_t>(limit.rlim_cur);
 }
 
-bool CopyByCopyProgram(const std::string& from, const std::string& to, std::string* reason) {
-  if (RunProgramQuietly({"cp", "--", from, to})) return true;
-  *reason = "cp failed";
+// cp opens /dev/fd/3 and /dev/fd/4 as the files they are open on, whatever
+// their names have become meanwhile.
+bool CopyByCopyProgram(FileHandle from, const std::string&, FileHandle& to, const std::string&,
+                       std::string* reason) {
+  if (!RunProgramQuietly({"cp", "--", "/dev/fd/3", "/dev/fd/4"},
+                         {{DescriptorOf(from), 3}, {DescriptorOf(to), 4}})) {
+    *reason = "cp failed";
+    return false;
+  }
+  if (Rewind(to)) return true;
+  *reason = std::strerror(errno);
   return false;
 }
 

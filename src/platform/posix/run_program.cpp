@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 extern char** environ;
@@ -29,17 +30,44 @@ int WaitForChild(pid_t child) {
   return reaped == child ? status : -1;
 }
 
+// Each given descriptor goes to the child as a copy above any number it is
+// given as, so that putting one in place never closes another; the copies
+// close on exec, the numbers given stay open.
+bool CopiesAbove(const std::vector<GivenDescriptor>& given, std::vector<int>& copies) {
+  int least = 3;
+  for (const GivenDescriptor& g : given) least = std::max(least, g.as + 1);
+  for (const GivenDescriptor& g : given) {
+    int copy = fcntl(g.fd, F_DUPFD_CLOEXEC, least);
+    if (copy < 0) return false;
+    copies.push_back(copy);
+  }
+  return true;
+}
+
+void CloseCopies(const std::vector<int>& copies) {
+  int error = errno;
+  for (int copy : copies) close(copy);
+  errno = error;
+}
+
 }  // namespace
 
-bool RunProgramQuietly(const std::vector<std::string>& argv) {
+bool RunProgramQuietly(const std::vector<std::string>& argv, const std::vector<GivenDescriptor>& given) {
   std::vector<char*> pointers;
   for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
   pointers.push_back(nullptr);
+  std::vector<int> copies;
+  if (!CopiesAbove(given, copies)) {
+    CloseCopies(copies);
+    return false;
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  for (size_t i = 0; i < given.size(); ++i)
+    posix_spawn_file_actions_adddup2(&actions, copies[i], given[i].as);
   // Held from the start to the noting of the child, so that a signal always
   // knows the child; the child itself starts with the run's own mask.
   sigset_t previous = HoldEndingSignalMask();
@@ -53,6 +81,7 @@ bool RunProgramQuietly(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_destroy(&actions);
   if (started == 0) NoteChildProgram(child);
   RestoreWholeSignalMask(previous);
+  CloseCopies(copies);
   if (started != 0) return false;
   int status = WaitForChild(child);
   return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;

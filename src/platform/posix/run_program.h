@@ -7,9 +7,16 @@
 #include <string>
 #include <vector>
 
-// Runs a program directly (no shell) with its output sent to /dev/null;
-// returns true when it exited with status 0.
-bool RunProgramQuietly(const std::vector<std::string>& argv);
+// A descriptor of the run's that the program is given, under the number
+// the program knows it by.
+struct GivenDescriptor {
+  int fd;
+  int as;  // 3 or more
+};
+
+// Runs a program directly (no shell) with its output sent to /dev/null and
+// the descriptors given; returns true when it exited with status 0.
+bool RunProgramQuietly(const std::vector<std::string>& argv, const std::vector<GivenDescriptor>& given = {});
 
 // The program the run waits for, 0 for none. A signal kills it and waits for
 // it before removing anything, so that it cannot recreate a file removed.

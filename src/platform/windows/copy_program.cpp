@@ -75,12 +75,24 @@ bool RunCopy(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-bool CopyByCopyProgram(const std::string& from, const std::string& to, std::string* reason) {
-  if (!SafeForCommandProcessor(from) || !SafeForCommandProcessor(to)) {
+// cmd's copy takes names only, and opens the working copy itself: it is
+// closed for the copy and opened again after it, a regular file only and
+// never through a reparse point, so that a name swapped meanwhile for a
+// link or a device is refused, not read.
+bool CopyByCopyProgram(FileHandle, const std::string& from, FileHandle& to, const std::string& toName,
+                       std::string* reason) {
+  CloseFile(to);
+  if (!SafeForCommandProcessor(from) || !SafeForCommandProcessor(toName)) {
     *reason = "a name with %, ^, !, \" or a control character is not handed to cmd";
     return false;
   }
-  if (RunCopy(from, to)) return true;
-  *reason = "cmd /c copy failed";
+  if (!RunCopy(from, toName)) {
+    *reason = "cmd /c copy failed";
+    return false;
+  }
+  OpenedFile copy = OpenRegularFile(toName, LinkRule::kNeverFollow);
+  to = copy.file;
+  if (to.IsOpen()) return true;
+  *reason = copy.reason;
   return false;
 }

@@ -18,6 +18,8 @@ namespace {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr const char* kLinkNotFollowed = "a symbolic link, not followed";
 constexpr const char* kNotRegular = "not a regular file";
+constexpr const char* kLinkNotReplaced = "a symbolic link, not replaced";
+constexpr const char* kMoreThanOneLink = "a file of more than one link, not read";
 
 HANDLE Open(const std::string& name, DWORD access, DWORD disposition, DWORD flags) {
   return CreateFileW(Wide(name).c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
@@ -69,15 +71,23 @@ OpenedFile FailedOpen() {
   return file;
 }
 
-// What a probe of the name found, for the refusals.
-std::string RefusalOf(HANDLE probe, bool linksRefused) {
+// What a probe of the name found, for the refusals. A record of our own
+// refuses a second link too: a hard link planted to another file.
+std::string RefusalOf(HANDLE probe, bool linksRefused, bool oneLink = false) {
   if (!IsDisk(probe)) return kNotRegular;
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(probe, &info)) return ErrorText(ErrnoOf(GetLastError()));
   if (linksRefused && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return kLinkNotFollowed;
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return ErrorText(EISDIR);
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) return kNotRegular;
+  if (oneLink && info.nNumberOfLinks > 1) return kMoreThanOneLink;
   return "";
+}
+
+// A probe that neither reads nor writes.
+HANDLE Probe(const std::string& name, DWORD disposition, bool linksRefused) {
+  return Open(name, 0, disposition,
+              FILE_FLAG_BACKUP_SEMANTICS | (linksRefused ? FILE_FLAG_OPEN_REPARSE_POINT : 0));
 }
 
 char RandomLetter(uint64_t& state) {
@@ -97,6 +107,21 @@ FileHandle CreateExclusive(const std::string& name, DWORD access) {
                     name);
 }
 
+// The file the probe judged, opened again through it for access; the probe
+// closed either way.
+OpenedFile OpenedThrough(HANDLE probe, DWORD access, const std::string& refusal) {
+  if (!refusal.empty()) {
+    CloseHandle(probe);
+    return Refused(refusal);
+  }
+  HANDLE opened = ReOpenFile(probe, access, kShareAll, 0);
+  CloseHandle(probe);
+  if (opened == INVALID_HANDLE_VALUE) return FailedOpen();
+  OpenedFile file;
+  file.file = FileOf(opened);
+  return file;
+}
+
 }  // namespace
 
 // A probe that neither reads nor writes judges the name first, so that a
@@ -105,20 +130,9 @@ FileHandle CreateExclusive(const std::string& name, DWORD access) {
 // is read. Our own records refuse a reparse point (a link, a junction).
 OpenedFile OpenRegularFile(const std::string& name, LinkRule links) {
   bool linksRefused = links == LinkRule::kNeverFollow;
-  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (linksRefused ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-  HANDLE probe = Open(name, 0, OPEN_EXISTING, flags);
+  HANDLE probe = Probe(name, OPEN_EXISTING, linksRefused);
   if (probe == INVALID_HANDLE_VALUE) return FailedOpen();
-  std::string refusal = RefusalOf(probe, linksRefused);
-  if (!refusal.empty()) {
-    CloseHandle(probe);
-    return Refused(refusal);
-  }
-  HANDLE reading = ReOpenFile(probe, GENERIC_READ, kShareAll, 0);
-  CloseHandle(probe);
-  if (reading == INVALID_HANDLE_VALUE) return FailedOpen();
-  OpenedFile file;
-  file.file = FileOf(reading);
-  return file;
+  return OpenedThrough(probe, GENERIC_READ, RefusalOf(probe, linksRefused, linksRefused));
 }
 
 FileHandle OpenForReading(const std::string& name) {
@@ -145,11 +159,35 @@ FileHandle CreateFileBeside(const std::string& target, std::string* temporary) {
   return FileHandle();
 }
 
-// Appending only: every write goes to the end, whoever else appends.
-FileHandle OpenForAppending(const std::string& name) {
-  return OpenOrFail(
-      Open(name, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL),
-      name);
+// A probe of what stands there, a missing file then created by it.
+FileHandle CreateReplacement(const std::string& target, std::string* temporary, std::string* reason) {
+  HANDLE probe = Probe(target, OPEN_EXISTING, true);
+  if (probe != INVALID_HANDLE_VALUE) {
+    std::string refusal = RefusalOf(probe, true);
+    CloseHandle(probe);
+    *reason = refusal == kLinkNotFollowed ? kLinkNotReplaced : refusal;
+    if (!reason->empty()) return FileHandle();
+  } else if (int error = ErrnoOf(GetLastError()); error != ENOENT) {
+    *reason = ErrorText(error);
+    return FileHandle();
+  }
+  FileHandle file = CreateFileBeside(target, temporary);
+  if (!file.IsOpen()) *reason = ErrorText(errno);
+  return file;
+}
+
+// Appending only: every write goes to the end, whoever else appends. The
+// probe creates a missing file, so that a device name (NUL, COM1) is
+// judged before it is ever opened for writing.
+OpenedFile OpenForAppending(const std::string& name) {
+  HANDLE probe = Probe(name, OPEN_ALWAYS, false);
+  if (probe == INVALID_HANDLE_VALUE) {
+    FailOnName(name);
+    OpenedFile failed = Refused(ErrorText(errno));
+    failed.missing = errno == ENOENT;
+    return failed;
+  }
+  return OpenedThrough(probe, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, RefusalOf(probe, false));
 }
 
 bool CloseFile(FileHandle& file) {
@@ -288,14 +326,6 @@ int LookUpName(const std::string& name) {
 bool NamesExistingFile(const std::string& name) {
   FileStatus status;
   return !name.empty() && StatusOfName(name, &status);
-}
-
-bool MayWrite(const std::string& name) {
-  DWORD attributes = GetFileAttributesW(Wide(name).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return FailWithLastError();
-  if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) return true;
-  errno = EACCES;
-  return false;
 }
 
 bool RemoveFile(const std::string& name) { return DeleteFileW(Wide(name).c_str()) || FailWithLastError(); }
