@@ -1,5 +1,7 @@
 #include "base/calendar.h"
 
+#include "base/format.h"
+
 int64_t DaysSince1970(int64_t year, int month, int day) {
   int64_t y = month < 2 ? year - 1 : year;
   int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -44,4 +46,9 @@ std::tm UtcTimeOf(int64_t seconds) {
 int64_t SecondsOfUtcFields(const std::tm& fields) {
   return DaysSince1970(int64_t{fields.tm_year} + 1900, fields.tm_mon, fields.tm_mday) * kSecondsPerDay +
          int64_t{fields.tm_hour} * 3600 + int64_t{fields.tm_min} * 60 + fields.tm_sec;
+}
+
+std::string DateAndTimeText(const std::tm& t) {
+  return Format("%04lld-%02d-%02d %02d:%02d:%02d", static_cast<long long>(t.tm_year) + 1900, t.tm_mon + 1,
+                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 constexpr int32_t kSecondsPerDay = 86400;
 
@@ -17,6 +18,9 @@ int64_t DaysSince1970(int64_t year, int month, int day);
 // The broken-down UTC time of a system time, as gmtime fills it (tm_isdst
 // 0), for any year an int holds.
 std::tm UtcTimeOf(int64_t seconds);
+
+// "2026-12-23 03:12:33"
+std::string DateAndTimeText(const std::tm& fields);
 
 // The system time the fields show when read as UTC (tm_wday, tm_yday and
 // tm_isdst are not read).

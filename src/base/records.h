@@ -98,4 +98,5 @@ struct CommandLine {
   SearchObjects objects;
   LongOptions options;
   std::string mailerLogName;  // empty when none was found or named
+  bool consensus = false;     // --consensus: the links that agree, no remote named
 };

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <ctime>
 
+#include "base/calendar.h"
 #include "base/format.h"
 #include "base/numbers.h"
 #include "base/system_clock.h"
@@ -25,11 +26,7 @@ void TellAndLog(const std::string& text) {
 
 }  // namespace
 
-std::string LocalSecondText(int32_t count) {
-  std::tm local = LocalTime(count);
-  return Format("%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                local.tm_hour, local.tm_min, local.tm_sec);
-}
+std::string LocalSecondText(int32_t count) { return DateAndTimeText(LocalTime(count)); }
 
 std::string AgeText(int64_t seconds) {
   struct Unit {

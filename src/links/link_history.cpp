@@ -91,6 +91,7 @@ void Shift(LinkReading& reading, const StepHistory& steps, const LogText& text) 
   if (!placing.told) return;
   reading.offset -= placing.shift;
   reading.shift = placing.shift;
+  reading.stepsSince = static_cast<uint32_t>(placing.stepsSince);
 }
 
 }  // namespace

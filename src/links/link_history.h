@@ -13,11 +13,12 @@
 #include "links/fido_address.h"
 
 struct LinkReading {
-  int64_t ours = 0;    // our clock at the reading, seconds since 1970
-  int64_t offset = 0;  // them minus ours as of our clock now: positive when it is behind
-  int64_t shift = 0;   // how far Merol's steps since moved our clock: read, it was offset + shift
-  uint64_t at = 0;     // where its line begins in the log's text
-  bool placed = true;  // false: a step back's overlap holds it, and the log cannot tell
+  int64_t ours = 0;         // our clock at the reading, seconds since 1970
+  int64_t offset = 0;       // them minus ours as of our clock now: positive when it is behind
+  int64_t shift = 0;        // how far Merol's steps since moved our clock: read, it was offset + shift
+  uint64_t at = 0;          // where its line begins in the log's text
+  uint32_t stepsSince = 0;  // of Merol's steps, those it was taken before
+  bool placed = true;       // false: a step back's overlap holds it, and the log cannot tell
 };
 
 // The window of the report: the seven days up to the newest reading of the

@@ -65,7 +65,7 @@ LinksLogRead ReadLinksLog(const std::string& name, bool binkd, const StepHistory
   }
   CloseFile(file);
   if (result.end) return result;
-  ShiftByTheSteps(scan.histories, steps, scan.text);
   result.histories = std::move(scan.histories);
+  result.text = std::move(scan.text);
   return result;
 }

@@ -15,7 +15,9 @@ struct LinksLogRead {
   RunEnd end;  // 2: the log could not be opened or read; the message is written
   std::vector<LinkHistory> histories;
   LogEnding ending;  // of a binkd log, for the zone check
+  LogText text;      // how far the log's text reached, with the steps' prints
 };
 
-// The readings are shifted by the steps since each (ShiftByTheSteps).
+// The steps' prints are asked for, so that the readings can be shifted by
+// the steps since each (ShiftByTheSteps).
 LinksLogRead ReadLinksLog(const std::string& name, bool binkd, const StepHistory& steps);

@@ -123,6 +123,12 @@ LinksReport ComputeLinksReport(const std::vector<LinkHistory>& histories) {
   return report;
 }
 
+std::string OffsetCellText(const LinkReading& reading) {
+  std::string cell = SignedSecondsText(reading.offset);
+  if (reading.shift != 0) cell += "[" + SignedSecondsText(OffsetRead(reading)) + "]";
+  return cell;
+}
+
 std::string SignedSecondsText(int64_t seconds) {
   if (seconds == 0) return "0";
   return (seconds > 0 ? "+" : "-") + std::to_string(Magnitude(seconds));
@@ -203,19 +209,11 @@ constexpr const char* kColumnGap = "  ";
 
 using Cells = std::vector<std::string>;
 
-// As of now, and where steps since moved our clock, as read in brackets, as
-// chronyc shows a sample: "-1[+75]".
-std::string OffsetCell(const LinkReading& reading) {
-  std::string cell = SignedSecondsText(reading.offset);
-  if (reading.shift != 0) cell += "[" + SignedSecondsText(OffsetRead(reading)) + "]";
-  return cell;
-}
-
 Cells CellsOf(const LinkRow& row) {
   return {row.remote.text,
           std::to_string(row.readingCount),
           LocalMinuteText(row.last.ours),
-          OffsetCell(row.last),
+          OffsetCellText(row.last),
           row.hasMedian ? SignedSecondsText(row.median) : "-",
           VerdictText(row.verdict)};
 }

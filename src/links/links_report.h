@@ -61,6 +61,9 @@ LinksReport ComputeLinksReport(const std::vector<LinkHistory>& histories);
 
 // "+75", "-30", "0"
 std::string SignedSecondsText(int64_t seconds);
+// As of now, and where steps since moved our clock, as read in brackets, as
+// chronyc shows a sample: "-1[+75]".
+std::string OffsetCellText(const LinkReading& reading);
 // Local time, "2026-12-23 03:12"
 std::string LocalMinuteText(int64_t seconds);
 // Local time with its distance from UTC, "2026-12-23T03:12:07+01:00"; in

@@ -388,7 +388,9 @@ void TakeEndedSessions(LinksScan& scan) {
   for (const BinkdSession& session : TakeSessionsEnded(scan.binkdLog.run)) {
     bool givesReading = GivesReading(session);
     LinkReading reading;
-    if (givesReading) reading = LinkReadingOf(ReadingOfSession(session, 0, 0));
+    const ScanTargets& targets = scan.second.targets;
+    if (givesReading)
+      reading = LinkReadingOf(ReadingOfSession(session, targets.addSeconds, targets.subtractSeconds));
     bare.clear();
     for (const std::string& address : session.named) {
       std::string remote = address.substr(0, address.find('@'));
@@ -422,15 +424,20 @@ void FindRemotesIn(LinksScan& scan, std::string_view piece, std::vector<size_t>&
 }
 
 LinksScan StartLinksScan(bool binkd) {
-  LinksScan scan;
-  scan.binkd = binkd;
   // What a run with no switch but the remote looks for.
-  scan.second.targets = ScanTargetsOf(SwitchTable{}, SearchObjects{});
-  if (binkd) {
-    ScanTargets everyRemote;  // names none: the report takes every session
-    everyRemote.binkd = true;
-    scan.binkdLog.run = StartScan(everyRemote);
-  }
+  ScanTargets targets = ScanTargetsOf(SwitchTable{}, SearchObjects{});
+  targets.binkd = binkd;
+  return StartLinksScan(targets);
+}
+
+LinksScan StartLinksScan(const ScanTargets& targets) {
+  LinksScan scan;
+  scan.binkd = targets.binkd;
+  scan.second.targets = targets;
+  scan.second.targets.names.clear();
+  scan.second.targets.nameMatched = false;
+  // Names none: the report takes every session.
+  if (scan.binkd) scan.binkdLog.run = StartScan(scan.second.targets);
   scan.second.pieces.pending.reserve(kLinePieceChars);
   return scan;
 }
@@ -482,6 +489,7 @@ void ScanMarkedLinksBlock(LinksScan& scan, std::string_view block, const LinksBl
 
 bool EndLinksPass(LinksScan& scan) {
   if (scan.binkd) {
+    scan.binkdLog.run.lastLineUnfinished = scan.lastLineUnfinished;
     FinishScan(scan.binkdLog.run);
     TakeEndedSessions(scan);
     return false;
@@ -493,8 +501,9 @@ bool EndLinksPass(LinksScan& scan) {
     scan.pass = 2;
     return !scan.second.remotes.empty();
   }
-  // A last piece without its newline is read like any other.
-  if (!scan.second.pieces.pending.empty())
+  // A last piece without its newline is read like any other, unless the
+  // mailer was still writing it.
+  if (!scan.second.pieces.pending.empty() && !scan.lastLineUnfinished)
     ScanDosPiece(scan, scan.second.pieces.pending, scan.second.pieces.pendingAt);
   EndSessions(scan);
   return false;

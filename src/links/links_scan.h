@@ -124,6 +124,9 @@ struct LinksScan {
   int64_t newestOurs = 0;  // of the readings added so far
   bool anyReading = false;
   LogText text;  // followed in the first pass, for the step history's prints
+  // The log changed while it was copied: its last line without a newline
+  // is one the mailer is still writing, and is not read.
+  bool lastLineUnfinished = false;
 
   const LinksBlockMarks* marks = nullptr;     // of the block being scanned
   LinksMarking ownMarking{false, 0, {}, {}};  // where the scan marks its blocks itself
@@ -136,6 +139,10 @@ struct LinksScan {
 };
 
 LinksScan StartLinksScan(bool binkd);
+// The same where the run's own switches shape the reading (--consensus):
+// the end objects, keyword and delimiter of a DOS log, and the offsets /a
+// and /s on every reading. The names are not looked at.
+LinksScan StartLinksScan(const ScanTargets& targets);
 // Marks the block, then scans it.
 void ScanLinksBlock(LinksScan& scan, std::string_view block);
 

@@ -165,11 +165,11 @@ bool PlatformSetHardwareClock(int64_t seconds, int* error) {
 }
 
 // The priority as syslog(3) sends it: facility daemon (3) times 8, plus the
-// level (4 warning, 3 error).
+// level (5 notice, 4 warning, 3 error).
 void PlatformSystemLog(SystemLogLevel level, const std::string& text) {
   const char* path = Setting("MEROL_SIM_SYSLOG");
   if (!path) return;
-  int priority = 3 * 8 + (level == SystemLogLevel::kWarning ? 4 : 3);
+  int priority = 3 * 8 + (level == SystemLogLevel::kNotice ? 5 : level == SystemLogLevel::kWarning ? 4 : 3);
   char head[48];
   std::snprintf(head, sizeof head, "<%d>merol[%" PRId64 "]: ", priority, PlatformProcessId());
   (void)SendLocalDatagram(path, head + text);

@@ -67,7 +67,7 @@ bool PlatformSetHardwareClock(int64_t seconds, int* error);
 // syslog(3), which gives up at once where no log daemon listens; the
 // simulated one sends "<priority>merol[pid]: text" as one datagram to the
 // socket MEROL_SIM_SYSLOG names, and nothing where it is unset.
-enum class SystemLogLevel { kWarning, kError };
+enum class SystemLogLevel { kNotice, kWarning, kError };
 void PlatformSystemLog(SystemLogLevel level, const std::string& text);
 
 // Text for standard output or standard error (the stream given): a console

@@ -195,6 +195,7 @@ RunEnd OfferLinksReport(const Arguments& args) {
   if (!ReadStepsForLinks(steps)) return 2;
   LinksLogRead log = ReadLinksLog(name, request.binkd, steps);
   if (log.end) return log.end;
+  ShiftByTheSteps(log.histories, steps, log.text);
   LinksReport report = ComputeLinksReport(log.histories);
   SayAlways(StandardOutputText(request, log, report, name));
   bool written = StandardOutputWritten();

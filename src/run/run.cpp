@@ -11,6 +11,9 @@
 #include "clock/reading_checks.h"
 #include "clock/step_record.h"
 #include "clock/update_lock.h"
+#include "links/link_history.h"
+#include "links/links_consensus.h"
+#include "links/links_copy.h"
 #include "platform/platform.h"
 #include "report/activity_log.h"
 #include "run/links_command.h"
@@ -47,8 +50,9 @@ RunEnd OfferHelpAndVersion(const Arguments& args) {
   return std::nullopt;
 }
 
-RunEnd CheckScreenArgument(const Arguments& args) {
-  if (args.Count() < 2) return std::nullopt;
+RunEnd CheckScreenArgument(const Run& run) {
+  const Arguments& args = run.args;
+  if (args.Count() < 2 || run.line.consensus) return std::nullopt;
   char first = args.typed[1].empty() ? '\0' : args.typed[1][0];
   if (first == '-' || first == '/' || first == '\\') return ShowSyntaxScreen();
   return std::nullopt;
@@ -68,7 +72,9 @@ RunEnd ReadSwitches(Run& run) {
   for (const std::string& slip : FindSlips(run.args)) Tell(slip);
   std::vector<LogRequest> logs;
   SwitchRefusal refusal = ReadSwitchValues(run.args, switches, run.line.objects, logs);
-  if (!refusal.refused) refusal = ReadLongOptions(run.args, false, run.line.options);
+  if (!refusal.refused) refusal = ReadLongOptions(run.args, run.line.consensus, run.line.options);
+  if (!refusal.refused && run.line.consensus && switches.secondaryObject)
+    refusal = {true, "merol: --consensus takes every link: /o names a remote\n"};
   if (refusal.refused) {
     Say(run.out, "Improper command line syntax (6)\n");
     if (!refusal.told.empty())
@@ -85,7 +91,9 @@ RunEnd ReadSwitches(Run& run) {
   return std::nullopt;
 }
 
-RunEnd CheckRemoteGiven(const Arguments& args) {
+RunEnd CheckRemoteGiven(const Run& run) {
+  const Arguments& args = run.args;
+  if (run.line.consensus) return std::nullopt;
   if (args.Count() < 2) return ShowMissingRemoteScreen();
   if (RemoteIsBlank(args.typed[1])) {
     Tell("merol: the remote ID is empty\n");
@@ -121,13 +129,14 @@ RunEnd ReadCommandLine(Run& run, int argc, char** argv) {
   run.args = MakeArguments(argc, argv);
   if (RunEnd end = OfferHelpAndVersion(run.args)) return end;
   if (RunEnd end = OfferLinksReport(run.args)) return end;
-  if (RunEnd end = CheckScreenArgument(run.args)) return end;
+  run.line.consensus = IsConsensusRun(run.args);
+  if (RunEnd end = CheckScreenArgument(run)) return end;
   if (RunEnd end = CheckFreeMemory()) return end;
   run.startTime = CurrentTime();
   if (RunEnd end = ReadSwitches(run)) return end;
   ShowBanner(run.out);
-  if (RunEnd end = CheckRemoteGiven(run.args)) return end;
-  SetPrimaryObject(run.args, run.line.objects);
+  if (RunEnd end = CheckRemoteGiven(run)) return end;
+  if (!run.line.consensus) SetPrimaryObject(run.args, run.line.objects);
   run.line.mailerLogName = MailerLogName(run);
   DropDosSearchSwitches(run);
   return std::nullopt;
@@ -146,6 +155,15 @@ std::string RemoteOfReading(const SearchFound& found, const CommandLine& line) {
   return found.matchedObject.empty() ? line.objects.primarySpaced : found.matchedObject;
 }
 
+// What the choice of the links rests on besides them.
+ConsensusBasis BasisOf(const Run& run, const LastUpdate& last) {
+  ConsensusBasis basis;
+  basis.now = run.startTime;
+  if (last.exists) basis.record = last.value;
+  basis.options = run.line.options;
+  return basis;
+}
+
 // Nothing new (5): the reading was applied already, taken before the last
 // step, or older than --max-age.
 RunEnd EndIfNotNew(const Run& run, const SearchFound& found, const LastUpdate& last, const StepHistory& steps,
@@ -157,15 +175,14 @@ RunEnd EndIfNotNew(const Run& run, const SearchFound& found, const LastUpdate& l
   return CheckReadingAge(reading, remote, run.startTime, last, run.line, run.out);
 }
 
-// The decision between its reports, then the update.
-int AdjustClock(const Run& run, const Application& apply, const LastUpdate& last, const StepHistory& steps,
-                const DayPosition& headerStamp) {
+// The decision between its reports, then the update, below the report of
+// what the run would apply.
+int DecideAndUpdate(const Run& run, const Application& apply, const LastUpdate& last,
+                    const StepHistory& steps, const DayPosition& reportStamp,
+                    const DayPosition& headerStamp) {
   const ExchangeReading& reading = apply.reading;
   const Output& out = run.out;
   const SwitchTable& switches = run.line.switches;
-  DayPosition reportStamp = SayStamp(out);
-  ReportReading(reading, run.line, run.startTime, out);
-  RecordExchange(reading, run.line, out);
   ReportDifference(reading, switches, out);
   ReportOffsetsAndLimit(switches, out);
   DayPosition day = DayForSafetyChecks(out, reportStamp, headerStamp);
@@ -179,18 +196,35 @@ int AdjustClock(const Run& run, const Application& apply, const LastUpdate& last
   return errorlevel;
 }
 
-// One run, stage by stage. The lock comes before the copy, so that a run
-// sees every session that a run before it applied, and applies none older.
-int RunStages(Run& run, int argc, char** argv) {
-  if (RunEnd end = ReadCommandLine(run, argc, argv)) return *end;
-  MailerLogCopy copy = ChooseWorkingCopy();
-  if (copy.end) return *copy.end;
-  DayPosition header = WriteRunHeader(run.out);
-  if (RunEnd end = LockLastUpdate(run.out)) return *end;
+// The reading's report, then the decision and the update.
+int AdjustClock(const Run& run, const Application& apply, const LastUpdate& last, const StepHistory& steps,
+                const DayPosition& headerStamp) {
+  DayPosition reportStamp = SayStamp(run.out);
+  ReportReading(apply.reading, run.line, run.startTime, run.out);
+  RecordExchange(apply.reading, run.line, run.out);
+  return DecideAndUpdate(run, apply, last, steps, reportStamp, headerStamp);
+}
+
+// The working copy's name, the run header, the lock, what a killed run
+// left, and the step history: the start of every run that may set the
+// clock. The lock comes before the copy, so that a run sees every session
+// that a run before it applied, and applies none older.
+RunEnd StartUnderTheLock(Run& run, const MailerLogCopy& copy, DayPosition& header, StepRecord& steps) {
+  if (copy.end) return copy.end;
+  header = WriteRunHeader(run.out);
+  if (RunEnd end = LockLastUpdate(run.out)) return end;
   RemoveLeftWorkingCopies();
   RemoveLeftTemporaryRecords();
-  StepRecord steps = ReadStepRecord(run.out);
-  if (steps.end) return *steps.end;
+  steps = ReadStepRecord(run.out);
+  return steps.end;
+}
+
+// A run naming a remote, stage by stage.
+int NamedRemoteStages(Run& run) {
+  MailerLogCopy copy = ChooseWorkingCopy();
+  DayPosition header;
+  StepRecord steps;
+  if (RunEnd end = StartUnderTheLock(run, copy, header, steps)) return *end;
   SessionScan scan = StartScan(ScanTargetsOf(run.line.switches, run.line.objects));
   AskForStepPrints(steps.history, scan.text);
   if (RunEnd end = CopyMailerLog(copy, run.line, scan, run.out)) return *end;
@@ -207,6 +241,35 @@ int RunStages(Run& run, int argc, char** argv) {
   WriteSummaryRecords(found, run.line, run.out);
   Application apply = ApplicationOf(found.reading, RemoteOfReading(found, run.line), run.line, scan.text);
   return AdjustClock(run, apply, last, steps.history, header);
+}
+
+// merol --consensus, stage by stage: every link of the log, and the clock
+// set by those that agree.
+int ConsensusStages(Run& run) {
+  MailerLogCopy copy = ChooseWorkingCopy();
+  DayPosition header;
+  StepRecord steps;
+  if (RunEnd end = StartUnderTheLock(run, copy, header, steps)) return *end;
+  LinksLogRead log = CopyAndReadLinks(copy, run.line, steps.history, run.out);
+  if (log.end) return *log.end;
+  RemoveWorkingCopy(copy);
+  WriteOpeningRecords(run.line, run.out);
+  LastUpdate last = ReadLastUpdate(run.out);
+  if (last.end) return *last.end;
+  MendStepRecord(steps.history, last);
+  ShiftByTheSteps(log.histories, steps.history, log.text);
+  if (RunEnd end = EndIfZoneDiffers(log.ending, run.line, run.out)) return *end;
+  Consensus consensus = ChooseConsensus(log.histories, BasisOf(run, last));
+  DayPosition reportStamp = SayStamp(run.out);
+  ReportConsensus(consensus, run.startTime, run.out);
+  if (RunEnd end = EndWithoutConsensus(consensus, last.value, run.out)) return *end;
+  Application apply = ApplicationOf(consensus, run.line.mailerLogName, PrintNow(log.text));
+  return DecideAndUpdate(run, apply, last, steps.history, reportStamp, header);
+}
+
+int RunStages(Run& run, int argc, char** argv) {
+  if (RunEnd end = ReadCommandLine(run, argc, argv)) return *end;
+  return run.line.consensus ? ConsensusStages(run) : NamedRemoteStages(run);
 }
 
 }  // namespace

@@ -134,8 +134,8 @@ void TakeText(const SwitchRow& row, const std::string& text, SearchObjects& obje
   objects.*row.spaced = Spaced(text);
 }
 
-// What a long option's value is, after its "=".
-enum class LongValue { kDuration, kSeconds, kCount };
+// What a long option's value is, after its "="; a mode has none.
+enum class LongValue { kMode, kDuration, kSeconds, kCount };
 
 struct LongOptionRow {
   const char* name;
@@ -145,7 +145,9 @@ struct LongOptionRow {
   const char* wanted;  // the value asked for, as the refusal words it
 };
 
+// A mode stands as argument 1; the others anywhere from argument 2 on.
 const LongOptionRow kLongOptions[] = {
+    {"--consensus", LongValue::kMode, nullptr, false, ""},
     {"--max-age", LongValue::kDuration, &LongOptions::maxAgeSeconds, false,
      "a duration such as 90m, 24h or 2d"},
     {"--tolerance", LongValue::kSeconds, &LongOptions::toleranceSeconds, true, "a number of seconds"},
@@ -155,7 +157,7 @@ const LongOptionRow kLongOptions[] = {
 const LongOptionRow* FindLongOption(const std::string& argument) {
   std::string name = argument.substr(0, argument.find('='));
   for (const LongOptionRow& row : kLongOptions)
-    if (name == row.name) return &row;
+    if (name == row.name && row.value != LongValue::kMode) return &row;
   return nullptr;
 }
 
@@ -203,6 +205,10 @@ LongOptionRead ReadLongOption(const std::string& argument, bool selection, LongO
 }
 
 bool IsLongOption(const std::string& argument) { return FindLongOption(argument) != nullptr; }
+
+bool IsConsensusRun(const Arguments& args) {
+  return args.Count() > 1 && args.typed[1] == kLongOptions[0].name;
+}
 
 SwitchRefusal ReadLongOptions(const Arguments& args, bool selection, LongOptions& options) {
   for (int i = args.FirstSwitchIndex(); i < args.Count(); ++i) {

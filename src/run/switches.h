@@ -58,6 +58,8 @@ LongOptionRead ReadLongOption(const std::string& argument, bool selection, LongO
                               std::string& problem);
 // Whether the argument names a long option of the table, whatever its value.
 bool IsLongOption(const std::string& argument);
+// merol --consensus ...: the mode of the table's first row.
+bool IsConsensusRun(const Arguments& args);
 // All of them from argument 2 on (or 3, where argument 2 names a file).
 SwitchRefusal ReadLongOptions(const Arguments& args, bool selection, LongOptions& options);
 

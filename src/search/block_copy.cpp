@@ -125,7 +125,7 @@ Progress AwaitCopy(BlockCopy& c, uint64_t readTo) {
 
 // Everything copied is read back before a fault counts: an end-of-file mark
 // in it ends the scan there, as the DOS copy stopped there.
-BlockCopyFault ReadBack(BlockCopy& c, SessionScan& scan, const PageAlignedBuffer& buffer, int& error) {
+BlockCopyFault ReadBack(BlockCopy& c, BlockSink sink, const PageAlignedBuffer& buffer, int& error) {
   uint64_t readTo = 0;
   bool endMarkSeen = false;
   for (;;) {
@@ -141,7 +141,7 @@ BlockCopyFault ReadBack(BlockCopy& c, SessionScan& scan, const PageAlignedBuffer
       if (count == 0) return BlockCopyFault::kNone;
       readTo += static_cast<uint64_t>(count);
       size_t size = TranslateText(buffer.data, static_cast<size_t>(count), &endMarkSeen);
-      ScanBlock(scan, std::string_view(buffer.data, size));
+      sink.take(sink.scan, std::string_view(buffer.data, size));
       if (endMarkSeen) return BlockCopyFault::kNone;
     }
     if (now.ended) {
@@ -151,9 +151,17 @@ BlockCopyFault ReadBack(BlockCopy& c, SessionScan& scan, const PageAlignedBuffer
   }
 }
 
+void ScanOfRun(void* scan, std::string_view block) { ScanBlock(*static_cast<SessionScan*>(scan), block); }
+
 }  // namespace
 
+BlockSink SinkOf(SessionScan& scan) { return {ScanOfRun, &scan}; }
+
 BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, SessionScan& scan, const BlockCopyPlan& plan) {
+  return CopyAndScan(log, copy, SinkOf(scan), plan);
+}
+
+BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, BlockSink sink, const BlockCopyPlan& plan) {
   BlockCopy c;
   c.copier.log = log;
   c.copier.copy = copy;
@@ -167,7 +175,7 @@ BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, SessionScan& scan, c
   HelperThread* copier = plan.secondThread ? StartHelperThread(CopyOnThread, &c, "merol-copy") : nullptr;
   c.onThread = copier != nullptr;
   int error = 0;
-  BlockCopyFault fault = ReadBack(c, scan, buffer, error);
+  BlockCopyFault fault = ReadBack(c, sink, buffer, error);
   if (c.onThread) StopCopier(c, copier);
   errno = error;
   return fault;

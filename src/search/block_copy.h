@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "base/vector_kernels.h"
 #include "platform/files.h"
@@ -21,11 +22,21 @@ struct BlockCopyPlan {
   bool secondThread = true;               // copy while the scan reads; without, they take turns
 };
 
+// Where the translated copy goes, block by block: a run's scan, or the
+// links scan of --consensus.
+struct BlockSink {
+  void (*take)(void* scan, std::string_view block);
+  void* scan;
+};
+
 // Copies log, from its offset, into copy (empty, open for reading and
-// writing) until the log ends or the scan has met an end-of-file mark, and
-// feeds the scan the translated copy. A log that grows meanwhile is copied
+// writing) until the log ends or the text has met an end-of-file mark, and
+// feeds the sink the translated copy. A log that grows meanwhile is copied
 // to where the kernel then says it ends; one cut short ends where it was
 // cut. Any thread it starts has ended when it returns. After a fault, errno
 // holds the system's reason.
+BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, BlockSink sink, const BlockCopyPlan& plan = {});
 BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, SessionScan& scan,
                            const BlockCopyPlan& plan = {});
+// The sink of a run's scan.
+BlockSink SinkOf(SessionScan& scan);

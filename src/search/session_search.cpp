@@ -74,7 +74,10 @@ void WriteOpeningRecords(const CommandLine& line, const Output& out) {
   const SearchObjects& o = line.objects;
   if (s.quiet) Record(out, "* Quiet\n");
   Record(out, Format("# Look in  - %s\n", line.mailerLogName.c_str()));
-  Record(out, Format("# Look for - %s\n", o.primarySpaced.c_str()));
+  if (line.consensus)
+    Record(out, "# Look for - the links that agree\n");
+  else
+    Record(out, Format("# Look for - %s\n", o.primarySpaced.c_str()));
   if (s.secondaryObject) Record(out, Format("& Look for - %s\n", o.secondarySpaced.c_str()));
   if (s.endObject) Record(out, Format("* EndSearch on  \"%s\"\n", o.endRaw.c_str()));
   if (s.stopObject) Record(out, Format("@ StopSearch on \"%s\"\n", o.stopRaw.c_str()));

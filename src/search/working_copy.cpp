@@ -132,13 +132,13 @@ LogState StateOfFile(FileHandle file) {
 // through a line: a last line without its newline is then one still being
 // written, and passed over. A log that stood still is read as it is, and
 // its time of change is the copy's.
-void NoteLogChange(const LogState& before, const LogState& after, SessionScan& scan, CopyState& copy) {
+void NoteLogChange(const LogState& before, const LogState& after, MailerLogCopy& result, CopyState& copy) {
   const FileStatus& a = before.status;
   const FileStatus& b = after.status;
-  scan.lastLineUnfinished = !before.known || !after.known || a.size != b.size ||
-                            a.modifiedSeconds != b.modifiedSeconds ||
-                            a.modifiedNanoseconds != b.modifiedNanoseconds;
-  copy.stoodStill = !scan.lastLineUnfinished && a.size >= 0;
+  result.lastLineUnfinished = !before.known || !after.known || a.size != b.size ||
+                              a.modifiedSeconds != b.modifiedSeconds ||
+                              a.modifiedNanoseconds != b.modifiedNanoseconds;
+  copy.stoodStill = !result.lastLineUnfinished && a.size >= 0;
   copy.size = static_cast<uint64_t>(a.size);
   copy.modified = a.modifiedSeconds;
 }
@@ -147,7 +147,7 @@ void NoteLogChange(const LogState& before, const LogState& after, SessionScan& s
 // POSIX it is handed the two open files, so that a name swapped meanwhile
 // (a link to another file, a FIFO, /dev/zero) is never what it copies or
 // writes. The search reads the copy through the file it was made in.
-RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result, SessionScan& scan) {
+RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result) {
   Record(out, "* Dos level Copy\n");
   OpenedFile log = OpenMailerLog(copy.source);
   if (!log.file.IsOpen() && !log.missing) return FailOpenLog(out, copy, log);
@@ -170,7 +170,7 @@ RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result, 
   LogState before = StateOfFile(log.file);
   std::string why;
   bool copied = CopyByCopyProgram(log.file, copy.source, created, copy.name, &why);
-  NoteLogChange(before, StateOfFile(log.file), scan, copy);
+  NoteLogChange(before, StateOfFile(log.file), result, copy);
   CloseFile(log.file);
   if (!copied) {
     if (created.IsOpen()) CloseFile(created);
@@ -203,7 +203,7 @@ RunEnd FailBlockCopy(const Output& out, const CopyState& copy, BlockCopyFault fa
 }
 
 RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy, MailerLogCopy& result,
-                    SessionScan& scan) {
+                    BlockSink sink) {
   OpenedFile log = OpenMailerLog(copy.source);
   if (!log.file.IsOpen()) return FailOpenLog(out, copy, log);
   FileHandle source = log.file;
@@ -221,9 +221,9 @@ RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy,
     return 2;
   }
   LogState before = StateOfFile(source);
-  BlockCopyFault fault = CopyAndScan(source, target, scan);
+  BlockCopyFault fault = CopyAndScan(source, target, sink);
   RunEnd end = FailBlockCopy(out, copy, fault, errno);
-  NoteLogChange(before, StateOfFile(source), scan, copy);
+  NoteLogChange(before, StateOfFile(source), result, copy);
   CloseFile(source);
   // Kept open for what is read of it later (the ending under /b): its name
   // may lead elsewhere by now.
@@ -283,6 +283,12 @@ MailerLogCopy ChooseWorkingCopy() {
 }
 
 RunEnd CopyMailerLog(MailerLogCopy& result, const CommandLine& line, SessionScan& scan, const Output& out) {
+  RunEnd end = CopyMailerLog(result, line, SinkOf(scan), out);
+  scan.lastLineUnfinished = result.lastLineUnfinished;
+  return end;
+}
+
+RunEnd CopyMailerLog(MailerLogCopy& result, const CommandLine& line, BlockSink sink, const Output& out) {
   CopyState copy;
   copy.nameIndex = result.nameIndex;
   copy.name = WorkingCopyName(result.nameIndex);
@@ -292,8 +298,8 @@ RunEnd CopyMailerLog(MailerLogCopy& result, const CommandLine& line, SessionScan
   // mailer log keep it as found or named, empty here.
   if (copy.source.empty()) copy.source = kNotFoundMailerLog;
   result.readBack = line.switches.dosCopy != 0;
-  RunEnd end = line.switches.dosCopy ? CopyByProgram(out, copy, result, scan)
-                                     : CopyByBlocks(line, out, copy, result, scan);
+  RunEnd end =
+      line.switches.dosCopy ? CopyByProgram(out, copy, result) : CopyByBlocks(line, out, copy, result, sink);
   if (!end && line.switches.binkdMode && copy.stoodStill)
     result.ending = ReadLogEnding(result.reading, copy.size, copy.modified);
   return end;
@@ -307,6 +313,13 @@ void RemoveLeftWorkingCopies() {
 }
 
 RunEnd ReadBackCopy(MailerLogCopy& copy, SessionScan& scan, const Output& out) {
+  RunEnd end = ReadBackCopy(copy, SinkOf(scan), out);
+  if (!end) return CloseWorkingCopy(copy, out);
+  CloseFile(copy.reading);
+  return end;
+}
+
+RunEnd ReadBackCopy(MailerLogCopy& copy, BlockSink sink, const Output& out) {
   RunEnd end;
   bool endMarkSeen = false;
   while (copy.readBack && !endMarkSeen && !end) {
@@ -316,14 +329,16 @@ RunEnd ReadBackCopy(MailerLogCopy& copy, SessionScan& scan, const Output& out) {
       end = FailRead(out, copy.name);
     }
     if (count <= 0) break;
-    ScanBlock(scan, std::string_view(copyBuffer,
-                                     TranslateText(copyBuffer, static_cast<size_t>(count), &endMarkSeen)));
-  }
-  // The block copy's last write may fail only at the close (a file system
-  // over the network).
-  if (!CloseFile(copy.reading) && !end && !copy.readBack) {
-    TellFailure(Format("merol: can't write %s: %s\n", copy.name.c_str(), ErrorText(errno)));
-    end = FailWrite(out, copy.name);
+    sink.take(sink.scan, std::string_view(copyBuffer, TranslateText(copyBuffer, static_cast<size_t>(count),
+                                                                    &endMarkSeen)));
   }
   return end;
+}
+
+// The block copy's last write may fail only at the close (a file system
+// over the network).
+RunEnd CloseWorkingCopy(MailerLogCopy& copy, const Output& out) {
+  if (CloseFile(copy.reading) || copy.readBack) return std::nullopt;
+  TellFailure(Format("merol: can't write %s: %s\n", copy.name.c_str(), ErrorText(errno)));
+  return FailWrite(out, copy.name);
 }

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "report/output.h"
 #include "search/binkd_zone.h"
+#include "search/block_copy.h"
 #include "search/session_scan.h"
 
 // Under /d each read of the copy program's copy asks for one block, the
@@ -56,6 +57,9 @@ struct MailerLogCopy {
   FileHandle reading;     // the copy, open as it was made, for the search
   bool readBack = false;  // /d: the scan reads the copy program's copy back
   LogEnding ending;       // under /b, the copy's, for the zone check
+  // The log changed while it was copied: a last line without its newline
+  // is one the mailer is still writing, and is not read.
+  bool lastLineUnfinished = false;
 };
 
 // The working copy's name, the first free one, chosen before anything is
@@ -65,10 +69,19 @@ MailerLogCopy ChooseWorkingCopy();
 // The working copy by the block copy (scanned as it is made) or under /d by
 // the copy program, kept open for the search: never opened again by name.
 RunEnd CopyMailerLog(MailerLogCopy& copy, const CommandLine& line, SessionScan& scan, const Output& out);
+// The same, the translated copy fed to any sink (the links scan of
+// --consensus), which then must be told copy.lastLineUnfinished.
+RunEnd CopyMailerLog(MailerLogCopy& copy, const CommandLine& line, BlockSink sink, const Output& out);
 
 // Under /d the copy program's copy is scanned now, read back with the same
 // text translation. Closes the copy in either way.
 RunEnd ReadBackCopy(MailerLogCopy& copy, SessionScan& scan, const Output& out);
+// The same in two steps, for a scan that reads the copy once more in
+// between: the read-back, which leaves the copy open, and the close, at
+// which the block copy's last write may still fail (2). After a read-back
+// that failed, the copy is closed with CloseFile.
+RunEnd ReadBackCopy(MailerLogCopy& copy, BlockSink sink, const Output& out);
+RunEnd CloseWorkingCopy(MailerLogCopy& copy, const Output& out);
 
 // The copy is done with once the scan has read it.
 void RemoveWorkingCopy(MailerLogCopy& copy);

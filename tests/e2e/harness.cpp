@@ -427,7 +427,7 @@ std::vector<std::string> ReceiveSystemLog(int fd, pid_t child) {
 void CheckSystemLog(const Invocation& invocation, const Outcome& outcome) {
   std::string command = "merol";
   for (const std::string& a : invocation.args) command += " " + a;
-  int steps = 0, refusals = 0, errors = 0, oldReadings = 0, heldBack = 0;
+  int steps = 0, refusals = 0, errors = 0, oldReadings = 0, heldBack = 0, notices = 0;
   std::vector<std::string> others;
   for (const std::string& m : outcome.systemLog) {
     if (StartsWith(m, "<28>merol[PID]: clock stepped by "))
@@ -440,12 +440,18 @@ void CheckSystemLog(const Invocation& invocation, const Outcome& outcome) {
       ++oldReadings;
     else if (StartsWith(m, "<28>merol[PID]: clock not stepped by "))
       ++heldBack;
+    else if (StartsWith(m, "<29>merol[PID]: "))
+      ++notices;
     else
       ADD_FAILURE() << command << ": system log message \"" << m << "\" is not the run's own";
     if (!StartsWith(m, "<28>merol[PID]: the reading from ") &&
-        !StartsWith(m, "<28>merol[PID]: clock not stepped"))
+        !StartsWith(m, "<28>merol[PID]: clock not stepped") && !StartsWith(m, "<29>merol[PID]: "))
       others.push_back(m);
   }
+  // --consensus tells a notice where no links agree (3).
+  bool consensus = !invocation.args.empty() && invocation.args[0] == "--consensus";
+  if (notices > 1 || (notices && (outcome.status != 3 || !consensus)))
+    ADD_FAILURE() << command << ": ended with " << outcome.status << ", but logged " << notices << " notices";
   if (oldReadings > 1 || heldBack > 1 || (heldBack && outcome.status != 0))
     ADD_FAILURE() << command << ": ended with " << outcome.status << ", but logged " << oldReadings
                   << " old readings and " << heldBack << " changes held back";

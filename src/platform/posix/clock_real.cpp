@@ -86,5 +86,8 @@ void PlatformSystemLog(SystemLogLevel level, const std::string& text) {
   static bool opened = false;
   if (!opened) openlog("merol", LOG_PID, LOG_DAEMON);
   opened = true;
-  syslog(level == SystemLogLevel::kWarning ? LOG_WARNING : LOG_ERR, "%s", text.c_str());
+  int priority = level == SystemLogLevel::kNotice    ? LOG_NOTICE
+                 : level == SystemLogLevel::kWarning ? LOG_WARNING
+                                                     : LOG_ERR;
+  syslog(priority, "%s", text.c_str());
 }

@@ -122,8 +122,9 @@ int PlatformLockWaitMilliseconds() { return 60 * 1000; }
 bool PlatformSetHardwareClock(int64_t, int*) { return true; }
 
 // The system log of Windows is the event log: each message an event of
-// source "merol" in the Application log, a step a warning and a failure an
-// error, as the time services' steps stand there. No message file is
+// source "merol" in the Application log, a step a warning, a failure an
+// error and a notice (no links that agree) information, as the time
+// services' steps stand there. No message file is
 // registered (that would take an installer), so Event Viewer shows the text
 // as the event's data.
 void PlatformSystemLog(SystemLogLevel level, const std::string& text) {
@@ -131,7 +132,9 @@ void PlatformSystemLog(SystemLogLevel level, const std::string& text) {
   if (!source) return;
   std::wstring wide = Wide(text);
   const wchar_t* strings[] = {wide.c_str()};
-  WORD type = level == SystemLogLevel::kWarning ? EVENTLOG_WARNING_TYPE : EVENTLOG_ERROR_TYPE;
+  WORD type = level == SystemLogLevel::kNotice    ? EVENTLOG_INFORMATION_TYPE
+              : level == SystemLogLevel::kWarning ? EVENTLOG_WARNING_TYPE
+                                                  : EVENTLOG_ERROR_TYPE;
   ReportEventW(source, type, 0, 1, nullptr, 1, 0, strings, nullptr);
   DeregisterEventSource(source);
 }
