@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 top=$(pwd)
 build=${MEROL_FUZZ_BUILD:-$top/build-fuzz}
 seconds=${MEROL_FUZZ_SECONDS:-20}
-harnesses="session_scan links_scan switches last_update exchange_line adjustment remote_time zone_rules"
+harnesses="session_scan links_scan switches last_update exchange_line adjustment remote_time zone_rules selection"
 
 . "$top/tests/checks/lib/packages.sh"
 need 06-fuzz clang++:clang cmake:cmake
