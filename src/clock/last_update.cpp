@@ -51,9 +51,24 @@ LastUpdate FailRecord(const Output& out, FileStep step, const char* verb, const 
 // Never through a link: whoever can write the directory could point one at
 // a file of root's and read its first line in the activity log.
 LastUpdate ReadLastUpdate(const Output& out) {
+  FileStep step = FileStep::kOpen;
+  std::string reason;
+  LastUpdate last;
+  if (!LoadLastUpdate(last, &step, &reason))
+    return FailRecord(out, step, step == FileStep::kOpen ? "open" : "read", reason);
+  if (last.exists) Record(out, Format("# lastclok from GMT %s\n", last.firstLine.c_str()));
+  return last;
+}
+
+bool LoadLastUpdate(LastUpdate& last, FileStep* step, std::string* reason) {
+  last = LastUpdate();
   OpenedFile file = OpenRegularFile(kLastUpdateFile, LinkRule::kNeverFollow);
-  if (file.missing) return LastUpdate();
-  if (!file.file.IsOpen()) return FailRecord(out, FileStep::kOpen, "open", file.reason);
+  if (file.missing) return true;
+  *step = FileStep::kOpen;
+  if (!file.file.IsOpen()) {
+    *reason = file.reason;
+    return false;
+  }
   std::string head(kRecordReadBytes, '\0');
   size_t size = 0;
   int64_t count = 1;
@@ -63,10 +78,13 @@ LastUpdate ReadLastUpdate(const Output& out) {
   }
   int error = errno;
   CloseFile(file.file);
-  if (count < 0) return FailRecord(out, FileStep::kRead, "read", ErrorText(error));
-  LastUpdate last = ParseLastUpdate(std::string_view(head.data(), size));
-  Record(out, Format("# lastclok from GMT %s\n", last.firstLine.c_str()));
-  return last;
+  *step = FileStep::kRead;
+  if (count < 0) {
+    *reason = ErrorText(error);
+    return false;
+  }
+  last = ParseLastUpdate(std::string_view(head.data(), size));
+  return true;
 }
 
 namespace {

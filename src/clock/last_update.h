@@ -8,6 +8,7 @@
 
 #include "base/ending.h"
 #include "base/records.h"
+#include "report/activity_log.h"
 #include "report/output.h"
 
 constexpr const char* kLastUpdateFile = "lastclok.fil";
@@ -29,6 +30,9 @@ int EndNothingNew(const LastUpdate& last, const CommandLine& line, const Output&
 // Reads the record and, with /L, notes in the log what it held. Anything
 // but a regular file under its name, a link included, ends the run.
 LastUpdate ReadLastUpdate(const Output& out);
+
+// The same without a word: false, with the step that failed and why.
+bool LoadLastUpdate(LastUpdate& last, FileStep* step, std::string* reason);
 
 // The record's first line (at most one line piece, its newline kept) and the
 // number at its start, from what the file holds.

@@ -156,6 +156,8 @@ std::string NoConsensusText(const Consensus& c) {
                     LinksText(c.candidates).c_str(), c.linksMin);
     case ConsensusOutcome::kNothingNew:
       return "nothing new: every link was read before the last step";
+    case ConsensusOutcome::kZoneDiffers:
+      return "no reading from any link: " + c.zone;
     default:
       return "";
   }
@@ -241,6 +243,8 @@ std::string ConsensusOutcomeWord(ConsensusOutcome outcome) {
       return "no_majority";
     case ConsensusOutcome::kTooFew:
       return "too_few";
+    case ConsensusOutcome::kZoneDiffers:
+      return "zone_differs";
     case ConsensusOutcome::kNothingNew:
       break;
   }
@@ -260,7 +264,7 @@ std::string ConsensusLine(const Consensus& c) {
 namespace {
 
 std::string Heading(const Consensus& c) {
-  return Format("links read within %s that agree within %d s, %zu at least:\n",
+  return Format("--consensus: links read within %s that agree within %d s, %zu at least:\n",
                 MaxAgeText(c.maxAgeSeconds).c_str(), static_cast<int>(c.toleranceSeconds), c.linksMin);
 }
 
@@ -320,13 +324,13 @@ RunEnd EndWithoutConsensus(const Consensus& c, int32_t record, const Output& out
   return 3;
 }
 
-RunEnd EndIfZoneDiffers(const LogEnding& ending, const CommandLine& line, const Output& out) {
-  if (!line.switches.binkdMode) return std::nullopt;
+void RefuseWhereZonesDiffer(Consensus& c, const LogEnding& ending, const std::string& logName) {
   ZoneCheck zone = CheckBinkdZone(ending);
-  if (!ZonesDiffer(zone)) return std::nullopt;
-  std::string why = ZoneMismatchText(zone, line.mailerLogName);
-  CloseRecord(out, "! No consensus: " + why + " (3)\n^ End Merol ");
-  Say(out, "No consensus: " + why + " (3)\n");
-  Tell("merol: no reading from any link: " + why + "\n");
-  return 3;
+  if (!ZonesDiffer(zone)) return;
+  c.outcome = ConsensusOutcome::kZoneDiffers;
+  c.zone = ZoneMismatchText(zone, logName);
+  c.agreeing = 0;
+  for (ConsensusLink& link : c.links)
+    if (link.state == LinkState::kUsed || link.state == LinkState::kDisagrees)
+      link.state = LinkState::kCandidate;
 }

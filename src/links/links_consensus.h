@@ -52,7 +52,8 @@ enum class ConsensusOutcome {
   kAgree,       // the change is within the readings' resolution
   kNoMajority,  // the largest set holds half the candidates or fewer
   kTooFew,      // fewer candidates, or a set of fewer links, than --min-links
-  kNothingNew   // no candidate, and a reading taken before the last step or applied
+  kNothingNew,  // no candidate, and a reading taken before the last step or applied
+  kZoneDiffers  // binkd wrote its prefixes in another zone than TZ gives here: no reading counts
 };
 
 struct Consensus {
@@ -64,6 +65,7 @@ struct Consensus {
   int32_t maxAgeSeconds = kConsensusMaxAgeSeconds;
   int32_t toleranceSeconds = kConsensusToleranceSeconds;
   size_t linksMin = kConsensusLinksMin;
+  std::string zone;  // kZoneDiffers: how the zones differ
 };
 
 struct ConsensusBasis {
@@ -106,5 +108,5 @@ void ReportConsensus(const Consensus& consensus, int32_t startTime, const Output
 // (5), in the DOS texts, `record` being lastclok.fil's value.
 RunEnd EndWithoutConsensus(const Consensus& consensus, int32_t record, const Output& out);
 // Under /b, where the log's time of change shows that binkd wrote its
-// prefixes in another zone than TZ gives here, no reading is used (3).
-RunEnd EndIfZoneDiffers(const LogEnding& ending, const CommandLine& line, const Output& out);
+// prefixes in another zone than TZ gives here, no reading counts: no set.
+void RefuseWhereZonesDiffer(Consensus& consensus, const LogEnding& ending, const std::string& logName);

@@ -84,6 +84,32 @@ std::string BestObject(const LinksReport& report) {
       {Field("address", JsonString(best.remote.text)), Field("readings_7d", Number(best.windowCount))});
 }
 
+std::string SelectedLinkObject(const ConsensusLink& link, const Consensus& consensus) {
+  bool read = link.state != LinkState::kNoReading;
+  return Object({Field("address", JsonString(link.remote.text)),
+                 Field("state", JsonString(LinkStateWord(link.state))),
+                 Field("state_text", JsonString(LinkStateText(link, consensus))),
+                 Field("offset_seconds", read ? Number(link.last.offset) : "null")});
+}
+
+// What --consensus would take now, and why.
+std::string SelectionObject(const Consensus& c) {
+  bool chosen = c.outcome == ConsensusOutcome::kStep || c.outcome == ConsensusOutcome::kAgree;
+  std::string line = chosen ? ConsensusLine(c) : NoConsensusText(c);
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  std::string links = "[";
+  for (size_t i = 0; i < c.links.size(); ++i)
+    links += (i == 0 ? "\n      " : ",\n      ") + SelectedLinkObject(c.links[i], c);
+  links += c.links.empty() ? "]" : "\n    ]";
+  return Object({Field("outcome", JsonString(ConsensusOutcomeWord(c.outcome))),
+                 Field("text", JsonString(line)), Field("offset_seconds", chosen ? Number(c.change) : "null"),
+                 Field("candidates", Number(static_cast<uint64_t>(c.candidates))),
+                 Field("agreeing", Number(static_cast<uint64_t>(c.agreeing))),
+                 Field("max_age_seconds", Number(static_cast<int64_t>(c.maxAgeSeconds))),
+                 Field("tolerance_seconds", Number(static_cast<int64_t>(c.toleranceSeconds))),
+                 Field("min_links", Number(static_cast<uint64_t>(c.linksMin))), Field("links", links)});
+}
+
 }  // namespace
 
 std::string JsonString(std::string_view text) {
@@ -102,7 +128,7 @@ std::string JsonString(std::string_view text) {
 }
 
 std::string LinksJson(const std::vector<LinkHistory>& histories, const LinksReport& report,
-                      const LinksJsonSource& source) {
+                      const LinksJsonSource& source, const Consensus& consensus) {
   std::vector<std::string> remotes = RemoteObjects(histories, report, source.binkd);
   std::string list = "[";
   for (size_t i = 0; i < remotes.size(); ++i) list += (i == 0 ? "\n    " : ",\n    ") + remotes[i];
@@ -110,5 +136,6 @@ std::string LinksJson(const std::vector<LinkHistory>& histories, const LinksRepo
   return "{\n  " + Field("log", JsonString(source.logName)) + ",\n  " +
          Field("binkd", source.binkd ? "true" : "false") + ",\n  " + Field("window", WindowObject(report)) +
          ",\n  " + Field("remotes", list) + ",\n  " + Field("consensus", ConsensusObject(report)) + ",\n  " +
-         Field("best", BestObject(report)) + "\n}\n";
+         Field("best", BestObject(report)) + ",\n  " + Field("selection", SelectionObject(consensus)) +
+         "\n}\n";
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "links/link_history.h"
+#include "links/links_consensus.h"
 #include "links/links_report.h"
 
 // A JSON string, quotes included. Addresses and names come from the log:
@@ -21,6 +22,7 @@ struct LinksJsonSource {
   bool binkd = false;   // /b: the reason a session gives no reading differs
 };
 
-// The document, ending in a newline.
+// The document, ending in a newline; its "selection" is what --consensus
+// would take now.
 std::string LinksJson(const std::vector<LinkHistory>& histories, const LinksReport& report,
-                      const LinksJsonSource& source);
+                      const LinksJsonSource& source, const Consensus& consensus);

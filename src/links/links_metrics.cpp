@@ -37,6 +37,33 @@ std::vector<Sample> Verdicts(const LinksReport& report) {
   return samples;
 }
 
+// 1 for a link --consensus would use, 0 for one it would leave out, its
+// state in the label.
+std::vector<Sample> Selected(const Consensus& consensus) {
+  std::vector<Sample> samples;
+  for (const ConsensusLink& link : consensus.links)
+    samples.push_back(
+        {"{link=\"" + EscapeLabelValue(link.remote.text) + "\",state=\"" + LinkStateWord(link.state) + "\"}",
+         link.state == LinkState::kUsed ? "1" : "0"});
+  return samples;
+}
+
+std::string SelectionMetrics(const Consensus& c) {
+  bool chosen = c.outcome == ConsensusOutcome::kStep || c.outcome == ConsensusOutcome::kAgree;
+  std::vector<Sample> change;
+  if (chosen) change.push_back({"", std::to_string(c.change)});
+  return Family("merol_link_selected",
+                "1 for a link --consensus would use now, 0 for one it would leave out; its state as a label.",
+                Selected(c)) +
+         Family("merol_links_selection_offset_seconds",
+                "The change --consensus would make now: the median of the links that agree.", change) +
+         Family("merol_links_selection_agreeing", "Links in the set that agrees; none is 0.",
+                {{"", std::to_string(chosen ? c.agreeing : 0)}}) +
+         Family("merol_links_selection_candidates",
+                "Links read after the last step and within --max-age, that --consensus chooses among.",
+                {{"", std::to_string(c.candidates)}});
+}
+
 }  // namespace
 
 std::string EscapeLabelValue(std::string_view text) {
@@ -54,7 +81,7 @@ std::string EscapeLabelValue(std::string_view text) {
   return escaped;
 }
 
-std::string LinksMetrics(const LinksReport& report) {
+std::string LinksMetrics(const LinksReport& report, const Consensus& selection) {
   auto always = [](const LinkRow&) { return true; };
   auto hasMedian = [](const LinkRow& row) { return row.hasMedian; };
   std::vector<Sample> newest, consensus;
@@ -80,5 +107,6 @@ std::string LinksMetrics(const LinksReport& report) {
                     std::to_string(kConsensusRemotesMin) + ".",
                 {{"", std::to_string(report.consensusRemotes)}}) +
          Family("merol_links_newest_reading_timestamp_seconds",
-                "Our clock at the newest reading of the mailer log, where the 7 days end.", newest);
+                "Our clock at the newest reading of the mailer log, where the 7 days end.", newest) +
+         SelectionMetrics(selection);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "links/links_consensus.h"
 #include "links/links_report.h"
 
 // A label value between its quotes: backslash, double quote and line feed
@@ -14,4 +15,6 @@ std::string EscapeLabelValue(std::string_view text);
 
 // Every family with its # HELP and # TYPE lines; a family without a sample
 // (no consensus, no reading) is left out whole.
-std::string LinksMetrics(const LinksReport& report);
+// The selection --consensus would make now follows: each link's state, and
+// the change where a set was chosen.
+std::string LinksMetrics(const LinksReport& report, const Consensus& consensus);

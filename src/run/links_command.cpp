@@ -8,7 +8,10 @@
 #include "base/files.h"
 #include "base/format.h"
 #include "base/step_history.h"
+#include "base/system_clock.h"
 #include "base/text.h"
+#include "clock/last_update.h"
+#include "links/links_consensus.h"
 #include "links/links_json.h"
 #include "links/links_log.h"
 #include "links/links_metrics.h"
@@ -21,7 +24,9 @@
 
 namespace {
 
-constexpr const char* kUsage = "merol --links [mailer-log] [/b] [--json] [--svg FILE] [--metrics FILE]";
+constexpr const char* kUsage =
+    "merol --links [mailer-log] [/b] [--json] [--svg FILE] [--metrics FILE] [--max-age=D] [--tolerance=S] "
+    "[--min-links=N]";
 
 bool IsBinkdSwitch(const std::string& argument) {
   return EqualsIgnoringCase(argument, "/b") || EqualsIgnoringCase(argument, "-b");
@@ -101,13 +106,28 @@ bool FilesApart(const LinksRequest& request, const std::string& logName, std::st
 
 // The table, or the one document asked for on standard output in its place.
 std::string StandardOutputText(const LinksRequest& request, const LinksLogRead& log,
-                               const LinksReport& report, const std::string& logName) {
-  if (request.json) return LinksJson(log.histories, report, {logName, request.binkd});
+                               const LinksReport& report, const Consensus& consensus,
+                               const std::string& logName) {
+  if (request.json) return LinksJson(log.histories, report, {logName, request.binkd}, consensus);
   if (request.svg && IsStandardOutput(request.svgName)) return LinksSvg(log.histories, report);
-  if (request.metrics && IsStandardOutput(request.metricsName)) return LinksMetrics(report);
+  if (request.metrics && IsStandardOutput(request.metricsName)) return LinksMetrics(report, consensus);
   std::string text = FormatLinksReport(report) + WithoutReadingText(log.histories);
   if (request.binkd) text += LinksZoneText(report, CheckBinkdZone(log.ending), logName);
-  return text;
+  if (consensus.links.empty()) return text;
+  return text + "\n" + ConsensusTable(consensus) + "\n" + ConsensusLine(consensus);
+}
+
+// What --consensus would rest on now: our clock, lastclok.fil where it can
+// be read (the report goes on without it), the options given.
+ConsensusBasis BasisNow(const LinksRequest& request) {
+  ConsensusBasis basis;
+  basis.now = CurrentTime();
+  basis.options = request.options;
+  LastUpdate last;
+  FileStep step;
+  std::string reason;
+  if (LoadLastUpdate(last, &step, &reason) && last.exists) basis.record = last.value;
+  return basis;
 }
 
 // Standard output that a closed pipe or a full disk refused.
@@ -149,7 +169,17 @@ bool ReadLinksRequest(const Arguments& args, LinksRequest& request, std::string&
     std::string option = argument.substr(0, equals);
     std::string value = equals == std::string::npos ? "" : argument.substr(equals + 1);
     const std::string* inlineValue = equals == std::string::npos ? nullptr : &value;
-    if (IsBinkdSwitch(argument)) {
+    std::string longProblem;
+    LongOptionRead read = ReadLongOption(argument, true, request.options, longProblem);
+    if (read == LongOptionRead::kImproper) {
+      // "merol: --max-age wants ...\n", as --links words it
+      problem = Format("merol --links: %s; usage: %s (6)\n",
+                       longProblem.substr(7, longProblem.size() - 8).c_str(), kUsage);
+      return false;
+    }
+    if (read == LongOptionRead::kRead) {
+      continue;
+    } else if (IsBinkdSwitch(argument)) {
       request.binkd = true;
     } else if (option == "--json") {
       if (inlineValue) {
@@ -197,12 +227,14 @@ RunEnd OfferLinksReport(const Arguments& args) {
   if (log.end) return log.end;
   ShiftByTheSteps(log.histories, steps, log.text);
   LinksReport report = ComputeLinksReport(log.histories);
-  SayAlways(StandardOutputText(request, log, report, name));
+  Consensus consensus = ChooseConsensus(log.histories, BasisNow(request));
+  if (request.binkd) RefuseWhereZonesDiffer(consensus, log.ending, name);
+  SayAlways(StandardOutputText(request, log, report, consensus, name));
   bool written = StandardOutputWritten();
   if (request.svg && !IsStandardOutput(request.svgName))
     written = WriteOutputFile(request.svgName, LinksSvg(log.histories, report)) && written;
   if (request.metrics && !IsStandardOutput(request.metricsName))
-    written = WriteOutputFile(request.metricsName, LinksMetrics(report)) && written;
+    written = WriteOutputFile(request.metricsName, LinksMetrics(report, consensus)) && written;
   if (!written) return 2;
   return report.rows.empty() ? 4 : 0;
 }

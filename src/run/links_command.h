@@ -1,9 +1,11 @@
-// merol --links [mailer-log] [/b] [--json] [--svg FILE] [--metrics FILE]:
+// merol --links [mailer-log] [/b] [--json] [--svg FILE] [--metrics FILE]
+// [--max-age=D] [--tolerance=S] [--min-links=N]:
 // which remote to trust. For every remote of the mailer log, the readings a
 // run naming it would take, how its clock stands against ours and against
 // the others', and the remote to name; as a table, a JSON document, a
-// picture or a scraper's metrics. Only reads the log: no working copy, no
-// lastclok.fil, no clock, no activity log.
+// picture or a scraper's metrics; and the links --consensus would take
+// now. Only reads the log, the step history and lastclok.fil: no working
+// copy, no clock set, no activity log.
 #pragma once
 
 #include <string>
@@ -20,6 +22,7 @@ struct LinksRequest {
   bool svg = false;
   std::string metricsName;
   bool metrics = false;
+  LongOptions options;  // --max-age, --tolerance, --min-links: of the selection shown
 };
 
 // A file name that stands for standard output: the document goes there in

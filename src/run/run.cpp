@@ -258,8 +258,8 @@ int ConsensusStages(Run& run) {
   if (last.end) return *last.end;
   MendStepRecord(steps.history, last);
   ShiftByTheSteps(log.histories, steps.history, log.text);
-  if (RunEnd end = EndIfZoneDiffers(log.ending, run.line, run.out)) return *end;
   Consensus consensus = ChooseConsensus(log.histories, BasisOf(run, last));
+  if (run.line.switches.binkdMode) RefuseWhereZonesDiffer(consensus, log.ending, run.line.mailerLogName);
   DayPosition reportStamp = SayStamp(run.out);
   ReportConsensus(consensus, run.startTime, run.out);
   if (RunEnd end = EndWithoutConsensus(consensus, last.value, run.out)) return *end;

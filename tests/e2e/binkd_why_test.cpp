@@ -263,7 +263,21 @@ TEST(BinkdWhyLinks, EachRemoteWithItsReason) {
             "  2:5020/4: no session with 2:5020/4 in fido.log\n"
             "  2:5020/5: TIME not used: Argus sends its TIME with a wrong zone\n"
             "  2:5020/6: TIME not used: zone -0000 is unknown\n"
-            "  2:5020/7: the session was not password protected\n");
+            "  2:5020/7: the session was not password protected\n"
+            "\n"
+            // --consensus would leave each out for the same reason.
+            "--consensus: links read within 24 h that agree within 10 s, 3 at least:\n"
+            "S link      last reading         offset  state\n"
+            "  2:5020/2  2026-12-23 03:05:00     +75  no consensus\n"
+            "? 2:5020/3  -                         -  no TIME line in the session (binkd logs TIME at "
+            "loglevel 3 or "
+            "more)\n"
+            "? 2:5020/4  -                         -  no session with 2:5020/4 in fido.log\n"
+            "? 2:5020/5  -                         -  TIME not used: Argus sends its TIME with a wrong zone\n"
+            "? 2:5020/6  -                         -  TIME not used: zone -0000 is unknown\n"
+            "? 2:5020/7  -                         -  the session was not password protected\n"
+            "\n"
+            "no consensus: not enough links: 1 read within 24 h, 3 needed\n");
   EXPECT_EQ(o.err, "");
 }
 

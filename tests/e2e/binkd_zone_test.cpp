@@ -286,7 +286,15 @@ TEST_P(LinksZone, Report) {
   size_t at = o.out.find(last);
   if (at == std::string::npos) at = o.out.find("consensus: ");
   ASSERT_NE(at, std::string::npos) << o.out;
-  EXPECT_EQ(o.out.substr(o.out.find('\n', at) + 1), c.under) << o.out;
+  size_t under = o.out.find('\n', at) + 1, selection = o.out.find("\n--consensus: ");
+  ASSERT_NE(selection, std::string::npos) << o.out;
+  EXPECT_EQ(o.out.substr(under, selection - under), c.under) << o.out;
+  // --consensus would take no reading where the zones differ.
+  bool differ = c.under.find(" was written at ") != std::string::npos;
+  EXPECT_EQ(
+      o.out.find("\nno consensus: no reading from any link: binkd.log was written at ") != std::string::npos,
+      differ)
+      << o.out;
 }
 
 constexpr int64_t kLastLine = kAt + 2 * kMinute;  // of three remotes

@@ -35,7 +35,7 @@ std::string LinksAt(const std::vector<int32_t>& offsets, int32_t age = 600) {
   return log;
 }
 
-const std::string kHeading = "links read within 24 h that agree within 10 s, 3 at least:\n";
+const std::string kHeading = "--consensus: links read within 24 h that agree within 10 s, 3 at least:\n";
 
 // The whole console of the example: three links agree on +75, where naming
 // 2:250/9 would step +46 and 2:251/4 an hour.
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
              75,
              "",
              {kStepped + "+75 s from the consensus of 3 links (1:1/1, 1:1/2, 1:1/9)"},
-             "links read within 72 h that agree within 10 s, 3 at least:\n"},
+             "--consensus: links read within 72 h that agree within 10 s, 3 at least:\n"},
         // Readings are whole seconds: +1, +1 and 0 agree with our clock.
         Case{"WithinASecondTheClocksAgree",
              {},
@@ -314,6 +314,48 @@ TEST(Consensus, BinkdLeavesOutUnprotectedSessionsAndWrongZones) {
                  "zone\n"),
       std::string::npos)
       << o.out;
+}
+
+}  // namespace
+
+namespace {
+
+// --links shows the selection --consensus would make, by the same options:
+// the same table, in the document, with its outcome.
+TEST(Consensus, TheLinksReportShowsItBeforeItIsDone) {
+  Invocation links{{"--links", "--tolerance=30"}, {{"binkley.log", kExampleLog}}};
+  Outcome shown = RunMerol(links);
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  Invocation run{{"--consensus", "--tolerance=30"}, {{"binkley.log", kExampleLog}}};
+  Outcome done = RunMerol(run);
+  EXPECT_EQ(done.status, 8);
+  size_t table = done.out.find("--consensus: "), end = done.out.find("\nDifference from");
+  ASSERT_NE(table, std::string::npos);
+  std::string selection = done.out.substr(table, end - table);
+  EXPECT_NE(shown.out.find("\n\n" + selection), std::string::npos) << shown.out << selection;
+  EXPECT_NE(selection.find("consensus: +73 s, the median of 4 of 5 links"), std::string::npos) << selection;
+
+  Invocation json{{"--links", "--json", "--min-links=4"}, {{"binkley.log", kExampleLog}}};
+  Outcome document = RunMerol(json);
+  EXPECT_NE(
+      document.out.find("\"selection\": {\"outcome\": \"too_few\", \"text\": \"not enough links: 3 of 5 "
+                        "links agree, 4 needed\", \"offset_seconds\": null, \"candidates\": 5, "
+                        "\"agreeing\": 3, \"max_age_seconds\": 86400, \"tolerance_seconds\": 10, "
+                        "\"min_links\": 4, \"links\": ["),
+      std::string::npos)
+      << document.out;
+  EXPECT_NE(document.out.find("{\"address\": \"2:250/9\", \"state\": \"candidate\", \"state_text\": \"no "
+                              "consensus\", \"offset_seconds\": 46}"),
+            std::string::npos)
+      << document.out;
+
+  Invocation improper{{"--links", "--max-age=soon"}, {{"binkley.log", kExampleLog}}};
+  Outcome refused = RunMerol(improper);
+  EXPECT_EQ(refused.status, 6);
+  EXPECT_EQ(refused.err,
+            "merol --links: --max-age wants a duration such as 90m, 24h or 2d after \"=\" (--max-age=soon); "
+            "usage: merol --links [mailer-log] [/b] [--json] [--svg FILE] [--metrics FILE] [--max-age=D] "
+            "[--tolerance=S] [--min-links=N] (6)\n");
 }
 
 }  // namespace

@@ -377,7 +377,8 @@ INSTANTIATE_TEST_SUITE_P(ActivityLog, Files,
                          FileCaseName);
 
 const std::string kSvgIsTheLog =
-    " is the mailer log; usage: merol --links [mailer-log] [/b] [--json] [--svg FILE] [--metrics FILE] (6)\n";
+    " is the mailer log; usage: merol --links [mailer-log] [/b] [--json] [--svg FILE] [--metrics FILE] "
+    "[--max-age=D] [--tolerance=S] [--min-links=N] (6)\n";
 const std::string kOldPicture = "<svg>the old picture</svg>\n";
 
 // A file of its own, with the permissions a file opened with 0666 gets.

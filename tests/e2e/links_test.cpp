@@ -72,6 +72,23 @@ const std::string kDosLog =
     Call("2:250/1", "23 Dec 03:12:00", kDec23 + 3 * kHour + 12 * kMinute, 75) +
     Bink('+', "23 Dec 03:12:41", "End, BinkleyTerm for Linux");
 
+// What --consensus would take of it at the harness's clock: four of the six
+// read within the day agree.
+const std::string kDosSelection =
+    "\n"
+    "--consensus: links read within 24 h that agree within 10 s, 3 at least:\n"
+    "S link       last reading         offset  state\n"
+    "? 1:234/7    2026-12-10 05:00:00     +70  stale\n"
+    "* 2:250/1    2026-12-23 03:12:00     +75  used\n"
+    "* 2:250/1.3  2026-12-23 03:11:00     +76  used\n"
+    "? 2:250/3    -                         -  no exchange line in its sessions\n"
+    "* 2:250/5    2026-12-23 03:00:00     +77  used\n"
+    "x 2:250/9    2026-12-23 03:10:00     +46  disagrees by 29 s\n"
+    "* 2:250/10   2026-12-23 02:00:00     +74  used\n"
+    "x 2:251/4    2026-12-23 02:40:00   +3675  disagrees by 3600 s\n"
+    "\n"
+    "consensus: +75 s, the median of 4 of 6 links (2:250/1, 2:250/1.3, 2:250/5, 2:250/10)\n";
+
 const std::string kDosReport =
     "remote     readings  last reading      offset  median 7 d  verdict\n"
     "1:234/7           1  2026-12-10 05:00     +70           -  stale\n"
@@ -84,7 +101,8 @@ const std::string kDosReport =
     "\n"
     "consensus: +75 s, the median of the last offsets of 6 remotes read within 7 days of 2026-12-23 03:12\n"
     "best to name: 2:250/1 (4 readings within those 7 days)\n"
-    "sessions without a reading: 2:250/3\n";
+    "sessions without a reading: 2:250/3\n" +
+    kDosSelection;
 
 Outcome Links(const std::vector<std::string>& args, const std::map<std::string, std::string>& files,
               const std::string& tz = "UTC0") {
@@ -149,7 +167,15 @@ TEST(Links, FewerThanThreeFreshRemotes) {
             "2:250/1         1  2026-12-23 03:05     +75         +75  -\n"
             "2:250/9         1  2026-12-23 03:10   -3600       -3600  -\n"
             "\n"
-            "no consensus: 2 remotes read within 7 days of 2026-12-23 03:10, and it takes 3\n");
+            "no consensus: 2 remotes read within 7 days of 2026-12-23 03:10, and it takes 3\n"
+            "\n"
+            "--consensus: links read within 24 h that agree within 10 s, 3 at least:\n"
+            "S link     last reading         offset  state\n"
+            "? 1:234/7  2026-12-10 05:00:00     +70  stale\n"
+            "  2:250/1  2026-12-23 03:05:00     +75  no consensus\n"
+            "  2:250/9  2026-12-23 03:10:00   -3600  no consensus\n"
+            "\n"
+            "no consensus: not enough links: 2 read within 24 h, 3 needed\n");
 }
 
 TEST(Links, NoReadingInTheLog) {
@@ -167,7 +193,14 @@ TEST(Links, NoReadingInTheLog) {
        Bink(':', "23 Dec 02:20:00", "Dialing 2:250/3 (555-0103)") +
            Bink(':', "23 Dec 02:21:00", "No answer from 2:250/3") +
            Bink(':', "23 Dec 02:22:00", "Dialing 1:234/7 (555-0107)"),
-       "no session in the log has a reading\nsessions without a reading: 1:234/7, 2:250/3\n"},
+       "no session in the log has a reading\nsessions without a reading: 1:234/7, 2:250/3\n"
+       "\n"
+       "--consensus: links read within 24 h that agree within 10 s, 3 at least:\n"
+       "S link     last reading  offset  state\n"
+       "? 1:234/7  -                  -  no exchange line in its sessions\n"
+       "? 2:250/3  -                  -  no exchange line in its sessions\n"
+       "\n"
+       "no consensus: not enough links: 0 read within 24 h, 3 needed\n"},
   };
   for (const Case& c : cases) {
     Outcome o = Links({"--links"}, {{"binkley.log", c.log}});
@@ -197,7 +230,8 @@ TEST(Links, TheLogCannotBeRead) {
 
 TEST(Links, ImproperCommandLines) {
   const std::string usage =
-      "; usage: merol --links [mailer-log] [/b] [--json] [--svg FILE] [--metrics FILE] (6)\n";
+      "; usage: merol --links [mailer-log] [/b] [--json] [--svg FILE] [--metrics FILE] [--max-age=D] "
+      "[--tolerance=S] [--min-links=N] (6)\n";
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -303,7 +337,20 @@ const std::string kBinkdReport =
     "best to name: 2:5020/2 (2 readings within those 7 days)\n"
     "sessions without a reading: 2:5020/7, 2:5020/8\n"
     "  2:5020/7: the session was not password protected\n"
-    "  2:5020/8: the session did not end OK\n";
+    "  2:5020/8: the session did not end OK\n"
+    "\n"
+    "--consensus: links read within 24 h that agree within 10 s, 3 at least:\n"
+    "S link        last reading         offset  state\n"
+    "? 1:234/7     2026-12-10 05:00:00     +70  stale\n"
+    "* 2:5020/2    2026-12-23 03:05:00     +75  used\n"
+    "* 2:5020/2.1  2026-12-23 03:05:00     +75  used\n"
+    "? 2:5020/7    -                         -  the session was not password protected\n"
+    "? 2:5020/8    -                         -  the session did not end OK\n"
+    "* 2:5020/21   2026-12-23 02:30:00     +77  used\n"
+    "x 2:5020/22   2026-12-23 02:40:00   -3525  disagrees by 3600 s\n"
+    "x 2:5020/23   2026-12-23 02:50:00     +10  disagrees by 65 s\n"
+    "\n"
+    "consensus: +75 s, the median of 3 of 5 links (2:5020/2, 2:5020/2.1, 2:5020/21)\n";
 
 }  // namespace
 
@@ -330,7 +377,14 @@ TEST(Links, BinkdFewerThanThreeFreshRemotes) {
             "2:5020/2         1  2026-12-23 03:05     +75         +75  -\n"
             "2:5020/9         1  2026-12-23 03:05      -5          -5  -\n"
             "\n"
-            "no consensus: 2 remotes read within 7 days of 2026-12-23 03:05, and it takes 3\n");
+            "no consensus: 2 remotes read within 7 days of 2026-12-23 03:05, and it takes 3\n"
+            "\n"
+            "--consensus: links read within 24 h that agree within 10 s, 3 at least:\n"
+            "S link      last reading         offset  state\n"
+            "  2:5020/2  2026-12-23 03:05:00     +75  no consensus\n"
+            "  2:5020/9  2026-12-23 03:05:00      -5  no consensus\n"
+            "\n"
+            "no consensus: not enough links: 2 read within 24 h, 3 needed\n");
   // A DOS log's scan finds no exchange line in a binkd log.
   o = Links({"--links", "binkd.log"}, {{"binkd.log", log}});
   EXPECT_EQ(o.status, 4);
@@ -633,7 +687,15 @@ TEST(LinksMetrics, TheTablesFiguresForAScraper) {
   EXPECT_EQ(Sample(metrics, "merol_links_in_window"), "6");
   EXPECT_EQ(Sample(metrics, "merol_links_newest_reading_timestamp_seconds"),
             std::to_string(kDec23 + 3 * kHour + 12 * kMinute));
-  EXPECT_EQ(metrics.samples.size(), 7 * 4 + 6 + 3u);  // 1:234/7 has no median
+  // What --consensus would take: each link's state, the set's median.
+  EXPECT_EQ(Sample(metrics, "merol_link_selected{link=\"2:250/1.3\",state=\"used\"}"), "1");
+  EXPECT_EQ(Sample(metrics, "merol_link_selected{link=\"2:250/9\",state=\"disagrees\"}"), "0");
+  EXPECT_EQ(Sample(metrics, "merol_link_selected{link=\"1:234/7\",state=\"stale\"}"), "0");
+  EXPECT_EQ(Sample(metrics, "merol_link_selected{link=\"2:250/3\",state=\"no_reading\"}"), "0");
+  EXPECT_EQ(Sample(metrics, "merol_links_selection_offset_seconds"), "75");
+  EXPECT_EQ(Sample(metrics, "merol_links_selection_agreeing"), "4");
+  EXPECT_EQ(Sample(metrics, "merol_links_selection_candidates"), "6");
+  EXPECT_EQ(metrics.samples.size(), 7 * 4 + 6 + 3 + 8 + 3u);  // 1:234/7 has no median
 
   // On standard output in place of the table, and in the --opt=value form.
   o = Links({"--links", "--metrics=-"}, files);
@@ -649,9 +711,15 @@ TEST(LinksMetrics, TheTablesFiguresForAScraper) {
   EXPECT_EQ(o.out.find("merol_link_verdict"), std::string::npos);
   o = Links({"--links", "--metrics=-"}, {{"binkley.log", ""}});
   EXPECT_EQ(o.status, 4);
-  EXPECT_EQ(o.out,
-            "# HELP merol_links_in_window Links last read within the 7 days, on which the consensus rests; "
-            "it takes 3.\n# TYPE merol_links_in_window gauge\nmerol_links_in_window 0\n");
+  EXPECT_EQ(
+      o.out,
+      "# HELP merol_links_in_window Links last read within the 7 days, on which the consensus rests; "
+      "it takes 3.\n# TYPE merol_links_in_window gauge\nmerol_links_in_window 0\n"
+      "# HELP merol_links_selection_agreeing Links in the set that agrees; none is 0.\n"
+      "# TYPE merol_links_selection_agreeing gauge\nmerol_links_selection_agreeing 0\n"
+      "# HELP merol_links_selection_candidates Links read after the last step and within --max-age, that "
+      "--consensus chooses among.\n"
+      "# TYPE merol_links_selection_candidates gauge\nmerol_links_selection_candidates 0\n");
 }
 
 TEST(LinksMetrics, AFailedWriteLeavesTheOldFileWhole) {
@@ -724,7 +792,8 @@ TEST(Links, StandardOutputThatFails) {
 
 TEST(Links, ImproperDocumentsAndNames) {
   const std::string usage =
-      "; usage: merol --links [mailer-log] [/b] [--json] [--svg FILE] [--metrics FILE] (6)\n";
+      "; usage: merol --links [mailer-log] [/b] [--json] [--svg FILE] [--metrics FILE] [--max-age=D] "
+      "[--tolerance=S] [--min-links=N] (6)\n";
   struct Case {
     std::vector<std::string> args;
     std::string err;

@@ -358,7 +358,19 @@ TEST(Steps, TheLinksReportShiftsTheReadingsBeforeAStep) {
       "\n"
       "consensus: -1 s, the median of the last offsets of 5 remotes read within 7 days of 2026-12-23 03:12\n"
       "best to name: 2:250/1 (2 readings within those 7 days)\n"
-      "sessions without a reading: 2:250/3\n");
+      "sessions without a reading: 2:250/3\n"
+      "\n"
+      "--consensus: links read within 24 h that agree within 10 s, 3 at least:\n"
+      "S link     last reading               offset  state\n"
+      "? 1:234/7  2026-12-12 21:10:37       -6[+70]  before the last step\n"
+      "? 2:250/1  2026-12-23 03:12:17       -1[+75]  before the last step\n"
+      "? 2:250/3  -                               -  no exchange line in its sessions\n"
+      "? 2:250/5  2026-12-23 02:55:33       +1[+77]  before the last step\n"
+      "? 2:250/7  2026-12-23 03:07:33       -4[+72]  before the last step\n"
+      "? 2:250/9  2026-12-23 03:11:19      -30[+46]  before the last step\n"
+      "? 2:251/4  2026-12-23 02:51:16  +3599[+3675]  before the last step\n"
+      "\n"
+      "no consensus: nothing new: every link was read before the last step\n");
   Outcome json = node.Run({"--links", "--json"});
   EXPECT_NE(json.out.find("\"offset_seconds\": -1, \"offset_read_seconds\": 75,"), std::string::npos)
       << json.out;
