@@ -15,8 +15,9 @@ sim=$(built merol-sim)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/fido" "$work/empty"
+mkdir "$work/fido" "$work/empty" "$work/consensus"
 cp examples/binkley.log "$work/fido/"
+cp examples/binkley.log "$work/consensus/"
 echo 1797996753 > "$work/clock"
 
 failures=0
@@ -58,6 +59,15 @@ grep -q "$(printf '^# ElvlXit status (8)\r$')" "$work/fido/MEROL.LOG" ||
 grep -q '^step before=1797996753 after=1797996829 change=+75 ' "$work/fido/clocksteps.txt" ||
   { echo "10-examples: clocksteps.txt lacks the step" >&2; failures=$((failures + 1)); }
 
+# The first way: the links that agree, on a clock of its own; then nothing
+# new since its step. Naming 1:234/7, read ten days ago, passes --max-age.
+echo 1797996753 > "$work/clock"
+expect "merol: the links: clock set (8)" "$work/consensus" --consensus
+expect "merol: the links: nothing new since the last set (5)" "$work/consensus" --consensus
+[ "$(cat "$work/clock")" = 1797996829 ] ||
+  { echo "10-examples: --consensus moved the clock to $(cat "$work/clock")" >&2; failures=$((failures + 1)); }
+expect "merol: 1:234/7: nothing new since the last set (5)" "$work/empty" 1:234/7 "$top/examples/binkley.log"
+
 # The e2e tests' copy of the shipped log is the log.
 python3 - "$top/tests/e2e/example_log.h" examples/binkley.log <<'EOF2' ||
 import ast, sys
@@ -68,7 +78,7 @@ EOF2
   { echo "10-examples: tests/e2e/example_log.h is not examples/binkley.log" >&2; failures=$((failures + 1)); }
 
 # The links report on the shipped log, as the README shows it: a verdict of
-# each kind.
+# each kind, and what --consensus would take.
 want_links='remote   readings  last reading      offset  median 7 d  verdict
 1:234/7         1  2026-12-12 21:10     +70           -  stale
 2:250/1         2  2026-12-23 03:12     +75         +75  agrees
@@ -79,7 +89,20 @@ want_links='remote   readings  last reading      offset  median 7 d  verdict
 
 consensus: +75 s, the median of the last offsets of 5 remotes read within 7 days of 2026-12-23 03:12
 best to name: 2:250/1 (2 readings within those 7 days)
-sessions without a reading: 2:250/3'
+sessions without a reading: 2:250/3
+
+--consensus: links read within 24 h that agree within 10 s, 3 at least:
+S link     last reading         offset  state
+? 1:234/7  2026-12-12 21:10:37     +70  stale
+* 2:250/1  2026-12-23 03:12:17     +75  used
+? 2:250/3  -                         -  no exchange line in its sessions
+* 2:250/5  2026-12-23 02:55:33     +77  used
+* 2:250/7  2026-12-23 03:07:33     +72  used
+x 2:250/9  2026-12-23 03:11:19     +46  disagrees by 29 s
+x 2:251/4  2026-12-23 02:51:16   +3675  disagrees by 3600 s
+
+consensus: +75 s, the median of 3 of 5 links (2:250/1, 2:250/5, 2:250/7)'
+echo 1797996753 > "$work/clock"
 got_links=$(cd examples && MEROL_SIM_CLOCK="$work/clock" TZ=UTC0 "$sim" --links binkley.log) ||
   { echo "10-examples: merol-sim --links binkley.log failed" >&2; failures=$((failures + 1)); }
 [ "$got_links" = "$want_links" ] ||

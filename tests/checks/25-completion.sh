@@ -19,10 +19,11 @@ touch "$work/binkley.log" "$work/binkd.log" "$work/MEROL.LOG" "$work/logs/fd.log
 # Each case: the words of the command line, the last one being completed,
 # then "=>" and the completions in the order given.
 cat >"$work/cases" <<'EOF'
-merol -- => --help --version --links
+merol -- => --help --version --consensus --links
 merol --l => --links
+merol --c => --consensus
 merol --h => --help
-merol - => --help --version --links
+merol - => --help --version --consensus --links
 merol 2: =>
 merol 2:250/1 bin => binkd.log binkley.log
 merol 2:250/1 logs/ => logs/fd.log
@@ -37,7 +38,11 @@ merol --version - =>
 merol --links --s => --svg
 merol --links /b --svg bin => binkd.log binkley.log
 merol --links binkd.log / => /b
-merol --links - => --svg -b
+merol --links - => --svg --json --metrics --max-age= --tolerance= --min-links= -b
+merol --links --t => --tolerance=
+merol --consensus -- => --max-age= --tolerance= --min-links=
+merol --consensus bin => binkd.log binkley.log
+merol --consensus binkd.log /b => /b
 merol 2:250/1 binkley.log --m => --max-age=
 merol 2:250/1 -- => --max-age=
 EOF
