@@ -69,9 +69,11 @@ struct Consensus {
 };
 
 struct ConsensusBasis {
-  int32_t now = 0;                // our clock at the run
-  std::optional<int32_t> record;  // lastclok.fil's value, where it has one
-  LongOptions options;            // --max-age, --tolerance, --min-links
+  int32_t now = 0;  // our clock at the run
+  // lastclok.fil's value, where it has one and there is no step history:
+  // the reading it holds was applied.
+  std::optional<int32_t> record;
+  LongOptions options;  // --max-age, --tolerance, --min-links
 };
 
 Consensus ChooseConsensus(const std::vector<LinkHistory>& histories, const ConsensusBasis& basis);

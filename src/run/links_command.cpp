@@ -117,16 +117,17 @@ std::string StandardOutputText(const LinksRequest& request, const LinksLogRead& 
   return text + "\n" + ConsensusTable(consensus) + "\n" + ConsensusLine(consensus);
 }
 
-// What --consensus would rest on now: our clock, lastclok.fil where it can
-// be read (the report goes on without it), the options given.
-ConsensusBasis BasisNow(const LinksRequest& request) {
+// What --consensus would rest on now: our clock, the options given, and
+// where there is no step history lastclok.fil, where it can be read (the
+// report goes on without it).
+ConsensusBasis BasisNow(const LinksRequest& request, const StepHistory& steps) {
   ConsensusBasis basis;
   basis.now = CurrentTime();
   basis.options = request.options;
   LastUpdate last;
   FileStep step;
   std::string reason;
-  if (LoadLastUpdate(last, &step, &reason) && last.exists) basis.record = last.value;
+  if (steps.steps.empty() && LoadLastUpdate(last, &step, &reason) && last.exists) basis.record = last.value;
   return basis;
 }
 
@@ -227,7 +228,7 @@ RunEnd OfferLinksReport(const Arguments& args) {
   if (log.end) return log.end;
   ShiftByTheSteps(log.histories, steps, log.text);
   LinksReport report = ComputeLinksReport(log.histories);
-  Consensus consensus = ChooseConsensus(log.histories, BasisNow(request));
+  Consensus consensus = ChooseConsensus(log.histories, BasisNow(request, steps));
   if (request.binkd) RefuseWhereZonesDiffer(consensus, log.ending, name);
   SayAlways(StandardOutputText(request, log, report, consensus, name));
   bool written = StandardOutputWritten();

@@ -155,11 +155,12 @@ std::string RemoteOfReading(const SearchFound& found, const CommandLine& line) {
   return found.matchedObject.empty() ? line.objects.primarySpaced : found.matchedObject;
 }
 
-// What the choice of the links rests on besides them.
-ConsensusBasis BasisOf(const Run& run, const LastUpdate& last) {
+// What the choice of the links rests on besides them. lastclok.fil counts
+// only where there is no step history to tell what was applied.
+ConsensusBasis BasisOf(const Run& run, const LastUpdate& last, const StepHistory& steps) {
   ConsensusBasis basis;
   basis.now = run.startTime;
-  if (last.exists) basis.record = last.value;
+  if (last.exists && steps.steps.empty()) basis.record = last.value;
   basis.options = run.line.options;
   return basis;
 }
@@ -258,7 +259,7 @@ int ConsensusStages(Run& run) {
   if (last.end) return *last.end;
   MendStepRecord(steps.history, last);
   ShiftByTheSteps(log.histories, steps.history, log.text);
-  Consensus consensus = ChooseConsensus(log.histories, BasisOf(run, last));
+  Consensus consensus = ChooseConsensus(log.histories, BasisOf(run, last, steps.history));
   if (run.line.switches.binkdMode) RefuseWhereZonesDiffer(consensus, log.ending, run.line.mailerLogName);
   DayPosition reportStamp = SayStamp(run.out);
   ReportConsensus(consensus, run.startTime, run.out);

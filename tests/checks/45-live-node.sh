@@ -4,7 +4,10 @@
 # sessions; a mailer appending to its log or truncating it while a log of
 # over 100 MB is copied; SIGINT, SIGTERM and SIGHUP before and during the
 # copy, waiting for the lock and during the set; kill -9 at every step of
-# a run, each followed by a normal run; and, as root, fifty runs in a
+# a run, each followed by a normal run; twenty --consensus runs at once in
+# rounds while five links call, and kill -9 across a --consensus run (the
+# step history and lastclok.fil agreeing after the next run); and, as root,
+# fifty runs in a
 # directory of nobody's for each way and each swap, while nobody's inotify
 # watcher swaps each new working copy for a link to a file of root's or for
 # a FIFO: none may write through the link or wait on the FIFO. The cases are the
