@@ -29,30 +29,13 @@ sim=$(cd "$(dirname "$sim")" && pwd)/$(basename "$sim")
 [ -x "$sim" ] || { echo "no merol-sim at $sim" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install -y time)" >&2; exit 2; }
 
+# shellcheck source=bench/lib.sh
+. "$here/lib.sh"
 # shellcheck disable=SC2086 # the sizes are words
-largest=$(printf '%s\n' $sizes | sort -g | tail -1)
-largest=${largest%.*}
-work=$(mktemp -d "${BENCH_DIR:-/tmp}/merol-consensus-bench.XXXXXX")
+bench_directory merol-consensus-bench $sizes
 trap 'rm -rf "$work"' EXIT
-free_mb=$(df -Pm "$work" | awk 'NR == 2 { print $4 }')
-if [ "$free_mb" -lt $((largest * 2 + 100)) ]; then
-  echo "needs $((largest * 2 + 100)) MB free in $work, has $free_mb" >&2
-  exit 2
-fi
 cd "$work"
 export MEROL_SIM_CLOCK=$work/clock TZ=UTC0
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-now() { echo "${EPOCHREALTIME/,/.}"; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f\n", b - a }'; }
-peak() {
-  local best=0 r
-  for _ in 1 2 3; do
-    r=$(/usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1)
-    [ "$r" -gt "$best" ] && best=$r
-  done
-  echo "$best"
-}
 
 # The clock file is the run's own: each run starts from the same second.
 run_consensus() {

@@ -746,6 +746,22 @@ bool AppendSession(int fd, int64_t k) {
   return true;
 }
 
+// Twenty runs of the base's, named by the suffix and their number, started
+// together: each waits until all are started. None where no gate can be had.
+std::vector<pid_t> StartTogether(const SimRun& base, const std::string& suffix, std::vector<SimRun>& runs) {
+  int gate[2];
+  if (pipe2(gate, O_CLOEXEC) != 0) return {};
+  std::vector<pid_t> children;
+  for (int i = 0; i < kRunsAtOnce; ++i) {
+    runs.push_back(base);
+    runs.back().name = base.name + suffix + "-" + std::to_string(i);
+    children.push_back(Start(runs.back(), gate));
+  }
+  close(gate[0]);
+  close(gate[1]);  // all go
+  return children;
+}
+
 // lastclok.fil read as often as possible while runs go on: how often it
 // was seen to hold an older value than when read before.
 struct RecordWatch {
@@ -800,17 +816,9 @@ TEST_P(LiveNode, RunsAtOnceWhileTheMailerAppendsNeverGoBack) {
   int set = 0, nothingNew = 0, other = 0;
   RecordWatch watch(base.dir + "/lastclok.fil");
   for (int round = 0; round < kRounds; ++round) {
-    int gate[2];
-    ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
     std::vector<SimRun> runs;
-    std::vector<pid_t> children;
-    for (int i = 0; i < kRunsAtOnce; ++i) {
-      runs.push_back(base);
-      runs.back().name = base.name + "-" + std::to_string(round) + "-" + std::to_string(i);
-      children.push_back(Start(runs.back(), gate));
-    }
-    close(gate[0]);
-    close(gate[1]);  // all go
+    std::vector<pid_t> children = StartTogether(base, "-" + std::to_string(round), runs);
+    ASSERT_EQ(children.size(), static_cast<size_t>(kRunsAtOnce));
     std::atomic<bool> done{false};
     std::thread mailer([&] {
       while (!done) {
@@ -1205,17 +1213,9 @@ TEST_P(LiveNode, ConsensusRunsAtOnceWhileLinksCall) {
   std::map<int, int> endings;
   for (int round = 0; round < kConsensusRounds; ++round) {
     ASSERT_TRUE(AppendRound(fd, base, round));
-    int gate[2];
-    ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
     std::vector<SimRun> runs;
-    std::vector<pid_t> children;
-    for (int i = 0; i < kRunsAtOnce; ++i) {
-      runs.push_back(base);
-      runs.back().name = base.name + "-" + std::to_string(round) + "-" + std::to_string(i);
-      children.push_back(Start(runs.back(), gate));
-    }
-    close(gate[0]);
-    close(gate[1]);  // all go
+    std::vector<pid_t> children = StartTogether(base, "-" + std::to_string(round), runs);
+    ASSERT_EQ(children.size(), static_cast<size_t>(kRunsAtOnce));
     std::atomic<bool> done{false};
     std::thread writer([&] {
       while (!done) {
