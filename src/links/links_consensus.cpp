@@ -189,7 +189,7 @@ Application ApplicationOf(const Consensus& c, const std::string& logName, const 
   return apply;
 }
 
-std::string LinkStateText(const ConsensusLink& link, const Consensus&) {
+std::string LinkStateText(const ConsensusLink& link) {
   switch (link.state) {
     case LinkState::kUsed:
       return "used";
@@ -274,7 +274,7 @@ std::string ConsensusTable(const Consensus& c) {
   std::vector<std::vector<std::string>> rows = {{"S", "link", "last reading", "offset", "state"}};
   for (const ConsensusLink& link : c.links)
     rows.push_back({std::string(1, MarkOf(link.state)), link.remote.text, TimeText(link), OffsetText(link),
-                    LinkStateText(link, c)});
+                    LinkStateText(link)});
   size_t widths[5] = {0, 0, 0, 0, 0};
   for (const auto& row : rows)
     for (size_t i = 0; i < 5; ++i) widths[i] = std::max(widths[i], row[i].size());
@@ -293,7 +293,7 @@ std::string ConsensusRecords(const Consensus& c) {
   for (const ConsensusLink& link : c.links) {
     std::string text = link.remote.text;
     if (link.state != LinkState::kNoReading) text += " " + TimeText(link) + " " + OffsetText(link);
-    records += (link.state == LinkState::kUsed ? "+ " : "- ") + text + " " + LinkStateText(link, c) + "\n";
+    records += (link.state == LinkState::kUsed ? "+ " : "- ") + text + " " + LinkStateText(link) + "\n";
   }
   if (c.outcome == ConsensusOutcome::kStep || c.outcome == ConsensusOutcome::kAgree)
     records += "# " + ConsensusLine(c);

@@ -97,7 +97,7 @@ std::string ConsensusLine(const Consensus& consensus);
 std::string ConsensusRecords(const Consensus& consensus);
 // The state in words, "used", "disagrees by 29 s", "stale"...; and for
 // machines, "used", "disagrees", "stale", "before_last_step"...
-std::string LinkStateText(const ConsensusLink& link, const Consensus& consensus);
+std::string LinkStateText(const ConsensusLink& link);
 std::string LinkStateWord(LinkState state);
 std::string ConsensusOutcomeWord(ConsensusOutcome outcome);
 

@@ -40,7 +40,7 @@ TEST(ChooseConsensus, LeavesOutWhatIsNoCandidateAndSaysWhy) {
   basis.record = static_cast<int32_t>(kNow - 30 + 20);  // 1:1/7's them: applied already
   Consensus c = ChooseConsensus(histories, basis);
   std::vector<std::string> states;
-  for (const ConsensusLink& link : c.links) states.push_back(LinkStateText(link, c));
+  for (const ConsensusLink& link : c.links) states.push_back(LinkStateText(link));
   EXPECT_EQ(states, (std::vector<std::string>{"used", "used", "used", "stale", "before the last step",
                                               "at a step back", "applied already",
                                               "the session was not password protected"}));

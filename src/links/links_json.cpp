@@ -84,11 +84,11 @@ std::string BestObject(const LinksReport& report) {
       {Field("address", JsonString(best.remote.text)), Field("readings_7d", Number(best.windowCount))});
 }
 
-std::string SelectedLinkObject(const ConsensusLink& link, const Consensus& consensus) {
+std::string SelectedLinkObject(const ConsensusLink& link) {
   bool read = link.state != LinkState::kNoReading;
   return Object({Field("address", JsonString(link.remote.text)),
                  Field("state", JsonString(LinkStateWord(link.state))),
-                 Field("state_text", JsonString(LinkStateText(link, consensus))),
+                 Field("state_text", JsonString(LinkStateText(link))),
                  Field("offset_seconds", read ? Number(link.last.offset) : "null")});
 }
 
@@ -99,7 +99,7 @@ std::string SelectionObject(const Consensus& c) {
   if (!line.empty() && line.back() == '\n') line.pop_back();
   std::string links = "[";
   for (size_t i = 0; i < c.links.size(); ++i)
-    links += (i == 0 ? "\n      " : ",\n      ") + SelectedLinkObject(c.links[i], c);
+    links += (i == 0 ? "\n      " : ",\n      ") + SelectedLinkObject(c.links[i]);
   links += c.links.empty() ? "]" : "\n    ]";
   return Object({Field("outcome", JsonString(ConsensusOutcomeWord(c.outcome))),
                  Field("text", JsonString(line)), Field("offset_seconds", chosen ? Number(c.change) : "null"),

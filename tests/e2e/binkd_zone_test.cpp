@@ -298,6 +298,25 @@ TEST_P(LinksZone, Report) {
 }
 
 constexpr int64_t kLastLine = kAt + 2 * kMinute;  // of three remotes
+
+// --consensus takes no reading of a log binkd wrote in another zone than
+// TZ gives, as a run naming one remote takes none; in binkd's zone the
+// three agree.
+TEST(ConsensusZone, NoReadingWhereTheZonesDiffer) {
+  for (const char* tz : {"Europe/Berlin", "UTC0"}) {
+    SCOPED_TRACE(tz);
+    Invocation run{{"--consensus", "/b", "/q"}};
+    run.tz = tz;
+    run.files["binkd.log"] = LinksLog({10, 11, 9});
+    run.prepare = ModifiedAt("binkd.log", kLastLine);
+    Outcome o = RunMerol(run);
+    bool differ = std::string(tz) != "UTC0";
+    EXPECT_EQ(o.status, differ ? 3 : 8);
+    EXPECT_EQ(o.err, differ ? "merol: no reading from any link: binkd.log was written at UTC+00:00, TZ here "
+                              "gives UTC+01:00: run merol with binkd's TZ\n"
+                            : "");
+  }
+}
 const std::string kZoneLine =
     "binkd.log was written at UTC+00:00, TZ here gives UTC+01:00: run merol with binkd's TZ\n";
 const std::string kHourHint =

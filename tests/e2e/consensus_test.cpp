@@ -89,8 +89,10 @@ TEST(Consensus, TheLinksOfTheExampleThatAgree) {
                          "link 2:250/7 ours=1797995253 them=1797995325\n"),
             std::string::npos)
       << history;
+#ifndef MEROL_SIM_TARGET_WINDOWS  // wine has no syslog socket
   EXPECT_EQ(o.systemLog, std::vector<std::string>{
                              kStepped + "+75 s from the consensus of 3 links (2:250/1, 2:250/5, 2:250/7)"});
+#endif
 
   // Naming the one link that disagrees steps by its own reading instead.
   Invocation named{{"2:250/9", "/q"}, {{"binkley.log", kExampleLog}}};
