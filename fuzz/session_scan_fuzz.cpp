@@ -8,12 +8,14 @@
 // each, 8 bytes that choose the block split, then the primary, secondary,
 // end and stop objects, the keyword and the delimiter as typed, each ended
 // by a byte 01, then the working copy.
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,10 +72,39 @@ Progress ProgressOf(const SessionScan& scan) {
   return std::visit([](const auto& kind) { return ProgressOf(kind); }, scan.scan);
 }
 
+// The prefix a line may hold before its exchange keyword, written out as a
+// pattern: a mark, stamp tokens, the mailer's tag.
+bool PrefixOnly(std::string_view before) {
+  static const std::regex prefix(
+      "^ *(?:[^A-Za-z0-9 ](?: +|$))?"
+      "(?:(?:\\d{1,4}|jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec|sun|mon|tue|wed|thu|fri|sat"
+      "|\\d{1,2}(?::\\d{1,2}){1,2}|\\d{1,4}(?:/\\d{1,4}){1,2}|\\d{1,4}(?:\\.\\d{1,4}){1,2}"
+      "|\\d{1,4}(?:-\\d{1,4}){1,2})(?: +|$))*"
+      "(?:[a-z][a-z0-9]{0,7} *)?$",
+      std::regex::icase | std::regex::optimize);
+  return std::regex_match(before.begin(), before.end(), prefix);
+}
+
+bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// The text area of the line from its keyword, or the end of a whole piece
+// with no newline, cut the exchange text inside a hextime's digits.
+bool CutInDigits(std::string_view line, std::string_view keyword) {
+  size_t at = line.find(keyword);
+  std::string_view area = line.substr(at, kExchangeTextChars);
+  if (area.find('\n') != std::string_view::npos || area.size() <= keyword.size() || !IsHex(area.back()))
+    return false;
+  std::string_view text = ExchangeText(line, keyword);
+  if (text.empty()) return false;
+  if (at + area.size() < line.size()) return IsHex(line[at + area.size()]);
+  return line.size() == kLinePieceChars;
+}
+
 // The rules read one line piece at a time, with no fast path.
 Result Reference(std::string_view text, const SearchObjects& o, const SwitchTable& s) {
   Result r;
   bool lastComplete = true;
+  bool startsLine = true;  // the piece begins a line: the one before ended with its newline
   while (!text.empty()) {
     size_t limit = std::min(text.size(), kLinePieceChars);
     size_t newline = text.substr(0, limit).find('\n');
@@ -81,6 +112,8 @@ Result Reference(std::string_view text, const SearchObjects& o, const SwitchTabl
     std::string_view line = text.substr(0, length);
     lastComplete = newline != std::string_view::npos || length == kLinePieceChars;
     text.remove_prefix(length);
+    const bool pieceStartsLine = startsLine;
+    startsLine = newline != std::string_view::npos;
     if (r.sessionCount == 0) ++r.lineCount;
     if (r.inSession) {
       bool ends = (s.stopObject && (Contains(line, o.stopSpaced) || Contains(line, o.stopRaw))) ||
@@ -89,7 +122,9 @@ Result Reference(std::string_view text, const SearchObjects& o, const SwitchTabl
                   (Contains(line, "  RING\n") && line.size() < 18) || Contains(line, "  Calling ");
       if (ends) {
         r.inSession = false;
-      } else if (Contains(line, o.keywordSpaced) &&
+      } else if (Contains(line, o.keywordSpaced) && pieceStartsLine &&
+                 PrefixOnly(line.substr(0, line.find(o.keywordSpaced))) &&
+                 !CutInDigits(line, o.keywordSpaced) &&
                  ReadExchangeText(ExchangeText(line, o.keywordSpaced), o.exchangeDelimiter, s.addSeconds,
                                   s.subtractSeconds, r.reading)) {
         r.exchangeFound = true;

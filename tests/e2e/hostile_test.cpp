@@ -104,7 +104,7 @@ TEST_P(HostileLog, ReadLikeAnyLog) {
 }
 
 std::string NoWriteLogPlain(bool dosCopy) { return NoWriteLog(dosCopy); }
-std::string NoWriteLogCutAtNul(bool dosCopy) { return NoWriteLog(dosCopy, "6b2aa3d0"); }
+std::string NoWriteLogCutAtNul(bool dosCopy) { return NoWriteLog(dosCopy, "6b2aa3d0 "); }
 
 std::string TenMegabytes() { return Repeat("x", 10 * 1024 * 1024); }
 
@@ -114,9 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
         // NUL is a character like any other; printed, the text ends there.
         LogCase{"NulBytes",
                 []() -> std::string {
-                  return "\0\0"s + kStart + "\0\n\0\0\0\n"s + ": BINK Merol: 6b2aa3d0\0 / 6b2aa3d4\n"s;
+                  return "\0\0"s + kStart + "\0\n\0\0\0\n"s + ": BINK Merol: 6b2aa3d0 \0/ 6b2aa3d4\n"s;
                 },
-                0, NoWriteConsole("6b2aa3d0"), NoWriteLogCutAtNul},
+                0, NoWriteConsole("6b2aa3d0 "), NoWriteLogCutAtNul},
         LogCase{"OnlyNulBytes", []() -> std::string { return Repeat("\0"s, 1000); }, 4, NotFoundConsole(3),
                 NotFoundLog},
         LogCase{
@@ -299,32 +299,30 @@ const std::string kSynchronized = "\nWow! Both clocks are syncronized! (0)\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, Hextimes,
-    testing::Values(HextimeCase{"FortyDigitsWithLeadingZeros", kForty0 + "1/2", 1, 2,
-                                "\nDifference from remote's clock = 1 second (more)\n"},
-                    HextimeCase{"FortyDigitsWithLeadingZerosThem", "1/" + kForty0 + "2", 1, 2,
-                                "\nDifference from remote's clock = 1 second (more)\n"},
-                    HextimeCase{"FortyDigitsTooMany", "1/" + kFortyF, 1, INT32_MAX,
-                                "\nDifference from remote's clock = 2147483646 seconds (more)\n"},
-                    HextimeCase{"FortyDigitsTooManyNegative", "-" + kFortyF + "/1", INT32_MIN, 1,
-                                "\nDifference from remote's clock = 2147483647 seconds (less)\n"},
-                    // The text area holds 59 characters from the keyword on: whole, the
-                    // digits would be too many.
-                    HextimeCase{"CutAtTheTextArea", "1/" + kForty0 + "00123456789abc", 1, 0x12345678,
-                                "\nDifference from remote's clock = 305419895 seconds (more)\n",
-                                "1/" + kForty0 + "0012345678"},
-                    HextimeCase{"Signs", "+1/-1", 1, -1,
-                                "\nDifference from remote's clock = 2 seconds (less)\n"},
-                    HextimeCase{"Prefixes", "0x10/0X20", 16, 32,
-                                "\nDifference from remote's clock = 16 seconds (more)\n"},
-                    HextimeCase{"SignsAndPrefixes", "-0x10/+0XfF", -16, 255,
-                                "\nDifference from remote's clock = 271 seconds (more)\n"},
-                    HextimeCase{"SmallestNegated", "-80000000/80000000", INT32_MIN, INT32_MIN, kSynchronized},
-                    HextimeCase{"PrefixTwice", "0x0x1/0X0X2", 0, 0, kSynchronized}),
+    testing::Values(
+        HextimeCase{"EightDigits", "00000001/ffffffff", 1, -1,
+                    "\nDifference from remote's clock = 2 seconds (less)\n"},
+        HextimeCase{"EightDigitsTooBig", "1/7fffffff", 1, INT32_MAX,
+                    "\nDifference from remote's clock = 2147483646 seconds (more)\n"},
+        // The text area holds 59 characters from the keyword on; what it cuts
+        // off after a whole hextime is not read.
+        HextimeCase{"CutAtTheTextArea", "1/12345678" + Repeat(" ", 45) + "tail", 1, 0x12345678,
+                    "\nDifference from remote's clock = 305419895 seconds (more)\n",
+                    "1/12345678" + Repeat(" ", 41)},
+        HextimeCase{"Signs", "+1/-1", 1, -1, "\nDifference from remote's clock = 2 seconds (less)\n"},
+        HextimeCase{"Prefixes", "0x10/0X20", 16, 32,
+                    "\nDifference from remote's clock = 16 seconds (more)\n"},
+        HextimeCase{"SignsAndPrefixes", "-0x10/+0XfF", -16, 255,
+                    "\nDifference from remote's clock = 271 seconds (more)\n"},
+        HextimeCase{"SmallestNegated", "-80000000/80000000", INT32_MIN, INT32_MIN, kSynchronized}),
     [](const testing::TestParamInfo<HextimeCase>& param) { return param.param.name; });
 
-// No digit after the prefix or the sign: no exchange line at all.
-TEST(Hextimes, WithoutDigitsAreNoExchangeLine) {
-  for (const std::string text : {"0x/0xg", "--1/+-1", "- 1/+ 1"}) {
+// No digit after the prefix or the sign, or a hextime not whole (more than
+// eight digits, another character run on): no exchange line at all.
+TEST(Hextimes, WithoutDigitsOrNotWholeAreNoExchangeLine) {
+  for (const std::string& text : {"0x/0xg"s, "--1/+-1"s, "- 1/+ 1"s, kForty0 + "1/2", "1/" + kForty0 + "2",
+                                  "1/" + kFortyF, "-" + kFortyF + "/1", "1/" + kForty0 + "00123456789abc",
+                                  "0x0x1/0X0X2"s, "6b2aa3d0\0 / 6b2aa3d4"s, "6b2aa3d0 / 6b2aa3d4\0"s}) {
     Outcome o = RunMerol({{kRemote, "/n"}, {{"binkley.log", kStart + ": BINK Merol: " + text + "\n"}}});
     EXPECT_EQ(o.status, 3) << text;
     EXPECT_EQ(o.out, kBanner + "No Merol: <hextime> / <hextime> for 2:250/1 in binkley.log (3)\n") << text;
