@@ -30,8 +30,9 @@ int EndNothingNew(const LastUpdate& last, const CommandLine& line, const Output&
 // but a regular file under its name, a link included, ends the run.
 LastUpdate ReadLastUpdate(const Output& out);
 
-// The record's first line (at most one line piece, its newline kept) and the
-// number at its start, from what the file holds.
+// The record's first line (at most one line piece, its newline kept; a
+// carriage return ends it, and is not kept) and the number at its start,
+// from what the file holds.
 LastUpdate ParseLastUpdate(std::string_view contents);
 
 // Replaces the record atomically and durably, before the clock is set: a

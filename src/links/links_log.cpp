@@ -4,6 +4,7 @@
 
 #include "base/files.h"
 #include "base/format.h"
+#include "base/text_translation.h"
 #include "links/links_scan.h"
 #include "links/read_ahead.h"
 #include "report/output.h"
@@ -46,12 +47,14 @@ LinksLogRead ReadLinksLog(const std::string& name, bool binkd, const StepHistory
   // A later pass reads what the first one read: a mailer writing on meanwhile
   // changes nothing.
   uint64_t limit = UINT64_MAX;
-  for (;;) {
+  for (int passes = 1;; ++passes) {
     PassRead pass = ReadPassAhead(file, limit, scan);
     if (pass.failed) {
       result.end = Fail(Format("Can't read %s.. (2)\n", name.c_str()));
       break;
     }
+    // As a run tells it, once.
+    if (passes == 1 && known) Tell(EndMarkNote(name, pass.translation, static_cast<uint64_t>(before.size)));
     if (!EndLinksPass(scan)) {
       if (binkd && known) result.ending = EndingOfBinkdLog(file, before, pass.bytes);
       break;

@@ -7,7 +7,7 @@
 
 #include "base/files.h"
 #include "base/scratch_file_test.h"
-#include "base/vector_kernels.h"
+#include "base/text_translation.h"
 #include "links/links_summary_test.h"
 
 namespace {
@@ -15,8 +15,8 @@ namespace {
 // The scan fed the log translated in memory, block by block: what the
 // read-ahead must give it, whatever its plan.
 std::string ScannedInMemory(std::string log, bool binkd) {
-  bool endMarkSeen = false;
-  log.resize(TranslateText(&log[0], log.size(), &endMarkSeen));
+  TextTranslation translation = StartTranslation(!binkd);
+  log.resize(TranslateBlock(translation, &log[0], log.size()));
   LinksScan scan = StartLinksScan(binkd);
   do ScanLinksBlock(scan, log);
   while (EndLinksPass(scan));

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/files.h"
-#include "base/vector_kernels.h"
+#include "base/text_translation.h"
 #include "platform/ending_signals.h"
 
 namespace {
@@ -125,9 +125,9 @@ Progress AwaitCopy(BlockCopy& c, uint64_t readTo) {
 
 // Everything copied is read back before a fault counts: an end-of-file mark
 // in it ends the scan there, as the DOS copy stopped there.
-BlockCopyFault ReadBack(BlockCopy& c, SessionScan& scan, const PageAlignedBuffer& buffer, int& error) {
+BlockCopyFault ReadBack(BlockCopy& c, TextTranslation& translation, SessionScan& scan,
+                        const PageAlignedBuffer& buffer, int& error) {
   uint64_t readTo = 0;
-  bool endMarkSeen = false;
   for (;;) {
     Progress now = AwaitCopy(c, readTo);
     while (readTo < now.copied) {
@@ -140,9 +140,9 @@ BlockCopyFault ReadBack(BlockCopy& c, SessionScan& scan, const PageAlignedBuffer
       // Cut short by another program: the copy ends there.
       if (count == 0) return BlockCopyFault::kNone;
       readTo += static_cast<uint64_t>(count);
-      size_t size = TranslateText(buffer.data, static_cast<size_t>(count), &endMarkSeen);
+      size_t size = TranslateBlock(translation, buffer.data, static_cast<size_t>(count));
       ScanBlock(scan, std::string_view(buffer.data, size));
-      if (endMarkSeen) return BlockCopyFault::kNone;
+      if (translation.markMet) return BlockCopyFault::kNone;
     }
     if (now.ended) {
       error = now.error;
@@ -153,7 +153,8 @@ BlockCopyFault ReadBack(BlockCopy& c, SessionScan& scan, const PageAlignedBuffer
 
 }  // namespace
 
-BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, SessionScan& scan, const BlockCopyPlan& plan) {
+BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, TextTranslation& translation, SessionScan& scan,
+                           const BlockCopyPlan& plan) {
   BlockCopy c;
   c.copier.log = log;
   c.copier.copy = copy;
@@ -167,7 +168,7 @@ BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, SessionScan& scan, c
   HelperThread* copier = plan.secondThread ? StartHelperThread(CopyOnThread, &c, "merol-copy") : nullptr;
   c.onThread = copier != nullptr;
   int error = 0;
-  BlockCopyFault fault = ReadBack(c, scan, buffer, error);
+  BlockCopyFault fault = ReadBack(c, translation, scan, buffer, error);
   if (c.onThread) StopCopier(c, copier);
   errno = error;
   return fault;

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "base/vector_kernels.h"
+#include "base/text_translation.h"
 #include "platform/files.h"
 #include "search/session_scan.h"
 
@@ -22,10 +22,10 @@ struct BlockCopyPlan {
 };
 
 // Copies log, from its offset, into copy (empty, open for reading and
-// writing) until the log ends or the scan has met an end-of-file mark, and
-// feeds the scan the translated copy. A log that grows meanwhile is copied
+// writing) until the log ends or the translation has met an end-of-file
+// mark, and feeds the scan the copy as translated. A log that grows meanwhile is copied
 // to where the kernel then says it ends; one cut short ends where it was
 // cut. Any thread it starts has ended when it returns. After a fault, errno
 // holds the system's reason.
-BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, SessionScan& scan,
+BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, TextTranslation& translation, SessionScan& scan,
                            const BlockCopyPlan& plan = {});

@@ -182,6 +182,13 @@ RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result, 
   return std::nullopt;
 }
 
+// An end-of-file mark before the log's end hides every later session,
+// silently in DOS: it says so, under /q too.
+void TellEndMark(const MailerLogCopy& copy, uint64_t fileBytes) {
+  std::string note = EndMarkNote(copy.logName, copy.translation, fileBytes);
+  if (!note.empty()) Tell(note);
+}
+
 // The buffer of the read-back under /d, kept off the stack.
 char copyBuffer[kCopyBlockBytes + 1];
 
@@ -221,9 +228,11 @@ RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy,
     return 2;
   }
   LogState before = StateOfFile(source);
-  BlockCopyFault fault = CopyAndScan(source, target, scan);
+  BlockCopyFault fault = CopyAndScan(source, target, result.translation, scan);
   RunEnd end = FailBlockCopy(out, copy, fault, errno);
-  NoteLogChange(before, StateOfFile(source), scan, copy);
+  LogState after = StateOfFile(source);
+  NoteLogChange(before, after, scan, copy);
+  if (!end && after.known) TellEndMark(result, static_cast<uint64_t>(after.status.size));
   CloseFile(source);
   // Kept open for what is read of it later (the ending under /b): its name
   // may lead elsewhere by now.
@@ -292,6 +301,9 @@ RunEnd CopyMailerLog(MailerLogCopy& result, const CommandLine& line, SessionScan
   // mailer log keep it as found or named, empty here.
   if (copy.source.empty()) copy.source = kNotFoundMailerLog;
   result.readBack = line.switches.dosCopy != 0;
+  result.logName = copy.source;
+  // A binkd log is no DOS text file: code 26 is a byte like any other there.
+  result.translation = StartTranslation(!line.switches.binkdMode);
   RunEnd end = line.switches.dosCopy ? CopyByProgram(out, copy, result, scan)
                                      : CopyByBlocks(line, out, copy, result, scan);
   if (!end && line.switches.binkdMode && copy.stoodStill)
@@ -308,17 +320,19 @@ void RemoveLeftWorkingCopies() {
 
 RunEnd ReadBackCopy(MailerLogCopy& copy, SessionScan& scan, const Output& out) {
   RunEnd end;
-  bool endMarkSeen = false;
-  while (copy.readBack && !endMarkSeen && !end) {
+  while (copy.readBack && !copy.translation.markMet && !end) {
     int64_t count = ReadSome(copy.reading, copyBuffer, kCopyBlockBytes);
     if (count < 0) {
       TellFailure(Format("merol: can't read %s: %s\n", copy.name.c_str(), ErrorText(errno)));
       end = FailRead(out, copy.name);
     }
     if (count <= 0) break;
-    ScanBlock(scan, std::string_view(copyBuffer,
-                                     TranslateText(copyBuffer, static_cast<size_t>(count), &endMarkSeen)));
+    ScanBlock(scan, std::string_view(copyBuffer, TranslateBlock(copy.translation, copyBuffer,
+                                                                static_cast<size_t>(count))));
   }
+  FileStatus status;
+  if (copy.readBack && !end && StatusOfFile(copy.reading, &status))
+    TellEndMark(copy, static_cast<uint64_t>(status.size));
   // The block copy's last write may fail only at the close (a file system
   // over the network).
   if (!CloseFile(copy.reading) && !end && !copy.readBack) {

@@ -9,6 +9,7 @@
 
 #include "base/ending.h"
 #include "base/records.h"
+#include "base/text_translation.h"
 #include "platform/files.h"
 #include "report/output.h"
 #include "search/binkd_zone.h"
@@ -56,6 +57,8 @@ struct MailerLogCopy {
   FileHandle reading;     // the copy, open as it was made, for the search
   bool readBack = false;  // /d: the scan reads the copy program's copy back
   LogEnding ending;       // under /b, the copy's, for the zone check
+  std::string logName;    // the mailer log, as the note of an end-of-file mark names it
+  TextTranslation translation;
 };
 
 // The working copy's name, the first free one, chosen before anything is

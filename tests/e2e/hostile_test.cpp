@@ -82,6 +82,7 @@ struct LogCase {
   int status;
   std::string out;  // the console of the block copy; /d gives the same
   std::string (*activityLog)(bool dosCopy);
+  std::string err = "";  // both ways the same
 };
 
 void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
@@ -98,7 +99,7 @@ TEST_P(HostileLog, ReadLikeAnyLog) {
     Outcome o = RunMerol(run);
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(o.out, c.out);
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.err, c.err);
     EXPECT_EQ(o.Log(), c.activityLog(dosCopy));
   }
 }
@@ -135,22 +136,42 @@ INSTANTIATE_TEST_SUITE_P(
                 0, NoWriteConsole(), NoWriteLogPlain},
         LogCase{"SessionAfterTenMegabytes", []() -> std::string { return TenMegabytes() + "\n" + kSession; },
                 0, NoWriteConsole(), NoWriteLogPlain},
-        // Carriage returns are dropped, wherever they stand.
+        // Carriage returns are dropped, wherever they stand, in a log whose
+        // first line ends in a line feed (or a carriage return and one).
         LogCase{"LinesOfCarriageReturnsOnly",
                 []() -> std::string {
                   return Repeat("\r\r\r\n", 1000) + Repeat("\r", 100000) + WithCrLf(kSession);
                 },
                 0, NoWriteConsole(), NoWriteLogPlain},
-        LogCase{"CarriageReturnsOnly", []() -> std::string { return Repeat("\r", 100000); }, 4,
-                NotFoundConsole(0), NotFoundLog},
         LogCase{"CarriageReturnsInsideTheLines",
-                []() -> std::string { return "+ 2:2\r\r50/1\r\n: BINK Merol:\r 6b2aa3d0 /\r 6b2aa3d4\r\n"; },
+                []() -> std::string {
+                  return "+ 23 Dec 03:30:00 BINK Begin\r\n+ 2:2\r\r50/1\r\n: BINK Merol:\r 6b2aa3d0 /\r "
+                         "6b2aa3d4\r\n";
+                },
                 0, NoWriteConsole(), NoWriteLogPlain},
-        // The data ends before the first end-of-file mark.
+        // A log whose first line ends in a carriage return alone ends each
+        // line so.
+        LogCase{"CarriageReturnsOnly", []() -> std::string { return Repeat("\r", 100000); }, 4,
+                NotFoundConsole(100000), NotFoundLog},
+        LogCase{"LinesEndedByCarriageReturns",
+                []() -> std::string {
+                  std::string log = kSession;
+                  for (char& c : log) c = c == '\n' ? '\r' : c;
+                  return log;
+                },
+                0, NoWriteConsole(), NoWriteLogPlain},
+        // The data ends before the first end-of-file mark, and when the mark
+        // is not the file's last byte, stderr says so.
         LogCase{"EndOfFileMarkFirst", []() -> std::string { return "\x1a" + kSession; }, 4,
-                NotFoundConsole(0), NotFoundLog},
+                NotFoundConsole(0), NotFoundLog,
+                "merol: binkley.log: the data ends at a code 26 at byte 0; " +
+                    std::to_string(kSession.size()) + " bytes after it are not read\n"},
         LogCase{"EndOfFileMarkAfterCarriageReturns", []() -> std::string { return "\r\r\r\x1a" + kSession; },
-                4, NotFoundConsole(0), NotFoundLog}),
+                4, NotFoundConsole(3), NotFoundLog,
+                "merol: binkley.log: the data ends at a code 26 at byte 3; " +
+                    std::to_string(kSession.size()) + " bytes after it are not read\n"},
+        LogCase{"EndOfFileMarkLast", []() -> std::string { return WithCrLf(kSession) + "\x1a"; }, 0,
+                NoWriteConsole(), NoWriteLogPlain}),
     [](const testing::TestParamInfo<LogCase>& param) { return param.param.name; });
 
 // ---------------------------------------------------------------------------

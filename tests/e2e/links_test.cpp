@@ -318,6 +318,22 @@ TEST(Links, BinkdLogAllFourVerdicts) {
   EXPECT_EQ(o.out, kBinkdReport);
 }
 
+// A DOS log's data ends at an end-of-file mark, as a run's does, and
+// stderr says so; a binkd log reads it as a byte like any other.
+TEST(Links, AnEndOfFileMark) {
+  const size_t at = kDosLog.find("+ 23 Dec 03:12:41");
+  const std::string dos = kDosLog.substr(0, at) + "\x1a" + kDosLog.substr(at);
+  Outcome o = Links({"--links"}, {{"binkley.log", dos}});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, kDosReport);
+  EXPECT_EQ(o.err, "merol: binkley.log: the data ends at a code 26 at byte " + std::to_string(at) + "; " +
+                       std::to_string(kDosLog.size() - at) + " bytes after it are not read\n");
+  o = Links({"--links", "/b"}, {{"binkd.log", "+ 23 Dec 01:00:00 [1] SYS \x1a\n" + BinkdLog()}});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, kBinkdReport);
+  EXPECT_EQ(o.err, "");
+}
+
 TEST(Links, BinkdFewerThanThreeFreshRemotes) {
   BinkdSession one, two;
   two.addresses = {"2:5020/9@fidonet"};
