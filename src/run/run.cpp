@@ -97,7 +97,7 @@ RunEnd CheckRemoteGiven(const Arguments& args) {
 // Found once the switches are read: argument 2 when no switch stands there,
 // else under /b binkd's log, else the first of the DOS names.
 std::string MailerLogName(const Run& run) {
-  if (SecondArgumentIsMailerLog(run.args, run.line.switches)) return run.args.typed[2];
+  if (SecondArgumentIsMailerLog(run.args)) return run.args.typed[2];
   if (run.line.switches.binkdMode) return BinkdMailerLog();
   return DiscoverMailerLog();
 }

@@ -343,13 +343,17 @@ INSTANTIATE_TEST_SUITE_P(
                   6,
                   kImproper,
                   "merol: /o2:250/2 as argument 2 wants a switch after it, not \"binkley.log\"\n"},
-        ExactCase{"DashUpperO",
-                  {kRemote, "-O2:250/2", "other"},
-                  {},
-                  kTinyFiles,
-                  6,
-                  kImproper,
-                  "merol: -O2:250/2 as argument 2 wants a switch after it, not \"other\"\n"},
+        ExactCase{
+            "DashUpperO",
+            {kRemote, "-O2:250/2", "other"},
+            {},
+            kTinyFiles,
+            6,
+            kImproper,
+            // The "-" form turned the value's "/" into "-", and says so.
+            "merol: -O2:250/2 is read as -O2:250-2 (the first / in an argument becomes -): /O2:250/2 keeps "
+            "the /\n"
+            "merol: -O2:250/2 as argument 2 wants a switch after it, not \"other\"\n"},
         ExactCase{"PathAfterO",
                   {kRemote, "/o2:250/2", "logs/binkley.log", "/L"},
                   {},
@@ -577,14 +581,14 @@ TEST(ActivityLog, TheLastLWins) {
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.File("first.log"), "");
   EXPECT_EQ(outcome.File("second.log"), NoMailerLogEntry(kStamp));
-  // Given at argument 2 and again later, /L holds the later position only, so
-  // argument 2 is taken for the mailer log name, as typed.
+  // Given at argument 2 and again later, /L still stands at argument 2: no
+  // mailer log is named there, and none is found.
   Outcome atTwo = RunMerol({{kRemote, "/Lfirst.log", "/Lsecond.log"}});
   EXPECT_EQ(atTwo.status, 2);
-  EXPECT_EQ(atTwo.out, kBanner + "Can't open /Lfirst.log.. (2)\n");
+  EXPECT_EQ(atTwo.out, kBanner + "Can't open NotFound.Log.. (2)\n");
   EXPECT_EQ(atTwo.File("first.log"), "");
   EXPECT_EQ(atTwo.Log("second.log"), "\nMerol 0.C - " + std::string(kStamp) +
-                                         "\n! Open failed on /Lfirst.log (2)\n^ End Merol " + kStamp + "\n");
+                                         "\n! Open failed on NotFound.Log (2)\n^ End Merol " + kStamp + "\n");
 }
 
 // A run that ends before the run header writes nothing to a log it opened.
