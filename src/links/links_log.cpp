@@ -1,5 +1,6 @@
 #include "links/links_log.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "base/files.h"
@@ -69,6 +70,10 @@ LinksLogRead ReadLinksLog(const std::string& name, bool binkd, const StepHistory
   CloseFile(file);
   if (result.end) return result;
   ShiftByTheSteps(scan.histories, steps, scan.text);
+  // A remote is an address a run finds a session with.
   result.histories = std::move(scan.histories);
+  result.histories.erase(std::remove_if(result.histories.begin(), result.histories.end(),
+                                        [](const LinkHistory& h) { return h.sessionCount == 0; }),
+                         result.histories.end());
   return result;
 }

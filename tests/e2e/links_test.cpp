@@ -395,6 +395,39 @@ TEST(Links, ThePicture) {
   std::remove(path.c_str());
 }
 
+// A log full of address-shaped words (file names inside one session, each a
+// remote a run could name): the table, the picture and the metrics name the
+// 300 remotes with the most readings, most first, and count the rest.
+TEST(Links, AtMostAFewHundredRemotesNamed) {
+  std::string log = Call("2:250/1", "23 Dec 03:00:00", kDec23 + 3 * kHour, 75) +
+                    Call("2:250/1", "23 Dec 03:01:00", kDec23 + 3 * kHour + kMinute, 75) +
+                    Bink('*', "23 Dec 03:05:33", "Session with 2:250/5 Dockside");
+  for (int i = 0; i < 400; ++i)
+    log += Bink('*', "23 Dec 03:05:34", "Received 9:" + std::to_string(i) + "/1.pkt");
+  log += Bink('*', "23 Dec 03:05:35", " Merol: " + Exchange(kDec23 + 3 * kHour + 5 * kMinute, 77));
+  log += Bink(':', "23 Dec 03:06:00", "Dialing 2:250/3 (555-0103)");
+  for (int i = 0; i < 350; ++i)
+    log += Bink('*', "23 Dec 03:06:01", "Sending 8:" + std::to_string(i) + "/1.pkt");
+  Outcome o = Links({"--links", "--svg", "links.svg", "--metrics", "links.prom"}, {{"binkley.log", log}});
+  EXPECT_EQ(o.status, 0) << o.err;
+  std::istringstream lines(o.out);
+  std::string line;
+  std::vector<std::string> rows;
+  while (std::getline(lines, line) && !line.empty()) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 1u + 300 + 1) << o.out;
+  EXPECT_EQ(rows[1].substr(0, 18), "2:250/1         2 ");  // most readings first
+  EXPECT_EQ(rows[2].substr(0, 18), "2:250/5         1 ");  // then address order
+  EXPECT_EQ(rows.back(), "+102 more remotes with readings");
+  EXPECT_NE(o.out.find("consensus: +77 s, the median of the last offsets of 402 remotes"), std::string::npos);
+  const std::string without = "sessions without a reading: 2:250/3, 8:0/1, 8:1/1,";
+  ASSERT_NE(o.out.find(without), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find(", +51 more\n"), std::string::npos);
+  EXPECT_EQ(CountOf(o.File("links.svg"), "<g class=\"series\""), 300);
+  EXPECT_NE(o.File("links.svg").find(">+102 more remotes with readings<"), std::string::npos);
+  EXPECT_EQ(CountOf(o.File("links.prom"), "merol_link_readings{"), 300);
+  EXPECT_NE(o.File("links.prom").find("\nmerol_links_not_listed 102\n"), std::string::npos);
+}
+
 TEST(Links, ThePictureOfNoReading) {
   Outcome o = Links({"--links", "--svg", "links.svg"}, {{"binkley.log", ""}});
   EXPECT_EQ(o.status, 4);
