@@ -94,7 +94,7 @@ bool CutInDigits(std::string_view line, std::string_view keyword) {
   std::string_view area = line.substr(at, kExchangeTextChars);
   if (area.find('\n') != std::string_view::npos || area.size() <= keyword.size() || !IsHex(area.back()))
     return false;
-  std::string_view text = ExchangeText(line, keyword);
+  std::string text = ExchangeText(line, keyword);
   if (text.empty()) return false;
   if (at + area.size() < line.size()) return IsHex(line[at + area.size()]);
   return line.size() == kLinePieceChars;
