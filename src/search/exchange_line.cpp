@@ -105,7 +105,7 @@ Hextime ReadHextimeOf(std::string_view text, std::string_view delimiter) {
   read.hasDigits = i > digitsFrom;
   read.whole = read.hasDigits && i - digitsFrom <= kHextimeDigitsMax &&
                (i == text.size() || IsCSpace(text[i]) ||
-                (!delimiter.empty() && text.substr(i).substr(0, delimiter.size()) == delimiter));
+                (!delimiter.empty() && text.substr(i, delimiter.size()) == delimiter));
   if (overflow)
     read.value = negative ? INT32_MIN : INT32_MAX;
   else
