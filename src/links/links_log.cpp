@@ -55,7 +55,8 @@ LinksLogRead ReadLinksLog(const std::string& name, bool binkd, const StepHistory
       break;
     }
     // As a run tells it, once.
-    if (passes == 1 && known) Tell(EndMarkNote(name, pass.translation, static_cast<uint64_t>(before.size)));
+    std::string note = EndMarkNote(name, pass.translation, static_cast<uint64_t>(before.size));
+    if (passes == 1 && known && !note.empty()) Tell(note);
     if (!EndLinksPass(scan)) {
       if (binkd && known) result.ending = EndingOfBinkdLog(file, before, pass.bytes);
       break;
