@@ -207,6 +207,7 @@ INSTANTIATE_TEST_SUITE_P(NoSwitch, Slip,
 const std::string kHeldBackByNothing = "merol: clock not stepped by +60 s from 1:2/3: exceeds /m0\n";
 const std::string kHeldBackByNegative =
     "merol: clock not stepped by +60 s from 1:2/3: exceeds /]-2147483648\n";
+const std::string kHeldBackByLimit = "merol: clock not stepped by +60 s from 1:2/3: exceeds /m1\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Value, Slip,
@@ -240,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
         SlipCase{"NoWholeNumberUnderQ",
                  {"1:2/3", "binkley.log", "/q", "/m1h"},
                  {"1:2/3", "binkley.log", "/q", "/m1"},
-                 "merol: /m1h is read as /m1: a number of seconds is digits only\n"},
+                 "merol: /m1h is read as /m1: a number of seconds is digits only\n" + kHeldBackByLimit,
+                 kHeldBackByLimit},
         SlipCase{"NoWholeNumberInHex",
                  {"1:2/3", "binkley.log", "/a0x10", "/n"},
                  {"1:2/3", "binkley.log", "/a0", "/n"},
