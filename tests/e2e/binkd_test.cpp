@@ -636,6 +636,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "6add4d88 / 6add4dd3", 1792888200, "Europe/Berlin"},
         TimeTextCase{"AutumnSecond", "Sun, 25 Oct 2026 01:31:15 +0000", "", "25 Oct 02:30:00",
                      "6add5b98 / 6add5be3", 1792891800, "Europe/Berlin"},
+        // Moscow put its standard time back an hour on 26 Oct 2014: 01:30
+        // came at 21:30 and at 22:30 UTC, neither of them daylight saving.
+        TimeTextCase{"StandardTimeBackFirst", "Sun, 26 Oct 2014 01:31:15 +0400", "", "26 Oct 01:30:00",
+                     "544c1658 / 544c16a3", 1414272600, "Europe/Moscow"},
+        TimeTextCase{"StandardTimeBackSecond", "Sun, 26 Oct 2014 01:31:15 +0300", "", "26 Oct 01:30:00",
+                     "544c2468 / 544c24b3", 1414276200, "Europe/Moscow"},
         TimeTextCase{"ThirtySecondOfDecember", "Thu, 31 Dec 2026 23:59:50 +0000", kNoDate, "32 Dec 00:00:30"},
         TimeTextCase{"ThirtiethOfFebruary", "Mon, 02 Mar 2026 00:00:05 +0000", kNoDate, "30 Feb 23:58:50"},
         TimeTextCase{"TwentyNinthOfFebruaryNotLeap", "Sun, 01 Mar 2026 00:00:05 +0000", kNoDate,

@@ -1,6 +1,10 @@
+#include <algorithm>
+#include <cstdint>
 #include <ctime>
+#include <optional>
 
 #include "platform/platform.h"
+#include "platform/zone_rules.h"
 
 std::tm PlatformLocalTime(int64_t seconds) {
   std::tm broken{};
@@ -11,25 +15,39 @@ std::tm PlatformLocalTime(int64_t seconds) {
 
 namespace {
 
-bool SameFields(const std::tm& a, const std::tm& b) {
-  return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday && a.tm_hour == b.tm_hour &&
-         a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
+// No zone has been further from UTC than this (local mean times included),
+// so a moment that shows a local time lies this near it counted as UTC.
+constexpr int64_t kOffsetReachSeconds = 16 * 3600;
+// The zone is read this often across that reach: an offset kept for less
+// would be missed, and none has been.
+constexpr int64_t kProbeSeconds = 2 * 3600;
+
+// An offset no zone takes, for a moment the C library cannot turn.
+constexpr int32_t kNoOffset = INT32_MIN;
+
+ZoneReading LibraryReadingAt(int64_t moment) {
+  std::tm broken{};
+  time_t t = static_cast<time_t>(moment);
+  if (!localtime_r(&t, &broken)) return {kNoOffset, false};
+  return {static_cast<int32_t>(broken.tm_gmtoff), broken.tm_isdst > 0};
 }
 
 }  // namespace
 
-// mktime is asked once as standard time and once as daylight saving time; an
-// answer counts only when it reads back as the same fields with the same
-// flag, since mktime moves a time that the flag does not fit.
+// mktime answers one time for a local time, and picks between two only by
+// the daylight-saving flag: a repeated hour that is no daylight-saving change
+// (a zone moving its standard time back) would lose one. The times are found
+// from the zone's readings instead, as for Windows: every offset the zone
+// takes near the local time, kept where the moment it gives reads back.
 std::vector<int64_t> PlatformTimesOfLocal(const std::tm& local) {
-  std::vector<int64_t> times;
-  for (int dst : {0, 1}) {
-    std::tm asked = local;
-    asked.tm_isdst = dst;
-    time_t t = mktime(&asked);
-    std::tm back{};
-    if (!localtime_r(&t, &back) || !SameFields(back, local) || (back.tm_isdst > 0) != (dst == 1)) continue;
-    if (times.empty() || times.front() != static_cast<int64_t>(t)) times.push_back(static_cast<int64_t>(t));
+  std::optional<int64_t> asUtc = LocalSecondsOf(local);
+  if (!asUtc) return {};
+  std::vector<int32_t> offsets;
+  for (int64_t probe = *asUtc - kOffsetReachSeconds; probe <= *asUtc + kOffsetReachSeconds;
+       probe += kProbeSeconds) {
+    int32_t offset = LibraryReadingAt(probe).offset;
+    if (offset != kNoOffset && std::find(offsets.begin(), offsets.end(), offset) == offsets.end())
+      offsets.push_back(offset);
   }
-  return times;
+  return MomentsShowing(local, offsets, LibraryReadingAt);
 }
