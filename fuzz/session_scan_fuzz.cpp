@@ -146,6 +146,16 @@ Result Reference(std::string_view text, const SearchObjects& o, const SwitchTabl
   return r;
 }
 
+// Every scan here dates binkd prefixes by one moment, 2026-12-23 09:00 UTC,
+// the seeds' day: the plain reading by the same.
+constexpr int64_t kDatingMoment = 1798016400;
+
+SessionScan DatedScan(const ScanTargets& targets) {
+  SessionScan scan = StartScan(targets);
+  DateBinkdPrefixes(scan, kDatingMoment);
+  return scan;
+}
+
 // A binkd log read line by line, each line parsed whole, the open sessions
 // in a map by process id: what the scan must find however fast it reads.
 struct BinkdReading {
@@ -153,7 +163,7 @@ struct BinkdReading {
   std::vector<BinkdSession> ended;
   uint64_t lines = 0, sessions = 0;
   std::optional<BinkdChoice> last, refused, latest;
-  LocalHourCache zone;
+  PrefixDating dating{kDatingMoment, {}};
 };
 
 bool PlainBinkdLine(std::string_view line, BinkdLine& parsed) {
@@ -232,7 +242,7 @@ void PlainTime(BinkdReading& r, BinkdSession& session, const BinkdLine& line, st
   RemoteTime them;
   int64_t ours = 0;
   std::string reason;
-  if (!ReadRemoteTime(text, them, &reason) || !OursAt(line, them, r.zone, &ours, &reason)) {
+  if (!ReadRemoteTime(text, them, &reason) || !OursAt(line, them, r.dating, &ours, &reason)) {
     session.timeRefusal = reason;
     session.refusalLine = r.lines;
     return;
@@ -321,7 +331,7 @@ std::string Told(const std::optional<BinkdChoice>& choice) {
 
 // The binkd scan fed the text in the given blocks against the plain reading.
 void CheckBinkdScan(std::string_view copy, const ScanTargets& targets, const std::vector<size_t>& blocks) {
-  SessionScan scan = StartScan(targets);
+  SessionScan scan = DatedScan(targets);
   std::vector<std::string> ended;
   size_t at = 0;
   for (size_t length : blocks) {
@@ -401,7 +411,7 @@ static int FuzzOne(const uint8_t* data, size_t size) {
   objects.exchangeDelimiter = delimiter.substr(0, 1);
   std::string_view copy = rest;
 
-  SessionScan whole = StartScan(ScanTargetsOf(switches, objects));
+  SessionScan whole = DatedScan(ScanTargetsOf(switches, objects));
   ScanBlock(whole, copy);
   FinishScan(whole);
   Result expected = Of(whole);
@@ -414,7 +424,7 @@ static int FuzzOne(const uint8_t* data, size_t size) {
   FUZZ_CHECK(!expected.exchangeFound || expected.sessionCount > 0);
 
   // The same text in blocks of every size, empty ones included.
-  SessionScan blocks = StartScan(ScanTargetsOf(switches, objects));
+  SessionScan blocks = DatedScan(ScanTargetsOf(switches, objects));
   uint64_t lines = 0, sessions = 0;
   for (size_t at = 0; at < copy.size();) {
     uint64_t pick = NextRandom(split);

@@ -33,7 +33,7 @@ void Feed(LinksScan& scan, const std::string& text, const std::vector<size_t>& b
 }
 
 LinksScan ScanLinks(const std::string& log, bool binkd, const std::vector<size_t>& blocks = {32767}) {
-  LinksScan scan = StartLinksScan(binkd);
+  LinksScan scan = DatedLinksScan(binkd);
   do Feed(scan, log, blocks);
   while (EndLinksPass(scan));
   return scan;

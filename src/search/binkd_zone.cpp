@@ -21,28 +21,15 @@ int64_t SecondsOfFields(int64_t year, int month, int day, int hour, int minute, 
   return DaysSince1970(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
 }
 
-// Near enough: the years either side of it are tried too.
-int64_t RoughYearOf(int64_t seconds) {
-  constexpr int64_t kGregorianYearSeconds = 31556952;
-  int64_t years = seconds / kGregorianYearSeconds - (seconds % kGregorianYearSeconds < 0 ? 1 : 0);
-  return 1970 + years;
-}
-
-// The prefix's fields as if they were UTC, in the year that puts them
-// nearest the time of change (as the scan gives a prefix the year nearest
-// the remote's time); false for a date or a time of day that does not
-// exist.
+// The prefix's fields as if they were UTC, in the year a scan gives it
+// when the log is dated by its time of change; false for a date or a time
+// of day that does not exist.
 bool PrefixNear(const BinkdLine& line, int64_t modified, int64_t* prefix) {
   if (line.hour > 23 || line.minute > 59 || line.second > 59) return false;
-  int64_t year = RoughYearOf(modified);
-  bool found = false;
-  for (int64_t y = year - 2; y <= year + 2; ++y) {
-    if (!DateExists(y, line.month, line.day)) continue;
-    int64_t seconds = SecondsOfFields(y, line.month, line.day, line.hour, line.minute, line.second);
-    if (!found || std::llabs(seconds - modified) < std::llabs(*prefix - modified)) *prefix = seconds;
-    found = true;
-  }
-  return found;
+  int64_t year = YearOfPrefix(line, modified);
+  if (!DateExists(year, line.month, line.day)) return false;
+  *prefix = SecondsOfFields(year, line.month, line.day, line.hour, line.minute, line.second);
+  return true;
 }
 
 // TZ's offset at the moment: its local fields read as if they were UTC,
@@ -80,6 +67,14 @@ LogEnding ReadLogEnding(FileHandle file, uint64_t size, int64_t modified) {
   ending.modified = modified;
   ending.known = true;
   return ending;
+}
+
+int64_t DatingMomentOf(const LogEnding& ending, int64_t now) {
+  BinkdLine line;
+  int64_t prefix = 0;
+  if (!ending.known || !ReadBinkdLine(ending.lastLine, line) || !PrefixNear(line, ending.modified, &prefix))
+    return now;
+  return std::llabs(prefix - ending.modified) <= kPrefixAfterDatingSeconds ? ending.modified : now;
 }
 
 ZoneCheck CheckBinkdZone(const LogEnding& ending) {

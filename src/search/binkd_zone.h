@@ -27,6 +27,12 @@ constexpr size_t kLogEndingBytes = 4096;
 // not that long now, or its last line has no newline.
 LogEnding ReadLogEnding(FileHandle file, uint64_t size, int64_t modified);
 
+// The moment a binkd log's prefixes are dated by: its time of change where
+// its last line was written then (that line's prefix, whatever binkd's
+// zone, within two days of it), else, for a log touched, copied or still
+// being written, the run's clock `now`.
+int64_t DatingMomentOf(const LogEnding& ending, int64_t now);
+
 // The prefix may stand this far from a whole number of quarter hours, for
 // the moments between binkd's clock read and the write.
 constexpr int64_t kZoneSlackSeconds = 2;

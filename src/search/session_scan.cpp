@@ -220,6 +220,10 @@ void FinishScan(SessionScan& scan) {
       scan.scan);
 }
 
+void DateBinkdPrefixes(SessionScan& scan, int64_t moment) {
+  if (BinkdScan* binkd = std::get_if<BinkdScan>(&scan.scan)) binkd->dating.moment = moment;
+}
+
 std::vector<BinkdSession> TakeSessionsEnded(SessionScan& scan) {
   BinkdScan* binkd = std::get_if<BinkdScan>(&scan.scan);
   return binkd ? std::exchange(binkd->ended, {}) : std::vector<BinkdSession>();

@@ -50,6 +50,9 @@ struct SessionScan {
 SessionScan StartScan(const ScanTargets& targets);
 void ScanBlock(SessionScan& scan, std::string_view block);
 void FinishScan(SessionScan& scan);
+// Under /b: the moment the prefixes' years are chosen by (binkd writes no
+// year), set before the log is scanned.
+void DateBinkdPrefixes(SessionScan& scan, int64_t moment);
 // Under /b: the sessions that ended since they were last taken, within the
 // block last scanned or at the finish, with every address they named.
 std::vector<BinkdSession> TakeSessionsEnded(SessionScan& scan);

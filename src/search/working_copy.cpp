@@ -4,6 +4,7 @@
 
 #include "base/files.h"
 #include "base/format.h"
+#include "base/system_clock.h"
 #include "platform/ending_signals.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
@@ -143,6 +144,17 @@ void NoteLogChange(const LogState& before, const LogState& after, SessionScan& s
   copy.modified = a.modifiedSeconds;
 }
 
+// binkd writes no year: the prefixes are dated by the log's time of change
+// where its last line was written then, else by the run's clock.
+void DatePrefixes(SessionScan& scan, FileHandle log) {
+  if (!scan.targets.binkd) return;
+  FileStatus status;
+  LogEnding ending;
+  if (StatusOfFile(log, &status) && status.size >= 0)
+    ending = ReadLogEnding(log, static_cast<uint64_t>(status.size), status.modifiedSeconds);
+  DateBinkdPrefixes(scan, DatingMomentOf(ending, SystemTimeOf(CurrentTime())));
+}
+
 // The copy program copies the log as judged into the copy as created: on
 // POSIX it is handed the two open files, so that a name swapped meanwhile
 // (a link to another file, a FIFO, /dev/zero) is never what it copies or
@@ -168,6 +180,7 @@ RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result, 
     return FailOpen(out, copy.name);
   }
   LogState before = StateOfFile(log.file);
+  DatePrefixes(scan, log.file);
   std::string why;
   bool copied = CopyByCopyProgram(log.file, copy.source, created, copy.name, &why);
   NoteLogChange(before, StateOfFile(log.file), scan, copy);
@@ -228,6 +241,7 @@ RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy,
     return 2;
   }
   LogState before = StateOfFile(source);
+  DatePrefixes(scan, source);
   BlockCopyFault fault = CopyAndScan(source, target, result.translation, scan);
   RunEnd end = FailBlockCopy(out, copy, fault, errno);
   LogState after = StateOfFile(source);

@@ -47,6 +47,7 @@ Session With(void (*change)(Session&)) {
 }
 
 const std::string kAhead75 = "6b2b3a5c / 6b2b3aa7";  // 03:05:00 and 03:06:15 UTC
+constexpr int64_t kNewYearsDay = 1798761900;         // 2027-01-01 00:05:00 UTC
 
 struct BinkdCase {
   const char* name;
@@ -57,6 +58,7 @@ struct BinkdCase {
   int64_t change = 0;    // for status 8: how far the clock moved
   std::string tz = "UTC0";
   std::map<std::string, std::string> more;  // further files
+  int64_t clock = kClock;
 };
 
 void PrintTo(const BinkdCase& c, std::ostream* os) { *os << c.name; }
@@ -70,14 +72,15 @@ TEST_P(Binkd, Reading) {
   Invocation run{c.args, c.more};
   run.files["binkd.log"] = c.log;
   run.tz = c.tz;
+  run.clock = c.clock;
   Outcome o = RunMerol(run);
   EXPECT_EQ(o.status, c.status) << o.out;
   if (c.status != 8) {
-    EXPECT_EQ(o.clock, kClock);
+    EXPECT_EQ(o.clock, c.clock);
     return;
   }
   EXPECT_NE(o.out.find("\nLast Merol: " + c.exchange + "\n"), std::string::npos) << o.out;
-  EXPECT_EQ(o.clock, kClock + c.change + 1);
+  EXPECT_EQ(o.clock, c.clock + c.change + 1);
 }
 
 const std::string kRemote = "2:5020/2";
@@ -339,18 +342,32 @@ INSTANTIATE_TEST_SUITE_P(
                   kAhead75,
                   75,
                   "JST-9"},
+        // Our prefix's year is ours: a remote a year ahead reads as a year ahead.
+        BinkdCase{"RemoteAYearAhead",
+                  {kRemote, "/b"},
+                  Call(Remote("23 Dec 03:05:00", "Thu, 23 Dec 2027 03:06:15 +0000")),
+                  8,
+                  "6b2b3a5c / 6d0c6e27",
+                  31536075},
+        // Read on New Year's Day: binkd's year is ours, whatever the remote's.
         BinkdCase{"OursIntoTheNewYear",
                   {kRemote, "/b"},
                   Call(Remote("01 Jan 00:00:30", "Thu, 31 Dec 2026 23:59:50 +0000")),
                   8,
                   "6b36ec9e / 6b36ec76",
-                  -40},
+                  -40,
+                  "UTC0",
+                  {},
+                  kNewYearsDay},
         BinkdCase{"RemoteIntoTheNewYear",
                   {kRemote, "/b"},
                   Call(Remote("31 Dec 23:58:50", "Fri, 01 Jan 2027 00:00:05 +0000")),
                   8,
                   "6b36ec3a / 6b36ec85",
-                  75},
+                  75,
+                  "UTC0",
+                  {},
+                  kNewYearsDay},
         // 02:30 comes twice in this zone on 25 Oct 2026: 00:30 and 01:30 UTC.
         BinkdCase{"RepeatedHourFirst",
                   {kRemote, "/b"},
