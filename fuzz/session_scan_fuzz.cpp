@@ -160,6 +160,8 @@ SessionScan DatedScan(const ScanTargets& targets) {
 // in a map by process id: what the scan must find however fast it reads.
 struct BinkdReading {
   std::map<std::string, BinkdSession> open;
+  std::map<std::string, uint64_t> startedAt;  // the how-manieth start each open one was
+  uint64_t starts = 0;
   std::vector<BinkdSession> ended;
   uint64_t lines = 0, sessions = 0;
   std::optional<BinkdChoice> last, refused, latest;
@@ -214,6 +216,7 @@ void PlainName(BinkdSession& session, const ScanTargets& targets, std::string_vi
 void PlainEnd(BinkdReading& r, const ScanTargets& targets, const std::string& process, bool ok) {
   BinkdSession session = r.open[process];
   r.open.erase(process);
+  r.startedAt.erase(process);
   session.endedOk = ok;
   if (session.wrongZone && session.timeRead && session.timeZoneEast != 0) {
     session.timeRead = false;
@@ -233,8 +236,16 @@ void PlainEnd(BinkdReading& r, const ScanTargets& targets, const std::string& pr
   if (targets.names.empty()) r.ended.push_back(session);
 }
 
+// A start that finds the table full ends the half that started first.
 BinkdSession& PlainStart(BinkdReading& r, const ScanTargets& targets, const std::string& process) {
   if (r.open.count(process)) PlainEnd(r, targets, process, false);
+  if (r.open.size() >= kOpenSessionsMax) {
+    std::vector<std::pair<uint64_t, std::string>> byStart;
+    for (const auto& entry : r.startedAt) byStart.emplace_back(entry.second, entry.first);
+    std::sort(byStart.begin(), byStart.end());
+    for (size_t k = 0; k < byStart.size() / 2; ++k) PlainEnd(r, targets, byStart[k].second, false);
+  }
+  r.startedAt[process] = ++r.starts;
   return r.open[process];
 }
 

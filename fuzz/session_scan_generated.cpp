@@ -137,7 +137,7 @@ bool ReadsRemoteText(const std::string& log) {
 // acts on and some it does not, TIME texts it reads and refuses, prefixes
 // it does not read, lines longer than it keeps, and the blank after the
 // process id left out.
-std::string BinkdLogLine(Dice& dice) {
+std::string BinkdLogLine(Dice& dice, bool crowded) {
   static const std::vector<std::string> statuses = {"+", "-", "?", "]"},
                                         dates = {"23 Dec 09:27:18", " 2 Jan 00:00:05", "31 Mar 02:30:00",
                                                  "27 Oct 02:30:00", "30 Feb 10:00:00", "23 Dec 24:00:00",
@@ -156,7 +156,10 @@ std::string BinkdLogLine(Dice& dice) {
       "Wed, 31 Dec 2025 23:59:59 +0000 (a comment long enough not to be held beside the TIME of the line)"};
   static const std::vector<std::string> versions = {"binkd/1.1a-115/Linux binkp/1.1", "Argus/3.210 binkp/1.0",
                                                     "taurus/5.0", "Radius/4.010"};
-  const std::string& address = dice.Pick(addresses);
+  // A crowded log's sessions name addresses of their own now and then, so
+  // that which of them end, and when, shows.
+  const std::string address =
+      crowded && dice.Roll(2) == 0 ? "2:" + std::to_string(dice.Roll(100000)) + "/1" : dice.Pick(addresses);
   std::string text;
   switch (dice.Roll(16)) {
     case 0:
@@ -209,7 +212,9 @@ std::string BinkdLogLine(Dice& dice) {
       break;
   }
   // Many processes at a time now and then, so that their table fills and grows.
-  std::string process = dice.Roll(3) == 0 ? std::to_string(dice.Roll(100)) : dice.Pick(processes);
+  std::string process = crowded             ? std::to_string(dice.Roll(1000000))
+                        : dice.Roll(3) == 0 ? std::to_string(dice.Roll(100))
+                                            : dice.Pick(processes);
   std::string line = dice.Pick(statuses) + " " + dice.Pick(dates) + " [" + process + "]" +
                      (dice.Roll(8) == 0 ? "" : " ") + text;
   if (dice.Roll(30) == 0) line.resize(dice.Roll(line.size() + 1));
@@ -217,8 +222,9 @@ std::string BinkdLogLine(Dice& dice) {
 }
 
 // A binkd log in the harness's layout, under /b and now and then /o; a last
-// line without its newline now and then.
-std::string BinkdInput(Dice& dice) {
+// line without its newline now and then. A crowded one has more sessions
+// open at once than the scan keeps.
+std::string BinkdInput(Dice& dice, bool crowded = false) {
   std::string input(1, static_cast<char>(8 | dice.Roll(2)));
   Append32(input, 0);
   Append32(input, 0);
@@ -228,8 +234,8 @@ std::string BinkdInput(Dice& dice) {
   input.append(bytes, 8);
   const char* secondaries[] = {"2:5020/2", "2:250/1@FidoNet", "Joe_Sysop", "2:250/1,"};
   input += std::string("2:250/1\x01") + secondaries[dice.Roll(4)] + "\x01\x01\x01\x01\x01";
-  for (size_t lines = dice.Roll(dice.Roll(4) == 0 ? 400 : 60); lines > 0; --lines)
-    input += BinkdLogLine(dice);
+  size_t lines = crowded ? 60000 : dice.Roll(dice.Roll(4) == 0 ? 400 : 60);
+  for (; lines > 0; --lines) input += BinkdLogLine(dice, crowded);
   if (dice.Roll(4) == 0) input.pop_back();
   return input;
 }
@@ -265,9 +271,15 @@ int main(int argc, char** argv) {
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
   }
   ForceKernelPath(chosen);
+  const int kCrowded = 4;
+  for (int i = 0; i < kCrowded; ++i) {
+    std::snprintf(logNumber, sizeof logNumber, "crowded binkd %d\n", i);
+    std::string input = BinkdInput(dice, true);
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+  }
   std::printf(
-      "session scan: %d generated logs and %d binkd logs read as the rules read them; in %d readings no "
-      "remote's text\n",
-      kLogs, kLogs, withReading);
+      "session scan: %d generated logs and %d binkd logs (%d crowded) read as the rules read them; in %d "
+      "readings no remote's text\n",
+      kLogs, kLogs + kCrowded, kCrowded, withReading);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-enum class BlockRead { kRead, kEnd, kFailed };
+enum class BlockRead { kRead, kEnd, kFailed, kOutOfMemory };
 
 struct AheadBlock {
   char* data = nullptr;
@@ -59,7 +60,12 @@ void ReadBlockAt(const PassPlan& plan, TextTranslation& translation, uint64_t k,
   // A short read is the file's end as it stood: a block after it that a
   // mailer's later lines filled would not follow on from it.
   block.last = translation.markMet || static_cast<size_t>(count) < want;
-  MarkLinksBlock(plan.marking, std::string_view(block.data, block.size), block.marks);
+  // Nothing may leave the reader's thread: the scan ends the run instead.
+  try {
+    MarkLinksBlock(plan.marking, std::string_view(block.data, block.size), block.marks);
+  } catch (const std::bad_alloc&) {
+    block.outcome = BlockRead::kOutOfMemory;
+  }
 }
 
 bool EndsPass(const AheadBlock& block) { return block.outcome != BlockRead::kRead || block.last; }
@@ -204,6 +210,7 @@ PassRead ScanWhileReading(ReadAhead& a, LinksScan& scan) {
     }
     bool ends = EndsPass(block);
     Scanned(a, ends);
+    if (block.outcome == BlockRead::kOutOfMemory) throw std::bad_alloc();
     if (ends) return read;
   }
 }
@@ -220,7 +227,19 @@ PassRead ReadPassAhead(FileHandle file, uint64_t limit, LinksScan& scan, const R
   MakeRing(a, std::max<size_t>(plan.ringBlocks, 1));
   HelperThread* reader = StartHelperThread(ReaderMain, &a, "merol-read");
   if (!reader) return ReadPassInTurns(file, limit, scan, blockBytes);
-  PassRead read = ScanWhileReading(a, scan);
+  PassRead read;
+  try {
+    read = ScanWhileReading(a, scan);
+  } catch (...) {
+    // A scan that runs out of memory stops the reader before `a` goes.
+    {
+      std::lock_guard<std::mutex> hold(a.mutex);
+      a.stop = true;
+    }
+    a.readerWakes.notify_one();
+    JoinHelperThread(reader);
+    throw;
+  }
   a.readerWakes.notify_one();
   JoinHelperThread(reader);
   read.translation = a.translation;

@@ -1,6 +1,8 @@
 #include "run/run.h"
 
+#include <cerrno>
 #include <cinttypes>
+#include <new>
 
 #include "base/format.h"
 #include "base/system_clock.h"
@@ -11,6 +13,7 @@
 #include "clock/reading_checks.h"
 #include "clock/step_record.h"
 #include "clock/update_lock.h"
+#include "platform/errors.h"
 #include "platform/platform.h"
 #include "report/activity_log.h"
 #include "run/links_command.h"
@@ -54,10 +57,24 @@ RunEnd CheckScreenArgument(const Arguments& args) {
   return std::nullopt;
 }
 
+// "Not enough memory to run Merol (7).. 34816": the figure in whole kilobytes.
+std::string NotEnoughMemoryText() {
+  return Format("Not enough memory to run Merol (7).. %" PRIu64 "\n", PlatformFreeBytes() / 1024 * 1024);
+}
+
 RunEnd CheckFreeMemory() {
-  uint64_t kilobytes = PlatformFreeBytes() / 1024;
-  if (kilobytes >= kMinimumFreeKilobytes) return std::nullopt;
-  SayAlways(Format("Not enough memory to run Merol (7).. %" PRIu64 "\n", kilobytes * 1024));
+  if (PlatformFreeBytes() / 1024 >= kMinimumFreeKilobytes) return std::nullopt;
+  SayAlways(NotEnoughMemoryText());
+  return 7;
+}
+
+// A run that runs out of memory later ends as the check would have ended it,
+// once what it held is given back: its working copy removed, the activity
+// log's entry closed when it was begun.
+int EndOutOfMemory(const Output& out) {
+  Say(out, NotEnoughMemoryText());
+  Tell(Format("merol: out of memory: %s\n", ErrorText(ENOMEM)));
+  if (!out.log.pending.empty()) CloseRecord(out, "! Not enough memory to run Merol (7)\n^ End Merol ");
   return 7;
 }
 
@@ -213,7 +230,12 @@ int RunStages(Run& run, int argc, char** argv) {
 
 int RunMerol(int argc, char** argv) {
   Run run;
-  int errorlevel = RunStages(run, argc, argv);
+  int errorlevel = 0;
+  try {
+    errorlevel = RunStages(run, argc, argv);
+  } catch (const std::bad_alloc&) {
+    errorlevel = EndOutOfMemory(run.out);
+  }
   WriteActivityLog(run.out, errorlevel == 8);
   return errorlevel;
 }

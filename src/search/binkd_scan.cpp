@@ -181,6 +181,7 @@ BinkdSession& OpenNew(OpenSessions& open, std::string_view process, size_t reada
   OpenSession& entry = open.entries.emplace_back();
   entry.process = process;
   entry.hash = hash;
+  entry.started = ++open.starts;
   open.slots[slot] = static_cast<uint32_t>(open.entries.size());
   return entry.session;
 }
@@ -234,10 +235,24 @@ void EndOpen(BinkdScan& scan, size_t entry, bool ok) {
   CloseOpen(scan.open, entry);
 }
 
+// The half of the open sessions that started first end, not OK, first
+// started first.
+void EndEarlierHalf(BinkdScan& scan) {
+  std::vector<std::pair<uint64_t, std::string>> earlier;
+  earlier.reserve(scan.open.entries.size());
+  for (const OpenSession& entry : scan.open.entries) earlier.emplace_back(entry.started, entry.process);
+  auto half = earlier.begin() + static_cast<std::ptrdiff_t>(earlier.size() / 2);
+  std::nth_element(earlier.begin(), half, earlier.end());
+  std::sort(earlier.begin(), half);
+  for (auto at = earlier.begin(); at != half; ++at)
+    EndOpen(scan, FindOpen(scan.open, at->second, at->second.size()), false);
+}
+
 // A session start ends the process's running session, which so never ended OK.
 BinkdSession& StartSession(BinkdScan& scan, std::string_view process, size_t readable) {
   size_t running = FindOpen(scan.open, process, readable);
   if (running != kNoEntry) EndOpen(scan, running, false);
+  if (scan.open.entries.size() >= kOpenSessionsMax) EndEarlierHalf(scan);
   return OpenNew(scan.open, process, readable);
 }
 

@@ -117,12 +117,21 @@ struct BinkdChoice {
 struct OpenSession {
   std::string process;
   uint64_t hash = 0;
+  uint64_t started = 0;  // the how-manieth session start of the log
   BinkdSession session;
 };
 struct OpenSessions {
   std::vector<OpenSession> entries;
   std::vector<uint32_t> slots;  // an entry's index plus one, 0 where none; a power of two long
+  uint64_t starts = 0;
 };
+
+// binkd runs some tens of sessions at once, a few hundred at the most. A
+// log with more open has sessions whose done line never came (a process
+// killed, or a log written to fill memory): when a start finds this many
+// open, the half of them that started first end, not OK, in the order they
+// started. So the table stays small whatever the log.
+constexpr size_t kOpenSessionsMax = 4096;
 
 struct BinkdScan {
   OpenSessions open;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "base/files.h"
@@ -37,6 +38,7 @@ struct Progress {
   bool ended = false;   // no more will come: the log's end, or a fault
   BlockCopyFault fault = BlockCopyFault::kNone;
   int error = 0;
+  bool outOfMemory = false;  // the copier's buffer could not be had
 };
 
 struct BlockCopy {
@@ -101,9 +103,17 @@ bool GoesOn(BlockCopy& c) {
   return !c.stopAsked && !c.progress.ended;
 }
 
+// Nothing may leave a thread's body: running out of memory is handed to
+// the reader, which ends the run as it would on its own thread.
 void CopyOnThread(void* state) {
   BlockCopy& c = *static_cast<BlockCopy*>(state);
-  while (GoesOn(c)) Publish(c, CopyNext(c.copier));
+  try {
+    while (GoesOn(c)) Publish(c, CopyNext(c.copier));
+  } catch (const std::bad_alloc&) {
+    std::lock_guard<std::mutex> hold(c.mutex);
+    c.progress.ended = c.progress.outOfMemory = true;
+    c.changed.notify_one();
+  }
 }
 
 void StopCopier(BlockCopy& c, HelperThread* thread) {
@@ -145,6 +155,7 @@ BlockCopyFault ReadBack(BlockCopy& c, TextTranslation& translation, SessionScan&
       if (translation.markMet) return BlockCopyFault::kNone;
     }
     if (now.ended) {
+      if (now.outOfMemory) throw std::bad_alloc();
       error = now.error;
       return now.fault;
     }
@@ -168,7 +179,14 @@ BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, TextTranslation& tra
   HelperThread* copier = plan.secondThread ? StartHelperThread(CopyOnThread, &c, "merol-copy") : nullptr;
   c.onThread = copier != nullptr;
   int error = 0;
-  BlockCopyFault fault = ReadBack(c, translation, scan, buffer, error);
+  BlockCopyFault fault = BlockCopyFault::kNone;
+  // The copier must have ended before `c` goes, however the scan ends.
+  try {
+    fault = ReadBack(c, translation, scan, buffer, error);
+  } catch (...) {
+    if (c.onThread) StopCopier(c, copier);
+    throw;
+  }
   if (c.onThread) StopCopier(c, copier);
   errno = error;
   return fault;
