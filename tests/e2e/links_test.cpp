@@ -290,6 +290,13 @@ std::string BinkdLog() {
          at("23 Dec 03:05:00", kDec23 + 185 * kMinute, point);
 }
 
+// What follows the consensus.
+const std::string kBinkdReportEnd =
+    "best to name: 2:5020/2 (2 readings within those 7 days)\n"
+    "sessions without a reading: 2:5020/7, 2:5020/8\n"
+    "  2:5020/7: the session was not password protected\n"
+    "  2:5020/8: the session did not end OK\n";
+
 const std::string kBinkdReport =
     "remote      readings  last reading      offset  median 7 d  verdict\n"
     "1:234/7            1  2026-12-10 05:00     +70           -  stale\n"
@@ -299,11 +306,8 @@ const std::string kBinkdReport =
     "2:5020/22          1  2026-12-23 02:40   -3525       -3525  off by 1 h\n"
     "2:5020/23          1  2026-12-23 02:50     +10         +10  disagrees by 65 s\n"
     "\n"
-    "consensus: +75 s, the median of the last offsets of 5 remotes read within 7 days of 2026-12-23 03:05\n"
-    "best to name: 2:5020/2 (2 readings within those 7 days)\n"
-    "sessions without a reading: 2:5020/7, 2:5020/8\n"
-    "  2:5020/7: the session was not password protected\n"
-    "  2:5020/8: the session did not end OK\n";
+    "consensus: +75 s, the median of the last offsets of 5 remotes read within 7 days of 2026-12-23 03:05\n" +
+    kBinkdReportEnd;
 
 }  // namespace
 
@@ -363,22 +367,19 @@ TEST(Links, BinkdRemoteYearsAhead) {
   ahead.offset = 220924875;  // 2557 days and 75 s
   Outcome o = Links({"--links", "/b"}, {{"binkd.log", BinkdLog() + Binkd(ahead, kDec23 + 180 * kMinute)}});
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(
-      o.out,
-      "remote      readings  last reading          offset  median 7 d  verdict\n"
-      "1:234/7            1  2026-12-10 05:00         +70           -  stale\n"
-      "2:5020/2           2  2026-12-23 03:05         +75         +74  agrees\n"
-      "2:5020/2.1         1  2026-12-23 03:05         +75         +75  agrees\n"
-      "2:5020/21          1  2026-12-23 02:30         +77         +77  agrees\n"
-      "2:5020/22          1  2026-12-23 02:40       -3525       -3525  off by 1 h\n"
-      "2:5020/23          1  2026-12-23 02:50         +10         +10  disagrees by 65 s\n"
-      "2:5020/33          1  2026-12-23 03:00  +220924875  +220924875  off by 61368 h\n"
-      "\n"
-      "consensus: +75 s, the median of the last offsets of 6 remotes read within 7 days of 2026-12-23 03:05\n"
-      "best to name: 2:5020/2 (2 readings within those 7 days)\n"
-      "sessions without a reading: 2:5020/7, 2:5020/8\n"
-      "  2:5020/7: the session was not password protected\n"
-      "  2:5020/8: the session did not end OK\n");
+  EXPECT_EQ(o.out,
+            "remote      readings  last reading          offset  median 7 d  verdict\n"
+            "1:234/7            1  2026-12-10 05:00         +70           -  stale\n"
+            "2:5020/2           2  2026-12-23 03:05         +75         +74  agrees\n"
+            "2:5020/2.1         1  2026-12-23 03:05         +75         +75  agrees\n"
+            "2:5020/21          1  2026-12-23 02:30         +77         +77  agrees\n"
+            "2:5020/22          1  2026-12-23 02:40       -3525       -3525  off by 1 h\n"
+            "2:5020/23          1  2026-12-23 02:50         +10         +10  disagrees by 65 s\n"
+            "2:5020/33          1  2026-12-23 03:00  +220924875  +220924875  off by 61368 h\n"
+            "\n"
+            "consensus: +75 s, the median of the last offsets of 6 remotes read within 7 days of 2026-12-23 "
+            "03:05\n" +
+                kBinkdReportEnd);
 }
 
 namespace {
