@@ -215,8 +215,8 @@ void PlainName(BinkdSession& session, const ScanTargets& targets, std::string_vi
 
 void PlainEnd(BinkdReading& r, const ScanTargets& targets, const std::string& process, bool ok) {
   BinkdSession session = r.open[process];
-  r.open.erase(process);
   r.startedAt.erase(process);
+  r.open.erase(process);  // `process` may be the key it erases
   session.endedOk = ok;
   if (session.wrongZone && session.timeRead && session.timeZoneEast != 0) {
     session.timeRead = false;

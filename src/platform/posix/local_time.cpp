@@ -1,10 +1,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
-#include <optional>
+#include <utility>
 
 #include "platform/platform.h"
-#include "platform/zone_rules.h"
 
 std::tm PlatformLocalTime(int64_t seconds) {
   std::tm broken{};
@@ -22,32 +21,39 @@ constexpr int64_t kOffsetReachSeconds = 16 * 3600;
 // would be missed, and none has been.
 constexpr int64_t kProbeSeconds = 2 * 3600;
 
-// An offset no zone takes, for a moment the C library cannot turn.
-constexpr int32_t kNoOffset = INT32_MIN;
-
-ZoneReading LibraryReadingAt(int64_t moment) {
-  std::tm broken{};
-  time_t t = static_cast<time_t>(moment);
-  if (!localtime_r(&t, &broken)) return {kNoOffset, false};
-  return {static_cast<int32_t>(broken.tm_gmtoff), broken.tm_isdst > 0};
+bool SameFields(const std::tm& a, const std::tm& b) {
+  return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday && a.tm_hour == b.tm_hour &&
+         a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
 }
 
 }  // namespace
 
 // mktime answers one time for a local time, and picks between two only by
 // the daylight-saving flag: a repeated hour that is no daylight-saving change
-// (a zone moving its standard time back) would lose one. The times are found
-// from the zone's readings instead, as for Windows: every offset the zone
-// takes near the local time, kept where the moment it gives reads back.
+// (a zone putting its standard time back) would lose one. The times are
+// found as for Windows instead: every offset the zone takes near the local
+// time, kept where the moment it gives shows the local time at that offset.
+// A standard time comes before a daylight-saving one, as mktime asked first
+// gives it, else the earlier first.
 std::vector<int64_t> PlatformTimesOfLocal(const std::tm& local) {
-  std::optional<int64_t> asUtc = LocalSecondsOf(local);
-  if (!asUtc) return {};
-  std::vector<int32_t> offsets;
-  for (int64_t probe = *asUtc - kOffsetReachSeconds; probe <= *asUtc + kOffsetReachSeconds;
+  std::tm fields = local;
+  const int64_t asUtc = static_cast<int64_t>(timegm(&fields));
+  std::vector<std::pair<bool, int64_t>> found;  // daylight saving, moment
+  std::vector<long> offsets;
+  for (int64_t probe = asUtc - kOffsetReachSeconds; probe <= asUtc + kOffsetReachSeconds;
        probe += kProbeSeconds) {
-    int32_t offset = LibraryReadingAt(probe).offset;
-    if (offset != kNoOffset && std::find(offsets.begin(), offsets.end(), offset) == offsets.end())
-      offsets.push_back(offset);
+    std::tm at{};
+    time_t t = static_cast<time_t>(probe);
+    if (!localtime_r(&t, &at) || std::find(offsets.begin(), offsets.end(), at.tm_gmtoff) != offsets.end())
+      continue;
+    offsets.push_back(at.tm_gmtoff);
+    std::tm shown{};
+    t = static_cast<time_t>(asUtc - at.tm_gmtoff);
+    if (localtime_r(&t, &shown) && shown.tm_gmtoff == at.tm_gmtoff && SameFields(shown, local))
+      found.push_back({shown.tm_isdst > 0, asUtc - at.tm_gmtoff});
   }
-  return MomentsShowing(local, offsets, LibraryReadingAt);
+  std::sort(found.begin(), found.end());
+  std::vector<int64_t> times;
+  for (const auto& moment : found) times.push_back(moment.second);
+  return times;
 }
