@@ -5,7 +5,6 @@
 
 #include "base/files.h"
 #include "base/format.h"
-#include "base/system_clock.h"
 #include "base/text_translation.h"
 #include "links/links_scan.h"
 #include "links/read_ahead.h"
@@ -47,12 +46,7 @@ LinksLogRead ReadLinksLog(const std::string& name, bool binkd, const StepHistory
   scan.logName = name;
   AskForStepPrints(steps, scan.text);
   // binkd writes no year: dated as a run dates the log.
-  if (binkd) {
-    LogEnding ending = known && before.size >= 0
-                           ? ReadLogEnding(file, static_cast<uint64_t>(before.size), before.modifiedSeconds)
-                           : LogEnding{};
-    DateBinkdPrefixes(scan.binkdLog.run, DatingMomentOf(ending, SystemTimeOf(CurrentTime())));
-  }
+  if (binkd) DateBinkdPrefixes(scan.binkdLog.run, DatingMomentOfLog(file));
   // A later pass reads what the first one read: a mailer writing on meanwhile
   // changes nothing.
   uint64_t limit = UINT64_MAX;

@@ -58,13 +58,14 @@ RunEnd CheckScreenArgument(const Arguments& args) {
 }
 
 // "Not enough memory to run Merol (7).. 34816": the figure in whole kilobytes.
-std::string NotEnoughMemoryText() {
-  return Format("Not enough memory to run Merol (7).. %" PRIu64 "\n", PlatformFreeBytes() / 1024 * 1024);
+std::string NotEnoughMemoryText(uint64_t freeBytes) {
+  return Format("Not enough memory to run Merol (7).. %" PRIu64 "\n", freeBytes / 1024 * 1024);
 }
 
 RunEnd CheckFreeMemory() {
-  if (PlatformFreeBytes() / 1024 >= kMinimumFreeKilobytes) return std::nullopt;
-  SayAlways(NotEnoughMemoryText());
+  uint64_t freeBytes = PlatformFreeBytes();
+  if (freeBytes / 1024 >= kMinimumFreeKilobytes) return std::nullopt;
+  SayAlways(NotEnoughMemoryText(freeBytes));
   return 7;
 }
 
@@ -72,7 +73,7 @@ RunEnd CheckFreeMemory() {
 // once what it held is given back: its working copy removed, the activity
 // log's entry closed when it was begun.
 int EndOutOfMemory(const Output& out) {
-  Say(out, NotEnoughMemoryText());
+  Say(out, NotEnoughMemoryText(PlatformFreeBytes()));
   Tell(Format("merol: out of memory: %s\n", ErrorText(ENOMEM)));
   if (!out.log.pending.empty()) CloseRecord(out, "! Not enough memory to run Merol (7)\n^ End Merol ");
   return 7;

@@ -77,6 +77,14 @@ int64_t DatingMomentOf(const LogEnding& ending, int64_t now) {
   return std::llabs(prefix - ending.modified) <= kPrefixAfterDatingSeconds ? ending.modified : now;
 }
 
+int64_t DatingMomentOfLog(FileHandle log) {
+  FileStatus status;
+  LogEnding ending;
+  if (StatusOfFile(log, &status) && status.size >= 0)
+    ending = ReadLogEnding(log, static_cast<uint64_t>(status.size), status.modifiedSeconds);
+  return DatingMomentOf(ending, SystemTimeOf(CurrentTime()));
+}
+
 ZoneCheck CheckBinkdZone(const LogEnding& ending) {
   ZoneCheck check;
   BinkdLine line;

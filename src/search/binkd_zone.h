@@ -32,6 +32,8 @@ LogEnding ReadLogEnding(FileHandle file, uint64_t size, int64_t modified);
 // zone, within two days of it), else, for a log touched, copied or still
 // being written, the run's clock `now`.
 int64_t DatingMomentOf(const LogEnding& ending, int64_t now);
+// The same of the log open as `log`, as it stands, by the run's clock.
+int64_t DatingMomentOfLog(FileHandle log);
 
 // The prefix may stand this far from a whole number of quarter hours, for
 // the moments between binkd's clock read and the write.

@@ -4,7 +4,6 @@
 
 #include "base/files.h"
 #include "base/format.h"
-#include "base/system_clock.h"
 #include "platform/ending_signals.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
@@ -147,12 +146,7 @@ void NoteLogChange(const LogState& before, const LogState& after, SessionScan& s
 // binkd writes no year: the prefixes are dated by the log's time of change
 // where its last line was written then, else by the run's clock.
 void DatePrefixes(SessionScan& scan, FileHandle log) {
-  if (!scan.targets.binkd) return;
-  FileStatus status;
-  LogEnding ending;
-  if (StatusOfFile(log, &status) && status.size >= 0)
-    ending = ReadLogEnding(log, static_cast<uint64_t>(status.size), status.modifiedSeconds);
-  DateBinkdPrefixes(scan, DatingMomentOf(ending, SystemTimeOf(CurrentTime())));
+  if (scan.targets.binkd) DateBinkdPrefixes(scan, DatingMomentOfLog(log));
 }
 
 // The copy program copies the log as judged into the copy as created: on
