@@ -38,22 +38,24 @@ bool SameFields(const std::tm& a, const std::tm& b) {
 std::vector<int64_t> PlatformTimesOfLocal(const std::tm& local) {
   std::tm fields = local;
   const int64_t asUtc = static_cast<int64_t>(timegm(&fields));
-  std::vector<std::pair<bool, int64_t>> found;  // daylight saving, moment
-  std::vector<long> offsets;
-  for (int64_t probe = asUtc - kOffsetReachSeconds; probe <= asUtc + kOffsetReachSeconds;
-       probe += kProbeSeconds) {
+  constexpr int kProbes = 2 * kOffsetReachSeconds / kProbeSeconds + 1;
+  long offsets[kProbes];
+  std::pair<bool, int64_t> found[kProbes];  // daylight saving, moment
+  int offsetCount = 0, foundCount = 0;
+  for (int k = 0; k < kProbes; ++k) {
     std::tm at{};
-    time_t t = static_cast<time_t>(probe);
-    if (!localtime_r(&t, &at) || std::find(offsets.begin(), offsets.end(), at.tm_gmtoff) != offsets.end())
+    time_t t = static_cast<time_t>(asUtc - kOffsetReachSeconds + k * kProbeSeconds);
+    if (!localtime_r(&t, &at) ||
+        std::find(offsets, offsets + offsetCount, at.tm_gmtoff) != offsets + offsetCount)
       continue;
-    offsets.push_back(at.tm_gmtoff);
+    offsets[offsetCount++] = at.tm_gmtoff;
     std::tm shown{};
     t = static_cast<time_t>(asUtc - at.tm_gmtoff);
     if (localtime_r(&t, &shown) && shown.tm_gmtoff == at.tm_gmtoff && SameFields(shown, local))
-      found.push_back({shown.tm_isdst > 0, asUtc - at.tm_gmtoff});
+      found[foundCount++] = {shown.tm_isdst > 0, asUtc - at.tm_gmtoff};
   }
-  std::sort(found.begin(), found.end());
+  std::sort(found, found + foundCount);
   std::vector<int64_t> times;
-  for (const auto& moment : found) times.push_back(moment.second);
+  for (int k = 0; k < foundCount; ++k) times.push_back(found[k].second);
   return times;
 }
