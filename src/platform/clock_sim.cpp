@@ -204,6 +204,9 @@ constexpr size_t kSizeBefore = alignof(std::max_align_t);
 
 }  // namespace
 
+// Every form but the aligned ones, which keep their own pair: under a
+// sanitizer the forms left out would be its own, and their blocks would
+// come back here.
 void* operator new(size_t size) {
   SimulatedHeap& heap = Heap();
   if (!heap.limited) {
@@ -234,4 +237,17 @@ void operator delete(void* block) noexcept {
   std::free(start);
 }
 
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
 void operator delete(void* block, size_t) noexcept { operator delete(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { operator delete(block); }
+void operator delete[](void* block) noexcept { operator delete(block); }
+void operator delete[](void* block, size_t) noexcept { operator delete(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { operator delete(block); }
