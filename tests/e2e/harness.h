@@ -106,6 +106,10 @@ struct Outcome {
 
 Outcome RunMerol(const Invocation& invocation);
 
+// Why a case cannot run merol-sim as that user here (not root, or a scratch
+// directory the user cannot enter); empty when it can.
+std::string WhyNotAsAnotherUser(unsigned user);
+
 // Helpers for fixtures.
 std::string Hex(uint32_t value);  // lower-case, 8 digits
 std::string WithCrLf(const std::string& text);
