@@ -55,11 +55,10 @@ std::string MakeScratch() {
 // asked of the system by a child that has become that user.
 bool UserCanEnter(unsigned user, const std::string& path) {
   pid_t child = fork();
-  if (child == 0)
-    _exit(setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0 &&
-                  access(path.c_str(), X_OK) == 0
-              ? 0
-              : 1);
+  if (child == 0) {
+    bool became = setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0;
+    _exit(became && access(path.c_str(), X_OK) == 0 ? 0 : 1);
+  }
   int status = 0;
   return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
