@@ -36,6 +36,7 @@ struct Run {
   CommandLine line;
   Output out;
   int32_t startTime = 0;
+  UpdateLock lock;
 };
 
 // Help and version come first: a Unix user types them before anything else.
@@ -204,7 +205,8 @@ int RunStages(Run& run, int argc, char** argv) {
   MailerLogCopy copy = ChooseWorkingCopy();
   if (copy.end) return *copy.end;
   DayPosition header = WriteRunHeader(run.out);
-  if (RunEnd end = LockLastUpdate(run.out)) return *end;
+  run.lock = LockLastUpdate(run.out);
+  if (run.lock.end) return *run.lock.end;
   RemoveLeftWorkingCopies();
   RemoveLeftTemporaryRecords();
   StepRecord steps = ReadStepRecord(run.out);
@@ -238,5 +240,6 @@ int RunMerol(int argc, char** argv) {
     errorlevel = EndOutOfMemory(run.out);
   }
   WriteActivityLog(run.out, errorlevel == 8);
+  RemoveUnusedLock(run.lock, errorlevel == 8);
   return errorlevel;
 }

@@ -31,14 +31,9 @@
 
 namespace {
 
-// merol-sim.exe run through wine: its console lines end with CR LF, it has
-// no Unix permissions and no syslog socket, and it reads the zone files by
-// a Windows path.
-#ifdef MEROL_SIM_TARGET_WINDOWS
-constexpr bool kWindows = true;
-#else
-constexpr bool kWindows = false;
-#endif
+// merol-sim.exe run through wine (kWindows): its console lines end with CR
+// LF, it has no Unix permissions and no syslog socket, and it reads the zone
+// files by a Windows path.
 
 std::string ScratchBase() {
   const char* base = std::getenv("TMPDIR");
@@ -198,7 +193,8 @@ void LeaveOut(Outcome& outcome, const std::string& name) {
 }
 
 // The lock file a run made is its owner's alone (whoever can open it can
-// hold it), and is left out of the outcome unless the case asks; so is a
+// hold it), stays only after a run that set the clock (on Windows after
+// every run), and is left out of the outcome unless the case asks; so is a
 // step history the run began.
 void CheckNewLockFile(const Invocation& invocation, const Listing& before, Outcome& outcome) {
   if (!before.count(kStepHistory) && !invocation.listsStepHistory) LeaveOut(outcome, kStepHistory);
@@ -206,6 +202,9 @@ void CheckNewLockFile(const Invocation& invocation, const Listing& before, Outco
   auto mode = outcome.modes.find(kLockFile);
   if (!kWindows && mode != outcome.modes.end() && mode->second != 0600)
     ADD_FAILURE() << "the lock file " << kLockFile << " has mode " << std::oct << mode->second;
+  bool killed = outcome.status >= 128;
+  if (!kWindows && mode != outcome.modes.end() && outcome.status != 8 && !killed)
+    ADD_FAILURE() << "a run that ended with " << outcome.status << " left the lock file it made";
   if (invocation.listsLockFile) return;
   LeaveOut(outcome, kLockFile);
 }

@@ -20,12 +20,15 @@ inline std::string Repeat(const std::string& text, size_t count) {
   return all;
 }
 
-// What every run shows first, and the stamp of the default clock in UTC.
+// Whether merol-sim is the Windows build, run through wine.
 #ifdef MEROL_SIM_TARGET_WINDOWS
-inline const std::string kSystems = "Windows";
+constexpr bool kWindows = true;
 #else
-inline const std::string kSystems = "POSIX systems";
+constexpr bool kWindows = false;
 #endif
+
+// What every run shows first, and the stamp of the default clock in UTC.
+inline const std::string kSystems = kWindows ? "Windows" : "POSIX systems";
 inline const std::string kBanner =
     "\n"
     "Merol - System to system clock set utility\n"
@@ -70,9 +73,9 @@ struct Invocation {
   // left. A case where the run is meant to leave its copy behind says so.
   bool leavesWorkingCopy = false;
   std::vector<std::string> mayChange;  // further fixture files the run may change
-  // Every run that reaches lastclok.fil leaves the lock file lastclok.lck
-  // (checked empty, regular and private); the outcome lists it only when
-  // the case asks, or when the fixture had one.
+  // A run that sets the clock leaves the lock file lastclok.lck it made
+  // (checked empty, regular and private), any other run none; the outcome
+  // lists it only when the case asks, or when the fixture had one.
   bool listsLockFile = false;
   // A run that sets the clock adds its step to clocksteps.txt (checked: our
   // clock before and after); the outcome lists it only when the case asks,

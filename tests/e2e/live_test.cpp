@@ -91,6 +91,36 @@ TEST(UpdateLock, WaitRunsOutOrTheLockIsHad) {
   EXPECT_EQ(b.File("lastclok.fil"), Decimal(kThem));
 }
 
+// A run that made the lock file and changed nothing takes it away, so that a
+// trial as root leaves nothing in the way of the service's user; one that
+// set the clock leaves it, and a lock file that was there stays. Windows
+// keeps every lock file.
+TEST(UpdateLock, ARunThatChangesNothingLeavesNoLockFileOfItsOwn) {
+  struct Kept {
+    const char* name;
+    std::vector<std::string> args;
+    bool lockBefore;
+    int status;
+    bool lockAfter;
+  };
+  const Kept cases[] = {
+      {"trial", {"1:2/3", "/n"}, false, 0, false},
+      {"nothing new", {"1:2/3", "/q"}, false, 5, false},
+      {"set", {"1:2/3", "/q"}, false, 8, true},
+      {"trial on a lock file there", {"1:2/3", "/n"}, true, 0, true},
+  };
+  for (const Kept& c : cases) {
+    SCOPED_TRACE(c.name);
+    Invocation run = SetRun(c.args);
+    if (c.status == 5) run.files["lastclok.fil"] = Decimal(kThem);
+    if (c.lockBefore) run.files["lastclok.lck"] = "";
+    run.listsLockFile = true;
+    Outcome o = RunMerol(run);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.Has("lastclok.lck"), c.lockAfter || kWindows);
+  }
+}
+
 // The lock file is never reached through a link, nor is anything but a
 // plain file taken for it; a FIFO does not stall the run.
 TEST(UpdateLock, OnlyAPlainFileIsTheLockFile) {

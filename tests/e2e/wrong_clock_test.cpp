@@ -154,6 +154,34 @@ void HoldLockWhileTheMailerAppends() {
   close(ready[1]);
 }
 
+// The run that holds the lock made its file and changed nothing, so it
+// removes the name before it ends; meanwhile a third run makes the name anew
+// and holds that lock while the mailer appends. The run that waited on the
+// removed file must wait again, on the new one, and read the newer session.
+void RemoveTheLockWaitedOn() {
+  int ready[2];
+  if (pipe(ready) != 0) return;
+  if (fork() == 0) {
+    int removed = open("lastclok.lck", O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    (void)!flock(removed, LOCK_EX);
+    (void)!write(ready[1], "x", 1);
+    usleep(500 * 1000);  // the run opens the file and waits on it
+    unlink("lastclok.lck");
+    int made = open("lastclok.lck", O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    (void)!flock(made, LOCK_EX);
+    close(removed);
+    usleep(500 * 1000);  // a run that took the removed file's lock copies the log now
+    int log = open("binkley.log", O_WRONLY | O_APPEND);
+    std::string session = NewerSession();
+    (void)!write(log, session.data(), session.size());
+    _exit(0);
+  }
+  char byte;
+  (void)!read(ready[0], &byte, 1);
+  close(ready[0]);
+  close(ready[1]);
+}
+
 std::vector<Case> OverlappingRuns() {
   Reading newer{kNewerOurs, kNewerThem, kEarlierRecord};
   Case c;
@@ -168,7 +196,10 @@ std::vector<Case> OverlappingRuns() {
   c.log = SetLog(newer, false);
   c.record = Decimal(kNewerThem);
   c.entries = {"MEROL.LOG", "binkley.log", "lastclok.fil", "lastclok.lck"};
-  return {c};
+  Case removed = c;
+  removed.name = "TheLockFileWaitedOnWasRemoved";
+  removed.prepare = RemoveTheLockWaitedOn;
+  return {c, removed};
 }
 
 // The record before the clock.
