@@ -79,10 +79,13 @@ int64_t PlatformNow() {
   return seconds;
 }
 
-// MEROL_SIM_SYNCED=1: a time service keeps the clock.
-bool PlatformClockSynchronized() {
+// MEROL_SIM_SYNCED=1: a time service keeps the clock; =stopped: one is
+// stopped but would keep it when it starts.
+TimeService PlatformTimeService() {
   const char* synced = Setting("MEROL_SIM_SYNCED");
-  return synced && std::strcmp(synced, "1") == 0;
+  if (synced && std::strcmp(synced, "1") == 0) return TimeService::kKeeping;
+  if (synced && std::strcmp(synced, "stopped") == 0) return TimeService::kWillKeep;
+  return TimeService::kNone;
 }
 
 // Refuses as the kernel does: EPERM without the right, EINVAL for a time

@@ -51,6 +51,17 @@ RunEnd OfferHelpAndVersion(const Arguments& args) {
   return std::nullopt;
 }
 
+// Local time in UTC where TZ meant a zone moves every stamp, the day
+// switches and the reading of binkd's prefixes: said once, whatever /q says.
+void TellUnknownZone() {
+  UnknownZone unknown = PlatformUnknownZone();
+  if (unknown.setting.empty()) return;
+  Tell(
+      Format("merol: TZ=%s names no zone here (no zone file %s, nor rules such as "
+             "CET-1CEST,M3.5.0,M10.5.0/3): local time is UTC\n",
+             unknown.setting.c_str(), unknown.fileLookedFor.c_str()));
+}
+
 RunEnd CheckScreenArgument(const Arguments& args) {
   if (args.Count() < 2) return std::nullopt;
   char first = args.typed[1].empty() ? '\0' : args.typed[1][0];
@@ -139,6 +150,7 @@ void DropDosSearchSwitches(Run& run) {
 RunEnd ReadCommandLine(Run& run, int argc, char** argv) {
   run.args = MakeArguments(argc, argv);
   if (RunEnd end = OfferHelpAndVersion(run.args)) return end;
+  TellUnknownZone();
   if (RunEnd end = OfferLinksReport(run.args)) return end;
   if (RunEnd end = CheckScreenArgument(run.args)) return end;
   if (RunEnd end = CheckFreeMemory()) return end;

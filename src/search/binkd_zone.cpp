@@ -10,6 +10,7 @@
 #include "base/files.h"
 #include "base/format.h"
 #include "base/system_clock.h"
+#include "platform/platform.h"
 #include "search/binkd_scan.h"
 #include "search/remote_time.h"
 
@@ -110,6 +111,7 @@ std::string UtcOffsetText(int64_t east) {
 }
 
 std::string ZoneMismatchText(const ZoneCheck& check, std::string_view logName) {
-  return std::string(logName) + " was written at " + UtcOffsetText(check.binkdEast) + ", TZ here gives " +
-         UtcOffsetText(check.oursEast) + ": run merol with binkd's TZ";
+  return std::string(logName) + " was written at " + UtcOffsetText(check.binkdEast) + ", " +
+         PlatformZoneSource() + " here gives " + UtcOffsetText(check.oursEast) +
+         ": run merol with binkd's TZ";
 }

@@ -53,5 +53,6 @@ inline bool ZonesDiffer(const ZoneCheck& check) { return check.told && check.bin
 // "UTC+05:30", "UTC-03:00"
 std::string UtcOffsetText(int64_t east);
 // "binkd.log was written at UTC+00:00, TZ here gives UTC+01:00: run merol
-// with binkd's TZ", for zones that differ.
+// with binkd's TZ", for zones that differ; without TZ the offset's source
+// is named in place of TZ.
 std::string ZoneMismatchText(const ZoneCheck& check, std::string_view logName);

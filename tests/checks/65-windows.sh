@@ -86,8 +86,9 @@ compare() {
   run_side linux "$@"
   run_side windows "$@"
   # The refusal's hint and the banner's system are the system's own.
-  sed 's/the CAP_SYS_TIME capability (run as root, or see the README)/the right to change the system time (run as administrator)/
-       s/a time service (chronyd, ntpd or systemd-timesyncd)/the Windows Time service (W32Time)/' \
+  sed 's/the CAP_SYS_TIME capability (run as root, or see PRIVILEGES in merol(1))/the right to change the system time (run as administrator, or see PRIVILEGES in merol.txt)/
+       s/a time service (chronyd, ntpd or systemd-timesyncd)/the Windows Time service (W32Time)/
+       s/(see TIME SERVICES in merol(1))/(see TIME SERVICES in merol.txt)/' \
     "$work/linux.err" >"$work/linux.err.windows"
   sed 's/^\(Version [^ ]* for \)POSIX systems - /\1Windows - /' "$work/linux.out" >"$work/linux.out.windows"
   for stream in out.windows err.windows; do
@@ -102,6 +103,7 @@ compare - 2:250/9 binkley.log /n /LMEROL.LOG
 compare - 2:250/5 /n /q /LMEROL.LOG
 compare MEROL_SIM_REFUSE_SET=1 2:250/9 binkley.log /LMEROL.LOG
 compare MEROL_SIM_SYNCED=1 2:250/9 binkley.log /LMEROL.LOG
+compare MEROL_SIM_SYNCED=stopped 2:250/9 binkley.log /LMEROL.LOG
 compare - 2:250/3 binkley.log /LMEROL.LOG
 compare - 9:9/9 binkley.log /LMEROL.LOG
 compare - 2:250/1 binkley.log /LMEROL.LOG
@@ -167,7 +169,7 @@ tr -d '\r' <"$work/real.err" >"$work/real.stderr"
 [ "$status" -eq 9 ] || fail "merol.exe ended with $status, want 9"
 grep -qxF "CMOS clock NOT updated .. can't set the clock: Operation not permitted (9)" "$work/real.console" ||
   fail "merol.exe does not say the set was not permitted"
-grep -qxF "merol: setting the clock needs the right to change the system time (run as administrator)" \
+grep -qxF "merol: setting the clock needs the right to change the system time (run as administrator, or see PRIVILEGES in merol.txt)" \
   "$work/real.stderr" || fail "merol.exe gives no hint of the right it needs"
 tr -d '\r' <"$real/refusal.log" | grep -qxF "! Clock set failed - Operation not permitted" ||
   fail "no refusal record in merol.exe's activity log"

@@ -39,18 +39,31 @@ inline const std::string kLogHeader = "\nMerol 0.C - " + kHarnessStamp;
 inline const std::string kLogEnd = "^ End Merol " + kHarnessStamp;
 
 // The hints of a refused set, in the words of the system merol-sim is built
-// for: the right it lacks, the time service that keeps the clock.
+// for: the right it lacks, the time service that keeps the clock, and the
+// manual that tells more.
 #ifdef MEROL_SIM_TARGET_WINDOWS
-inline const std::string kSetClockRight = "the right to change the system time (run as administrator)";
+inline const std::string kSetClockRight =
+    "the right to change the system time (run as administrator, or see PRIVILEGES in merol.txt)";
 inline const std::string kTimeServices = "the Windows Time service (W32Time)";
+inline const std::string kManual = "merol.txt";
 #else
-inline const std::string kSetClockRight = "the CAP_SYS_TIME capability (run as root, or see the README)";
+inline const std::string kSetClockRight =
+    "the CAP_SYS_TIME capability (run as root, or see PRIVILEGES in merol(1))";
 inline const std::string kTimeServices = "a time service (chronyd, ntpd or systemd-timesyncd)";
+inline const std::string kManual = "merol(1)";
 #endif
 inline const std::string kNoRightHint = "merol: setting the clock needs " + kSetClockRight + "\n";
 inline const std::string kTimeServiceHint =
     "merol: " + kTimeServices +
-    " keeps the clock synchronized: stop the service to set the clock with merol, or leave the clock to it\n";
+    " keeps the clock synchronized: stop the service to set the clock with merol, or leave the clock to it"
+    " (see TIME SERVICES in " +
+    kManual + ")\n";
+inline const std::string kStoppedTimeServiceHint =
+    "merol: " + kTimeServices +
+    " is stopped but set to synchronize the clock and to start by itself: merol would set the clock and the"
+    " service set it again when it starts; disable the service or set it not to synchronize to set the clock"
+    " with merol (see TIME SERVICES in " +
+    kManual + ")\n";
 
 // Every fixture file's time of change, unless the case's prepare sets it:
 // 2026-07-01 12:00:00 UTC.

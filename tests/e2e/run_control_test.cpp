@@ -671,6 +671,46 @@ INSTANTIATE_TEST_SUITE_P(
                     StampCase{"LastSecondAfter2038", "UTC0", 2214172799, "Feb 29 23:59:59 2040"}),
     [](const testing::TestParamInfo<StampCase>& param) { return param.param.name; });
 
+// A TZ naming a zone not to be had here reads as UTC (as glibc reads it) and
+// is told once on standard error, under /q too, before a run or a links
+// report; a zone file found, rules, and a name of UTC itself tell nothing.
+TEST(Stamp, AZoneNotToBeHadIsToldOnce) {
+  struct Zone {
+    std::string tz;
+    std::vector<std::string> args;
+    bool told;
+  };
+  const Zone zones[] = {
+      {"Nowhere/Atlantis", {kRemote, "/L", "/q"}, true},
+      {"Europe/Berlin", {kRemote, "/L", "/q"}, true},
+      {"Europe/Berlin", {"--links"}, true},
+      {"Europe/Berlin", {"--help"}, false},
+      {":Europe/Berlin", {kRemote, "/L"}, true},
+      {"UTC", {kRemote, "/L", "/q"}, false},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", {kRemote, "/L", "/q"}, false},
+  };
+  for (const Zone& z : zones) {
+    SCOPED_TRACE(z.tz + " " + z.args.front());
+    Invocation run;
+    run.args = z.args;
+    run.tz = z.tz;
+    run.env["TZDIR"] = "/nowhere";  // no zone files at all
+    Outcome o = RunMerol(run);
+    std::string name = z.tz[0] == ':' ? z.tz.substr(1) : z.tz;
+    std::string told = "merol: TZ=" + z.tz + " names no zone here (no zone file /nowhere/" + name +
+                       ", nor rules such as CET-1CEST,M3.5.0,M10.5.0/3): local time is UTC\n";
+    size_t first = o.err.find("names no zone");
+    EXPECT_EQ(first != std::string::npos, z.told) << o.err;
+    if (z.told) {
+      EXPECT_EQ(o.err.substr(0, told.size()), told);
+      EXPECT_EQ(o.err.find("names no zone", first + 1), std::string::npos) << o.err;
+    }
+    if (z.told && z.args.front() == kRemote) {
+      EXPECT_EQ(o.Log().find("\nMerol 0.C - " + std::string(kStamp) + "\n"), 0u);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Which file is the mailer log.
 

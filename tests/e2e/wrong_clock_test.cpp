@@ -246,7 +246,8 @@ Case SetRefused(const std::string& name, const std::string& record, const std::s
   c.env = {{setting, "1"}};
   c.status = 9;
   c.out = ConsoleToTheSet(r) + "\nNewtime = " + Decimal(kNow + Difference(r)) + "\nVerifying " +
-          Decimal(kNow) + "\n\nCMOS clock NOT updated .. can't set the clock: " + why + " (9)\n" + kNowStamp;
+          Decimal(kNow) + "\n\nCMOS clock NOT updated .. " + (service ? "" : "can't set the clock: ") + why +
+          " (9)\n" + kNowStamp;
   c.err = service ? kTimeServiceHint : kNoRightHint;
   c.log = LogToTheSet(r, false) + "! Clock set failed - " + why + "\n# ElvlXit status (9)\n^ End Merol " +
           kNowStamp;

@@ -28,11 +28,13 @@ int64_t PlatformNow() {
   return static_cast<int64_t>(now.tv_sec);
 }
 
-// No modes: the call only reads the kernel's state.
-bool PlatformClockSynchronized() {
+// No modes: the call only reads the kernel's state. A service that is
+// stopped leaves the kernel unsynchronized: Linux tells no kWillKeep.
+TimeService PlatformTimeService() {
   timex status{};
   int state = adjtimex(&status);
-  return state != -1 && state != TIME_ERROR && (status.status & STA_UNSYNC) == 0;
+  bool synchronized = state != -1 && state != TIME_ERROR && (status.status & STA_UNSYNC) == 0;
+  return synchronized ? TimeService::kKeeping : TimeService::kNone;
 }
 
 bool PlatformSetClock(int64_t seconds, int* error) {

@@ -1,15 +1,31 @@
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <utility>
 
 #include "platform/platform.h"
+#include "platform/zone_rules.h"
 
 std::tm PlatformLocalTime(int64_t seconds) {
   std::tm broken{};
   time_t t = static_cast<time_t>(seconds);
   localtime_r(&t, &broken);
   return broken;
+}
+
+const char* PlatformZoneSource() { return std::getenv("TZ") ? "TZ" : "/etc/localtime"; }
+
+// glibc reads the zone itself; the zone rules only tell whether it found
+// one, looking where it looks (TZDIR, which glibc drops for a program run
+// with a capability, else /usr/share/zoneinfo).
+UnknownZone PlatformUnknownZone() {
+  const char* tz = std::getenv("TZ");
+  if (!tz || !*tz) return {};
+  const char* directory = std::getenv("TZDIR");
+  Zone zone = ZoneOfSetting(tz, directory && *directory ? directory : "/usr/share/zoneinfo");
+  if (!zone.unknown) return {};
+  return {tz, zone.fileLookedFor};
 }
 
 namespace {
