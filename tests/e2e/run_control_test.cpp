@@ -125,7 +125,8 @@ const std::string kUnixHelp =
     "  MEROL.LOG       the activity log of /L\n"
     "\n"
     "The DOS screens stay: \"merol -\" shows the switch screen and \"merol /?\"\n"
-    "or \"merol /h\" the help screen. See merol(1) for the whole story.\n";
+    "or \"merol /h\" the help screen. See " +
+    kManual + " for the whole story.\n";
 const std::string kVersion = "Merol 0.C (merol 0.12)\n";
 
 // A mailer log without the remote: the run ends with 4 right after the search.

@@ -135,7 +135,12 @@ TEST_P(WrongClock, ConsoleLogRecordAndClock) {
 // Another run holds the lock while the mailer appends a newer session, then
 // ends: a run that started meanwhile must apply that session, not the one
 // its start saw (applying the older after the newer moves the clock twice).
-void HoldLockWhileTheMailerAppends() {
+//
+// Or the run that holds the lock made its file and changed nothing, so it
+// removes the name as it ends, while a third run makes the name anew and
+// holds that lock as the mailer appends: the run that waited on the removed
+// file must wait again, on the new one.
+void HoldLockWhileTheMailerAppends(bool removeTheName) {
   int ready[2];
   if (pipe(ready) != 0) return;
   if (fork() == 0) {
@@ -143,34 +148,13 @@ void HoldLockWhileTheMailerAppends() {
     (void)!flock(fd, LOCK_EX);
     (void)!write(ready[1], "x", 1);
     usleep(500 * 1000);  // time enough for a run to copy a log it should not yet copy
-    int log = open("binkley.log", O_WRONLY | O_APPEND);
-    std::string session = NewerSession();
-    (void)!write(log, session.data(), session.size());
-    _exit(0);
-  }
-  char byte;
-  (void)!read(ready[0], &byte, 1);
-  close(ready[0]);
-  close(ready[1]);
-}
-
-// The run that holds the lock made its file and changed nothing, so it
-// removes the name before it ends; meanwhile a third run makes the name anew
-// and holds that lock while the mailer appends. The run that waited on the
-// removed file must wait again, on the new one, and read the newer session.
-void RemoveTheLockWaitedOn() {
-  int ready[2];
-  if (pipe(ready) != 0) return;
-  if (fork() == 0) {
-    int removed = open("lastclok.lck", O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
-    (void)!flock(removed, LOCK_EX);
-    (void)!write(ready[1], "x", 1);
-    usleep(500 * 1000);  // the run opens the file and waits on it
-    unlink("lastclok.lck");
-    int made = open("lastclok.lck", O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
-    (void)!flock(made, LOCK_EX);
-    close(removed);
-    usleep(500 * 1000);  // a run that took the removed file's lock copies the log now
+    if (removeTheName) {
+      unlink("lastclok.lck");
+      int made = open("lastclok.lck", O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+      (void)!flock(made, LOCK_EX);
+      close(fd);
+      usleep(500 * 1000);  // a run that took the removed file's lock copies the log now
+    }
     int log = open("binkley.log", O_WRONLY | O_APPEND);
     std::string session = NewerSession();
     (void)!write(log, session.data(), session.size());
@@ -188,7 +172,7 @@ std::vector<Case> OverlappingRuns() {
   c.name = "WaitedForTheLockReadsTheNewerSession";
   c.args = {"1:2/3", "/L"};
   c.files = {{"binkley.log", MailerLog(kOurs, kThem)}, {"lastclok.fil", kEarlierRecord}};
-  c.prepare = HoldLockWhileTheMailerAppends;
+  c.prepare = [] { HoldLockWhileTheMailerAppends(false); };
   c.mayChange = {"binkley.log"};
   c.status = 8;
   c.clockAfter = kNow + Difference(newer) + 1;
@@ -198,7 +182,7 @@ std::vector<Case> OverlappingRuns() {
   c.entries = {"MEROL.LOG", "binkley.log", "lastclok.fil", "lastclok.lck"};
   Case removed = c;
   removed.name = "TheLockFileWaitedOnWasRemoved";
-  removed.prepare = RemoveTheLockWaitedOn;
+  removed.prepare = [] { HoldLockWhileTheMailerAppends(true); };
   return {c, removed};
 }
 
