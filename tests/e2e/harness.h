@@ -95,7 +95,9 @@ struct Invocation {
   // or when the fixture had one.
   bool listsStepHistory = false;
   // Runs merol-sim as this user and group (root only), in a working
-  // directory still root's: what a service of the mailer's user meets.
+  // directory still root's: what a service of the mailer's user meets. The
+  // run takes a copy of merol-sim in its scratch tree, which that user can
+  // reach where the build may not be (WhyNotAsAnotherUser).
   std::optional<unsigned> user;
 };
 
