@@ -31,9 +31,9 @@ struct SetOutcome {
 };
 
 // A clock that a time service keeps is not stepped: the service would
-// fight the change, and its own reading is the better one.
-// One stopped but set to start by itself counts too: it would set the clock
-// back when it starts.
+// fight the change, and its own reading is the better one. One stopped but
+// set to start by itself counts too: it would set the clock again when it
+// starts.
 bool RefuseForTimeService(SetOutcome& outcome) {
   outcome.timeService = PlatformTimeService();
   if (outcome.timeService == TimeService::kNone) return false;

@@ -48,9 +48,8 @@ UpdateLock LockLastUpdate(const Output& out) {
   int error = 0;
   // A file whose name went while this run waited on it (the run that held it
   // removed it) is let go, and the name opened again: two runs never hold
-  // two different files.
-  do {
-    if (lock.file.IsOpen()) CloseFile(lock.file);
+  // two different files. Within the same wait.
+  for (;;) {
     lock = OpenLockFile(kUpdateLockFile);
     if (!lock.file.IsOpen()) {
       TellFailure(Format("merol: can't open %s: %s\n", kUpdateLockFile, lock.reason.c_str()));
@@ -60,7 +59,13 @@ UpdateLock LockLastUpdate(const Output& out) {
     auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     error = WaitForLock(lock.file, static_cast<int>(std::max<int64_t>(left.count(), 0)));
-  } while (error == 0 && !LockFileStillNamed(lock.file, kUpdateLockFile));
+    if (error != 0 || LockFileStillNamed(lock.file, kUpdateLockFile)) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      error = EWOULDBLOCK;
+      break;
+    }
+    CloseFile(lock.file);
+  }
   // The file stays open: the lock lasts to the end.
   if (error == 0) return {std::nullopt, lock.file, lock.created};
   FailOnFile(out, FileStep::kLock, kUpdateLockFile);

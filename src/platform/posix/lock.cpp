@@ -53,10 +53,13 @@ OpenedLock OpenLockFile(const std::string& name) {
 
 int TryLockFile(FileHandle file) { return flock(DescriptorOf(file), LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }
 
+// A removed file has no links left; the inode number is compared as well,
+// for a name given to another file. Not the device: on the overlay file
+// systems of older kernels an open file and its name tell different ones.
 bool LockFileStillNamed(FileHandle file, const std::string& name) {
   struct stat held, named;
   return fstat(DescriptorOf(file), &held) == 0 && held.st_nlink > 0 && lstat(name.c_str(), &named) == 0 &&
-         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+         held.st_ino == named.st_ino;
 }
 
 bool RemoveHeldLockFile(const std::string& name) { return unlink(name.c_str()) == 0; }
