@@ -31,7 +31,8 @@ if not defined FIDO_DIR set "FIDO_DIR=."
 if "%~1"=="" goto usage
 set "REMOTE=%~1"
 
-cd /d "%FIDO_DIR%" 2>nul || goto nodir
+if not exist "%FIDO_DIR%\" goto nodir
+cd /d "%FIDO_DIR%"
 "%MEROL%" %* /q /L
 if errorlevel 10 goto unexpected
 if errorlevel 9 goto notset

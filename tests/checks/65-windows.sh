@@ -212,6 +212,8 @@ chown 65534:65534 "$real/packaged.exe"
 got=$(cd "$real" && unprivileged timeout 120 wine packaged.exe --version </dev/null | tr -d '\r') ||
   fail "the packaged merol.exe --version failed"
 [ "$got" = "Merol 0.C (merol $version)" ] || fail "the packaged merol.exe --version says: $got"
+# nobody's wineserver ends before its prefix is removed.
+(cd "$real" && unprivileged timeout 60 wineserver -w) || true
 
 # 6. The batch examples from the zip, run by wine's cmd on merol-sim.exe: each
 # errorlevel its own branch, 9 (a refused set) not taken for 8, and the
