@@ -234,14 +234,12 @@ batch() {
         </dev/null 2>/dev/null | tr -d '\r')
   [ "$got" = "$want" ] || fail "after-session.bat $* ($setting) said: $got, want: $want"
 }
+# The runs that set nothing first: after a set, every other remote's
+# reading is one taken before it.
 batch "merol: 2:250/9: clock NOT set, no right to set the time or a time service keeps it (9)" \
   MEROL_SIM_REFUSE_SET=1 2:250/9
-batch "merol: 2:250/1: clock set (8)" - 2:250/1
-batch "merol: 2:250/1: nothing new since the last set (5)" - 2:250/1
-batch "merol: 9:9/9: no session with the remote in the log (4)" - 9:9/9
 batch "merol: 2:250/9: clocks agree, or the change was withheld (0)" - 2:250/9 binkley.log /n
-grep -qx 1797996829 "$work/batch.clock" || fail "after-session.bat's set did not move the simulated clock by 76 s"
-tr -d '\r' <"$work/fido/MEROL.LOG" | grep -qxF "# ElvlXit status (9)" || fail "the batch runs wrote no activity log"
+batch "merol: 9:9/9: no session with the remote in the log (4)" - 9:9/9
 printf '@echo %%*>schtasks.txt\r\n' >"$work/fido/schtasks.bat"
 (cd "$work/fido" && FIDO_DIR="$fido_dir" timeout 120 wine cmd /c "$(winepath -w "$work/$folder/examples/merol-task.bat")" \
    2:250/7 </dev/null >/dev/null 2>&1) || fail "merol-task.bat failed"
@@ -250,6 +248,9 @@ tr -d '\r' <"$work/fido/schtasks.txt" | grep -qF '/create /tn Merol /sc hourly /
 got=$(cd "$work/fido" && MEROL="$sim_exe" MEROL_SIM_CLOCK="$work/batch.clock" TZ=UTC0 timeout 120 \
       wine cmd /c merol-hourly.bat </dev/null 2>/dev/null | tr -d '\r')
 [ "$got" = "merol: 2:250/7: clock set (8)" ] || fail "the task's merol-hourly.bat said: $got"
+batch "merol: 2:250/7: nothing new since the last set (5)" - 2:250/7
+grep -qx 1797996826 "$work/batch.clock" || fail "the task's set did not move the simulated clock by 73 s"
+tr -d '\r' <"$work/fido/MEROL.LOG" | grep -qxF "# ElvlXit status (9)" || fail "the batch runs wrote no activity log"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "65-windows: ok ($(basename "$zip"); built in $((built - started)) s, tested under wine in $((tested - built)) s)"
