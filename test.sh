@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds Merol and runs every check that leaves the host alone: the unit and
 # end-to-end tests, then each further check in tests/checks/ (sanitizers,
-# fuzzing, examples, links picture, man page, completion, package, systemd
-# unit, refusal, live node, peers, arm64, Windows, source layout). A check
+# fuzzing, the suite in a clone only root may enter, examples, links
+# picture, man page, completion, package, systemd unit, refusal, live node,
+# peers, arm64, Windows, source layout). A check
 # whose tools are missing says so and is skipped, unless MEROL_HOST_CHECKS=1
 # lets it install them (and lets the binkd check install binkd); .ci/run asks.
 # MEROL_WERROR=ON (as .ci/run sets) makes every compiler warning an error.

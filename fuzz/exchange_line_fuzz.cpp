@@ -1,5 +1,6 @@
 // The exchange-line reader: the keyword's text cut from an arbitrary line and
-// its two hextimes read with an arbitrary delimiter and offsets.
+// its two hextimes read with an arbitrary delimiter and offsets; a reading
+// only of two whole hextimes.
 //
 // Input: delimiter (0 or 1 byte, by the first byte's low bit), 8 bytes of
 // offsets, then keyword and line separated by the first "\n".
@@ -53,6 +54,21 @@ bool ReferenceHasDigit(std::string_view text) {
   return i < text.size() && Digit(text[i]) >= 0;
 }
 
+// A hextime is whole: one to eight digits, then white space, the
+// delimiter or the end of the text.
+bool ReferenceWhole(std::string_view text, std::string_view delimiter) {
+  size_t i = 0;
+  while (i < text.size() && std::strchr(" \t\n\v\f\r", text[i]) && text[i] != '\0') ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) i += 2;
+  size_t digits = 0;
+  while (i + digits < text.size() && Digit(text[i + digits]) >= 0) ++digits;
+  if (digits == 0 || digits > 8) return false;
+  std::string_view after = text.substr(i + digits);
+  return after.empty() || (std::strchr(" \t\n\v\f\r", after[0]) && after[0] != '\0') ||
+         (!delimiter.empty() && after.substr(0, delimiter.size()) == delimiter);
+}
+
 uint32_t Word(const uint8_t* bytes) {
   uint32_t value;
   std::memcpy(&value, bytes, sizeof value);
@@ -73,6 +89,7 @@ static int FuzzOne(const uint8_t* data, size_t size) {
 
   FUZZ_CHECK(ReadHextime(line) == ReferenceHextime(line));
   FUZZ_CHECK(ReadHextimeOf(line).hasDigits == ReferenceHasDigit(line));
+  FUZZ_CHECK(ReadHextimeOf(line, delimiter).whole == ReferenceWhole(line, delimiter));
 
   // Only a line that holds the keyword is an exchange line.
   if (line.find(keyword) == std::string_view::npos) return 0;
@@ -95,8 +112,9 @@ static int FuzzOne(const uint8_t* data, size_t size) {
   reading.difference = 12345;
   reading.text = "earlier";
   bool read = ReadExchangeText(text, delimiter, add, subtract, reading);
-  // No hex digit, no reading: what an earlier line left stays.
-  FUZZ_CHECK(read == (ReferenceHasDigit(oursText) && ReferenceHasDigit(themText)));
+  // No whole hextime, no reading: what an earlier line left stays. A torn
+  // line's digits run on into the next, and are no time.
+  FUZZ_CHECK(read == (ReferenceWhole(oursText, delimiter) && ReferenceWhole(themText, delimiter)));
   if (!read) {
     FUZZ_CHECK(reading.text == "earlier" && reading.difference == 12345 && reading.ours == 0 &&
                reading.them == 0);

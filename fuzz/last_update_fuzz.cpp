@@ -14,13 +14,15 @@ static int FuzzOne(const uint8_t* data, size_t size) {
   LastUpdate record = ParseLastUpdate(contents);
 
   // The first line as read: a prefix of the file, one line piece at most,
-  // its only newline at its end.
+  // its only newline at its end, no carriage return in it (one ends it).
   const std::string& line = record.firstLine;
   FUZZ_CHECK(contents.substr(0, line.size()) == line);
   FUZZ_CHECK(line.size() <= kLinePieceChars);
+  FUZZ_CHECK(line.find('\r') == std::string::npos);
   size_t newline = line.find('\n');
   FUZZ_CHECK(newline == std::string::npos || newline + 1 == line.size());
-  FUZZ_CHECK(newline != std::string::npos || line.size() == std::min(size, kLinePieceChars));
+  FUZZ_CHECK(newline != std::string::npos || line.size() == std::min(size, kLinePieceChars) ||
+             contents[line.size()] == '\r');
 
   // Where the number is small enough for the C library to read exactly, the
   // two agree; the C reader stops at a NUL, so compare up to one.

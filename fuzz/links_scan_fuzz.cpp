@@ -22,7 +22,7 @@
 namespace {
 
 LinksScan ScanLinks(std::string_view log, bool binkd, uint64_t split) {
-  LinksScan scan = StartLinksScan(binkd);
+  LinksScan scan = DatedLinksScan(binkd);
   do {
     uint64_t state = split;
     for (size_t at = 0; at < log.size();) {

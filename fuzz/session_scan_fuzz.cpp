@@ -8,12 +8,14 @@
 // each, 8 bytes that choose the block split, then the primary, secondary,
 // end and stop objects, the keyword and the delimiter as typed, each ended
 // by a byte 01, then the working copy.
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,10 +72,39 @@ Progress ProgressOf(const SessionScan& scan) {
   return std::visit([](const auto& kind) { return ProgressOf(kind); }, scan.scan);
 }
 
+// The prefix a line may hold before its exchange keyword, written out as a
+// pattern: a mark, stamp tokens, the mailer's tag.
+bool PrefixOnly(std::string_view before) {
+  static const std::regex prefix(
+      "^ *(?:[^A-Za-z0-9 ](?: +|$))?"
+      "(?:(?:\\d{1,4}|jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec|sun|mon|tue|wed|thu|fri|sat"
+      "|\\d{1,2}(?::\\d{1,2}){1,2}|\\d{1,4}(?:/\\d{1,4}){1,2}|\\d{1,4}(?:\\.\\d{1,4}){1,2}"
+      "|\\d{1,4}(?:-\\d{1,4}){1,2})(?: +|$))*"
+      "(?:[a-z][a-z0-9]{0,7} *)?$",
+      std::regex::icase | std::regex::optimize);
+  return std::regex_match(before.begin(), before.end(), prefix);
+}
+
+bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// The text area of the line from its keyword, or the end of a whole piece
+// with no newline, cut the exchange text inside a hextime's digits.
+bool CutInDigits(std::string_view line, std::string_view keyword) {
+  size_t at = line.find(keyword);
+  std::string_view area = line.substr(at, kExchangeTextChars);
+  if (area.find('\n') != std::string_view::npos || area.size() <= keyword.size() || !IsHex(area.back()))
+    return false;
+  std::string text = ExchangeText(line, keyword);
+  if (text.empty()) return false;
+  if (at + area.size() < line.size()) return IsHex(line[at + area.size()]);
+  return line.size() == kLinePieceChars;
+}
+
 // The rules read one line piece at a time, with no fast path.
 Result Reference(std::string_view text, const SearchObjects& o, const SwitchTable& s) {
   Result r;
   bool lastComplete = true;
+  bool startsLine = true;  // the piece begins a line: the one before ended with its newline
   while (!text.empty()) {
     size_t limit = std::min(text.size(), kLinePieceChars);
     size_t newline = text.substr(0, limit).find('\n');
@@ -81,6 +112,8 @@ Result Reference(std::string_view text, const SearchObjects& o, const SwitchTabl
     std::string_view line = text.substr(0, length);
     lastComplete = newline != std::string_view::npos || length == kLinePieceChars;
     text.remove_prefix(length);
+    const bool pieceStartsLine = startsLine;
+    startsLine = newline != std::string_view::npos;
     if (r.sessionCount == 0) ++r.lineCount;
     if (r.inSession) {
       bool ends = (s.stopObject && (Contains(line, o.stopSpaced) || Contains(line, o.stopRaw))) ||
@@ -89,7 +122,9 @@ Result Reference(std::string_view text, const SearchObjects& o, const SwitchTabl
                   (Contains(line, "  RING\n") && line.size() < 18) || Contains(line, "  Calling ");
       if (ends) {
         r.inSession = false;
-      } else if (Contains(line, o.keywordSpaced) &&
+      } else if (Contains(line, o.keywordSpaced) && pieceStartsLine &&
+                 PrefixOnly(line.substr(0, line.find(o.keywordSpaced))) &&
+                 !CutInDigits(line, o.keywordSpaced) &&
                  ReadExchangeText(ExchangeText(line, o.keywordSpaced), o.exchangeDelimiter, s.addSeconds,
                                   s.subtractSeconds, r.reading)) {
         r.exchangeFound = true;
@@ -111,14 +146,26 @@ Result Reference(std::string_view text, const SearchObjects& o, const SwitchTabl
   return r;
 }
 
+// Every scan here dates binkd prefixes by one moment, 2026-12-23 09:00 UTC,
+// the seeds' day: the plain reading by the same.
+constexpr int64_t kDatingMoment = 1798016400;
+
+SessionScan DatedScan(const ScanTargets& targets) {
+  SessionScan scan = StartScan(targets);
+  DateBinkdPrefixes(scan, kDatingMoment);
+  return scan;
+}
+
 // A binkd log read line by line, each line parsed whole, the open sessions
 // in a map by process id: what the scan must find however fast it reads.
 struct BinkdReading {
   std::map<std::string, BinkdSession> open;
+  std::map<std::string, uint64_t> startedAt;  // the how-manieth start each open one was
+  uint64_t starts = 0;
   std::vector<BinkdSession> ended;
   uint64_t lines = 0, sessions = 0;
   std::optional<BinkdChoice> last, refused, latest;
-  LocalHourCache zone;
+  PrefixDating dating{kDatingMoment, {}};
 };
 
 bool PlainBinkdLine(std::string_view line, BinkdLine& parsed) {
@@ -168,7 +215,8 @@ void PlainName(BinkdSession& session, const ScanTargets& targets, std::string_vi
 
 void PlainEnd(BinkdReading& r, const ScanTargets& targets, const std::string& process, bool ok) {
   BinkdSession session = r.open[process];
-  r.open.erase(process);
+  r.startedAt.erase(process);
+  r.open.erase(process);  // `process` may be the key it erases
   session.endedOk = ok;
   if (session.wrongZone && session.timeRead && session.timeZoneEast != 0) {
     session.timeRead = false;
@@ -188,8 +236,16 @@ void PlainEnd(BinkdReading& r, const ScanTargets& targets, const std::string& pr
   if (targets.names.empty()) r.ended.push_back(session);
 }
 
+// A start that finds the table full ends the half that started first.
 BinkdSession& PlainStart(BinkdReading& r, const ScanTargets& targets, const std::string& process) {
   if (r.open.count(process)) PlainEnd(r, targets, process, false);
+  if (r.open.size() >= kOpenSessionsMax) {
+    std::vector<std::pair<uint64_t, std::string>> byStart;
+    for (const auto& entry : r.startedAt) byStart.emplace_back(entry.second, entry.first);
+    std::sort(byStart.begin(), byStart.end());
+    for (size_t k = 0; k < byStart.size() / 2; ++k) PlainEnd(r, targets, byStart[k].second, false);
+  }
+  r.startedAt[process] = ++r.starts;
   return r.open[process];
 }
 
@@ -197,7 +253,7 @@ void PlainTime(BinkdReading& r, BinkdSession& session, const BinkdLine& line, st
   RemoteTime them;
   int64_t ours = 0;
   std::string reason;
-  if (!ReadRemoteTime(text, them, &reason) || !OursAt(line, them, r.zone, &ours, &reason)) {
+  if (!ReadRemoteTime(text, them, &reason) || !OursAt(line, them, r.dating, &ours, &reason)) {
     session.timeRefusal = reason;
     session.refusalLine = r.lines;
     return;
@@ -286,7 +342,7 @@ std::string Told(const std::optional<BinkdChoice>& choice) {
 
 // The binkd scan fed the text in the given blocks against the plain reading.
 void CheckBinkdScan(std::string_view copy, const ScanTargets& targets, const std::vector<size_t>& blocks) {
-  SessionScan scan = StartScan(targets);
+  SessionScan scan = DatedScan(targets);
   std::vector<std::string> ended;
   size_t at = 0;
   for (size_t length : blocks) {
@@ -366,7 +422,7 @@ static int FuzzOne(const uint8_t* data, size_t size) {
   objects.exchangeDelimiter = delimiter.substr(0, 1);
   std::string_view copy = rest;
 
-  SessionScan whole = StartScan(ScanTargetsOf(switches, objects));
+  SessionScan whole = DatedScan(ScanTargetsOf(switches, objects));
   ScanBlock(whole, copy);
   FinishScan(whole);
   Result expected = Of(whole);
@@ -379,7 +435,7 @@ static int FuzzOne(const uint8_t* data, size_t size) {
   FUZZ_CHECK(!expected.exchangeFound || expected.sessionCount > 0);
 
   // The same text in blocks of every size, empty ones included.
-  SessionScan blocks = StartScan(ScanTargetsOf(switches, objects));
+  SessionScan blocks = DatedScan(ScanTargetsOf(switches, objects));
   uint64_t lines = 0, sessions = 0;
   for (size_t at = 0; at < copy.size();) {
     uint64_t pick = NextRandom(split);

@@ -155,7 +155,8 @@ bool IsAnySwitch(const std::string& argument) {
 }
 
 // One stderr line for each slip, in order: a number typed apart from the
-// seconds switch before it, a seconds switch whose number wraps, or another
+// seconds switch before it, a seconds switch whose number wraps or is no
+// whole number, a value whose "/" the "-" form turned into "-", or another
 // argument that begins with "/" or "-" and carries no switch.
 void CheckSlips(const Arguments& args, const std::vector<std::string>& slips) {
   size_t next = 0;
@@ -165,6 +166,12 @@ void CheckSlips(const Arguments& args, const std::vector<std::string>& slips) {
     std::string expected;
     if (IsSecondsSwitch(argument) && Wraps(argument.substr(2))) {
       expected = "merol: " + typed + " is out of range and reads as ";
+    } else if (IsSecondsSwitch(argument) && argument.size() > 2 && !IsNumber(argument.substr(2))) {
+      expected = "merol: " + typed + " is read as " + typed.substr(0, 2);
+    } else if (IsAnySwitch(argument) && Lower(argument[1]) != 'l' && typed[0] == '-' &&
+               typed.find('/') != std::string::npos) {
+      expected = "merol: " + typed + " is read as " + argument +
+                 " (the first / in an argument becomes -): /" + typed.substr(1) + " keeps the /\n";
     } else if (!IsAnySwitch(argument) && i > args.FirstSwitchIndex() && IsNumber(typed) &&
                IsSecondsSwitch(args.changed[i - 1]) && args.changed[i - 1].size() == 2) {
       const std::string& before = args.typed[i - 1];
@@ -280,10 +287,9 @@ static int FuzzOne(const uint8_t* data, size_t size) {
       FUZZ_CHECK(objects.primarySpaced.find_first_not_of(" \t\n\v\f\r") != std::string::npos);
   }
   // Argument 2 is the mailer log when no switch stands there (or it names a
-  // file).
-  if (!logs.empty()) switches.activityLog = logs.back().index;  // as opening the log does
+  // file), whether or not the switch is given again later.
   if (args.Count() > 2 && !args.secondIsSetAside) {
-    bool taken = SecondArgumentIsMailerLog(args, switches);
+    bool taken = SecondArgumentIsMailerLog(args);
     const std::string& second = args.changed[2];
     bool looksLikeSwitch = false;
     if (second.size() >= 2 && second[0] == '-') {
@@ -292,19 +298,7 @@ static int FuzzOne(const uint8_t* data, size_t size) {
       bool leading = std::string("asmexol*@][").find(letter) != std::string::npos;
       looksLikeSwitch = leading || (whole && second.size() == 2);
     }
-    if (IsLongName(typed[2])) FUZZ_CHECK(!taken);
-    if (!looksLikeSwitch && !IsLongName(typed[2])) FUZZ_CHECK(taken);
-    // A switch at argument 2 is the mailer log only when given again later.
-    if (looksLikeSwitch && taken) {
-      bool again = false;
-      for (int i = 3; i < args.Count(); ++i) {
-        const std::string& later = args.changed[i];
-        if (later.size() < 2 || later[0] != '-' || Lower(later[1]) != Lower(second[1])) continue;
-        bool whole = std::string("qdnytb").find(Lower(second[1])) != std::string::npos;
-        again = again || !whole || later.size() == 2;
-      }
-      FUZZ_CHECK(again);
-    }
+    FUZZ_CHECK(taken == (!looksLikeSwitch && !IsLongName(typed[2])));
   }
   return 0;
 }

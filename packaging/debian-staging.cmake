@@ -19,10 +19,15 @@ file(MAKE_DIRECTORY "${overrides}")
 file(COPY_FILE "${CPACK_MEROL_PACKAGING_DIR}/lintian-overrides" "${overrides}/${CPACK_PACKAGE_NAME}")
 file(CHMOD "${overrides}/${CPACK_PACKAGE_NAME}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
+# The scripts stay executable, to be run where they lie or copied as they are.
 file(MAKE_DIRECTORY "${doc}/examples")
 foreach(example IN LISTS CPACK_MEROL_EXAMPLES)
+  set(run "")
+  if(example MATCHES "\\.sh$")
+    set(run OWNER_EXECUTE GROUP_EXECUTE WORLD_EXECUTE)
+  endif()
   file(COPY "${example}" DESTINATION "${doc}/examples"
-       FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ ${run})
 endforeach()
 # The hint on a refused set points here.
 file(COPY "${CPACK_MEROL_README}" DESTINATION "${doc}"

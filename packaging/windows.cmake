@@ -1,10 +1,24 @@
 # The Windows package: `cpack -G ZIP` in a build directory gives
 # merol-<version>-windows-x86_64.zip, one folder holding merol.exe (static:
-# no DLL beside it), the README, the licence and the manual as text, since
-# Windows has no man. Nothing of the test build.
+# no DLL beside it), the README, the licence, the manual as text, since
+# Windows has no man, and the batch examples. Nothing of the test build.
+# The texts have CR LF line ends, as Windows' own programs want them.
 install(TARGETS merol RUNTIME DESTINATION .)
-install(FILES README.md DESTINATION .)
-install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+set(MEROL_CRLF ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake)
+set(crlf_texts "")
+foreach(text README.md LICENSE examples/after-session.bat examples/merol-task.bat)
+  set(converted ${CMAKE_CURRENT_BINARY_DIR}/crlf/${text})
+  add_custom_command(OUTPUT ${converted}
+                     COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/${text} -DOUT=${converted} -P ${MEROL_CRLF}
+                     DEPENDS ${PROJECT_SOURCE_DIR}/${text} ${MEROL_CRLF}
+                     VERBATIM)
+  list(APPEND crlf_texts ${converted})
+endforeach()
+add_custom_target(merol_crlf_texts ALL DEPENDS ${crlf_texts})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/crlf/README.md DESTINATION .)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/crlf/LICENSE DESTINATION . RENAME LICENSE.txt)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/crlf/examples/after-session.bat
+              ${CMAKE_CURRENT_BINARY_DIR}/crlf/examples/merol-task.bat DESTINATION examples)
 
 # The manual formatted as man shows it, without the terminal's bold and
 # underlining and without hyphenation, in UTF-8 as Notepad reads it.
@@ -14,7 +28,8 @@ if(MEROL_GROFF)
   add_custom_command(OUTPUT ${manual_text}
                      COMMAND sh -c "\"$1\" -man -Tutf8 -rHY=0 -Wbreak -P-c -P-b -P-o -P-u \"$2\" >\"$3\"" sh ${MEROL_GROFF}
                              ${PROJECT_SOURCE_DIR}/docs/merol.1 ${manual_text}
-                     DEPENDS ${PROJECT_SOURCE_DIR}/docs/merol.1
+                     COMMAND ${CMAKE_COMMAND} -DIN=${manual_text} -DOUT=${manual_text} -P ${MEROL_CRLF}
+                     DEPENDS ${PROJECT_SOURCE_DIR}/docs/merol.1 ${MEROL_CRLF}
                      COMMENT "Formatting the manual as text"
                      VERBATIM)
   add_custom_target(merol_manual_text ALL DEPENDS ${manual_text})

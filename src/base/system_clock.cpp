@@ -54,7 +54,47 @@ LocalHourCache::Span& SpanAt(LocalHourCache::Span& slot, int64_t key, int64_t ye
   return slot;
 }
 
+// The local date of a moment as a day count.
+int64_t LocalDayOf(int64_t seconds) {
+  std::tm local = PlatformLocalTime(seconds);
+  return DaysSince1970(int64_t{local.tm_year} + 1900, local.tm_mon, local.tm_mday);
+}
+
+// The first moment after `before` whose local date is `day` or later, by
+// halving, where `before` shows an earlier date and `from` shows that one
+// or later: the local date only goes forward.
+int64_t FirstMomentOfDay(int64_t day, int64_t before, int64_t from) {
+  while (from - before > 1) {
+    int64_t middle = before + (from - before) / 2;
+    if (LocalDayOf(middle) >= day)
+      from = middle;
+    else
+      before = middle;
+  }
+  return from;
+}
+
+// No local day lasts this long, nor is that far from its moments.
+constexpr int64_t kDayReachSeconds = 3 * int64_t{kSecondsPerDay};
+
 }  // namespace
+
+LocalDayPlace LocalDayPlaceOf(int64_t seconds) {
+  const int64_t today = LocalDayOf(seconds);
+  LocalDayPlace place;
+  const int64_t before = seconds - kDayReachSeconds, after = seconds + kDayReachSeconds;
+  // A zone whose dates do not go forward there (none has done so lately)
+  // keeps the clock's own hours of a day.
+  if (LocalDayOf(before) >= today || LocalDayOf(after) <= today) {
+    std::tm local = PlatformLocalTime(seconds);
+    place.sinceStart = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    place.toEnd = kSecondsPerDay - place.sinceStart;
+    return place;
+  }
+  place.sinceStart = seconds - FirstMomentOfDay(today, before, seconds);
+  place.toEnd = FirstMomentOfDay(today + 1, seconds, after) - seconds;
+  return place;
+}
 
 int32_t CurrentTime() { return CountOf(PlatformNow()); }
 

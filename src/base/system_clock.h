@@ -11,6 +11,8 @@
 #include <ctime>
 #include <vector>
 
+#include "base/calendar.h"
+
 int32_t CurrentTime();
 int64_t SystemTimeOf(int32_t count);
 std::tm LocalTime(int32_t count);
@@ -23,6 +25,15 @@ int64_t LocalOffsetOf(int64_t seconds);
 // a rule, two in the hour repeated when daylight saving ends, none in the
 // hour skipped when it begins.
 std::vector<int64_t> SystemTimesOfLocal(const std::tm& local);
+
+// Where a moment stands in its local day, by TZ: the seconds since the day
+// began and until the next one begins, so that a day of 23 or 25 hours (or
+// one that begins at 01:00, its midnight skipped) counts as long as it is.
+struct LocalDayPlace {
+  int64_t sinceStart = 0;
+  int64_t toEnd = kSecondsPerDay;
+};
+LocalDayPlace LocalDayPlaceOf(int64_t seconds);
 
 // SystemTimesOfLocal's answer, which holds at most two times.
 struct LocalTimes {

@@ -105,6 +105,32 @@ TEST(LocalHourCache, GapsAndDoubledTimes) {
   }
 }
 
+// The seconds since and to midnight are the local day's own: 23 or 25
+// hours where daylight saving begins or ends, a day that begins at 01:00,
+// and a half day before a zone moved across the date line.
+TEST(LocalDayPlace, DaysOfEveryLength) {
+  struct Case {
+    const char* zone;
+    int64_t at;
+    int64_t since, to;
+  };
+  const Case cases[] = {
+      {"UTC0", 1798761600, 0, 86400},                  // 2027-01-01 00:00:00
+      {"UTC0", 1798847999, 86399, 1},                  // 23:59:59
+      {"Europe/Berlin", 1774740600, 1800, 81000},      // 29 Mar 2026 00:30, 23 hours
+      {"Europe/Berlin", 1774819800, 81000, 1800},      // 23:30 that day
+      {"Europe/Berlin", 1792893600, 14400, 75600},     // 25 Oct 2026 03:00, 25 hours
+      {"America/Sao_Paulo", 1541304000, 3600, 79200},  // 4 Nov 2018 02:00, the day from 01:00
+      {"Pacific/Apia", 1325196000, 43200, 43200},      // 29 Dec 2011 12:00; the 30th never came
+  };
+  for (const Case& c : cases) {
+    InZone zone(c.zone);
+    LocalDayPlace place = LocalDayPlaceOf(c.at);
+    EXPECT_EQ(place.sinceStart, c.since) << c.zone << " @" << c.at;
+    EXPECT_EQ(place.toEnd, c.to) << c.zone << " @" << c.at;
+  }
+}
+
 // The tables keep days by their place: a day that takes another's place
 // is asked again, not answered with the other's times.
 TEST(LocalHourCache, DaysSharingAPlace) {

@@ -605,11 +605,3 @@ void MarkAddressSlashes(std::string_view block, std::vector<uint64_t>& bits) {
 #endif
   MarkAddressSlashesFrom(block, at, bits);
 }
-
-size_t TranslateText(char* data, size_t size, bool* endMarkSeen) {
-  if (const void* mark = std::memchr(data, kEndOfFileMark, size)) {
-    size = static_cast<size_t>(static_cast<const char*>(mark) - data);
-    *endMarkSeen = true;
-  }
-  return DropCarriageReturns(data, size);
-}

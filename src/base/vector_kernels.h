@@ -33,14 +33,6 @@ uint64_t CountLineEnds(std::string_view text);
 // Drops every carriage return from data, in place; returns the new size.
 size_t DropCarriageReturns(char* data, size_t size);
 
-// The DOS text mode's end-of-file mark: nothing after it is read.
-constexpr char kEndOfFileMark = 26;
-
-// Text translation of a block in place, as the DOS text mode read a file:
-// carriage returns dropped, the data ending before the first end-of-file
-// mark. Returns the new size.
-size_t TranslateText(char* data, size_t size, bool* endMarkSeen);
-
 // A few texts tested together by three of their characters: the first, an
 // inner one and the last.
 constexpr size_t kTestedTextsMax = 8;

@@ -26,17 +26,19 @@ struct SetOutcome {
   int errorlevel = 0;
   std::string refusal;  // why the system refused the time
   bool refusedForLackOfRight = false;
-  bool refusedForTimeService = false;
-  std::string hardwareFailure;  // why the hardware clock could not be set
+  TimeService timeService = TimeService::kNone;  // the one the set was refused for
+  std::string hardwareFailure;                   // why the hardware clock could not be set
 };
 
 // A clock that a time service keeps is not stepped: the service would
-// fight the change, and its own reading is the better one.
+// fight the change, and its own reading is the better one. One stopped but
+// set to start by itself counts too: it would set the clock again when it
+// starts.
 bool RefuseForTimeService(SetOutcome& outcome) {
-  if (!PlatformClockSynchronized()) return false;
+  outcome.timeService = PlatformTimeService();
+  if (outcome.timeService == TimeService::kNone) return false;
   outcome.errorlevel = kClockRefused;
   outcome.refusal = "the clock is kept by a time service";
-  outcome.refusedForTimeService = true;
   return true;
 }
 
@@ -194,18 +196,28 @@ void RecordCheck(const ExchangeReading& reading, const Adjustment& adjustment, c
 void TellRefusal(const SetOutcome& outcome) {
   if (outcome.refusedForLackOfRight)
     Tell(Format("merol: setting the clock needs %s\n", PlatformSetClockRight()));
-  else if (outcome.refusedForTimeService)
+  else if (outcome.timeService == TimeService::kKeeping)
     Tell(
         Format("merol: %s keeps the clock synchronized: stop the service to set the clock with merol, "
-               "or leave the clock to it\n",
-               PlatformTimeServices()));
+               "or leave the clock to it (see TIME SERVICES in %s)\n",
+               PlatformTimeServices(), PlatformManual()));
+  else if (outcome.timeService == TimeService::kWillKeep)
+    Tell(
+        Format("merol: %s is stopped but set to synchronize the clock and to start by itself: merol would "
+               "set the clock and the service set it again when it starts; disable the service or set it "
+               "not to synchronize to set the clock with merol (see TIME SERVICES in %s)\n",
+               PlatformTimeServices(), PlatformManual()));
   else
     Tell(Format("merol: can't set the clock: %s\n", outcome.refusal.c_str()));
 }
 
+// The set that a time service stops is not tried: not a "can't".
 void ReportNotUpdated(const Adjustment& adjustment, const Output& out, const SetOutcome& outcome) {
   if (outcome.errorlevel == kClockRefused) {
-    Say(out, Format("\nCMOS clock NOT updated .. can't set the clock: %s (9)\n", outcome.refusal.c_str()));
+    if (outcome.timeService != TimeService::kNone)
+      Say(out, Format("\nCMOS clock NOT updated .. %s (9)\n", outcome.refusal.c_str()));
+    else
+      Say(out, Format("\nCMOS clock NOT updated .. can't set the clock: %s (9)\n", outcome.refusal.c_str()));
     TellRefusal(outcome);
   } else if (!adjustment.update)
     Say(out, "\nCMOS clock NOT updated .. NoWrite switch ON\n");

@@ -30,8 +30,9 @@ LastUpdate ParseLastUpdate(std::string_view contents) {
   record.exists = true;
   record.contents = std::string(contents);
   contents = contents.substr(0, kLinePieceChars);
-  size_t newline = contents.find('\n');
-  if (newline != std::string_view::npos) contents = contents.substr(0, newline + 1);
+  // A carriage return ends the line too, and stays out of the activity log.
+  size_t end = contents.find_first_of("\r\n");
+  if (end != std::string_view::npos) contents = contents.substr(0, end + (contents[end] == '\n'));
   record.firstLine = std::string(contents);
   record.value = ReadDecimal(record.firstLine);
   return record;

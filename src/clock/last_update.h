@@ -34,8 +34,9 @@ LastUpdate ReadLastUpdate(const Output& out);
 // The same without a word: false, with the step that failed and why.
 bool LoadLastUpdate(LastUpdate& last, FileStep* step, std::string* reason);
 
-// The record's first line (at most one line piece, its newline kept) and the
-// number at its start, from what the file holds.
+// The record's first line (at most one line piece, its newline kept; a
+// carriage return ends it, and is not kept) and the number at its start,
+// from what the file holds.
 LastUpdate ParseLastUpdate(std::string_view contents);
 
 // Replaces the record atomically and durably, before the clock is set: a

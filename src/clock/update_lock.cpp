@@ -1,7 +1,9 @@
 #include "clock/update_lock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "base/format.h"
@@ -39,17 +41,33 @@ void TellOwnerOfLock(int error) {
 
 }  // namespace
 
-RunEnd LockLastUpdate(const Output& out) {
-  // Never deleted, so that two runs never lock two different files.
-  OpenedLock lock = OpenLockFile(kUpdateLockFile);
-  if (!lock.file.IsOpen()) {
-    TellFailure(Format("merol: can't open %s: %s\n", kUpdateLockFile, lock.reason.c_str()));
-    TellOwnerOfLock(lock.error);
-    return FailOnFile(out, FileStep::kOpen, kUpdateLockFile);
-  }
+UpdateLock LockLastUpdate(const Output& out) {
   int waitMilliseconds = PlatformLockWaitMilliseconds();
-  int error = WaitForLock(lock.file, waitMilliseconds);
-  if (error == 0) return std::nullopt;  // the file stays open: the lock lasts to the end
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
+  OpenedLock lock;
+  int error = 0;
+  // A file whose name went while this run waited on it (the run that held it
+  // removed it) is let go, and the name opened again: two runs never hold
+  // two different files. Within the same wait.
+  for (;;) {
+    lock = OpenLockFile(kUpdateLockFile);
+    if (!lock.file.IsOpen()) {
+      TellFailure(Format("merol: can't open %s: %s\n", kUpdateLockFile, lock.reason.c_str()));
+      TellOwnerOfLock(lock.error);
+      return {FailOnFile(out, FileStep::kOpen, kUpdateLockFile), {}, false};
+    }
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    error = WaitForLock(lock.file, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+    if (error != 0 || LockFileStillNamed(lock.file, kUpdateLockFile)) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      error = EWOULDBLOCK;
+      break;
+    }
+    CloseFile(lock.file);
+  }
+  // The file stays open: the lock lasts to the end.
+  if (error == 0) return {std::nullopt, lock.file, lock.created};
   FailOnFile(out, FileStep::kLock, kUpdateLockFile);
   int32_t waitSeconds = static_cast<int32_t>((int64_t{waitMilliseconds} + 500) / 1000);  // whole, rounded
   if (error == EWOULDBLOCK)
@@ -58,5 +76,9 @@ RunEnd LockLastUpdate(const Output& out) {
   else
     TellFailure(Format("merol: can't lock %s: %s\n", kUpdateLockFile, ErrorText(error)));
   CloseFile(lock.file);
-  return 2;
+  return {2, {}, false};
+}
+
+void RemoveUnusedLock(const UpdateLock& lock, bool changed) {
+  if (lock.file.IsOpen() && lock.created && !changed) (void)RemoveHeldLockFile(kUpdateLockFile);
 }

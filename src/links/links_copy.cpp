@@ -40,7 +40,7 @@ LinksLogRead CopyAndReadLinks(MailerLogCopy& copy, const CommandLine& line, cons
   scan.logName = line.mailerLogName.empty() ? kNotFoundMailerLog : line.mailerLogName;
   AskForStepPrints(steps, scan.text);
   BlockSink sink{ScanOfLinks, &scan};
-  if ((result.end = CopyMailerLog(copy, line, sink, out))) return result;
+  if ((result.end = CopyMailerLog(copy, line, sink, scan.binkdLog.run, out))) return result;
   scan.lastLineUnfinished = copy.lastLineUnfinished;
   result.end = ReadBackCopy(copy, sink, out);
   if (!result.end) result.end = ReadCopyAgain(copy, scan, out);

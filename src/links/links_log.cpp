@@ -1,9 +1,11 @@
 #include "links/links_log.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "base/files.h"
 #include "base/format.h"
+#include "base/text_translation.h"
 #include "links/links_scan.h"
 #include "links/read_ahead.h"
 #include "report/output.h"
@@ -43,15 +45,20 @@ LinksLogRead ReadLinksLog(const std::string& name, bool binkd, const StepHistory
   LinksScan scan = StartLinksScan(binkd);
   scan.logName = name;
   AskForStepPrints(steps, scan.text);
+  // binkd writes no year: dated as a run dates the log.
+  if (binkd) DateBinkdPrefixes(scan.binkdLog.run, DatingMomentOfLog(file));
   // A later pass reads what the first one read: a mailer writing on meanwhile
   // changes nothing.
   uint64_t limit = UINT64_MAX;
-  for (;;) {
+  for (int passes = 1;; ++passes) {
     PassRead pass = ReadPassAhead(file, limit, scan);
     if (pass.failed) {
       result.end = Fail(Format("Can't read %s.. (2)\n", name.c_str()));
       break;
     }
+    // As a run tells it, once.
+    std::string note = EndMarkNote(name, pass.translation, static_cast<uint64_t>(before.size));
+    if (passes == 1 && known && !note.empty()) Tell(note);
     if (!EndLinksPass(scan)) {
       if (binkd && known) result.ending = EndingOfBinkdLog(file, before, pass.bytes);
       break;
@@ -65,7 +72,11 @@ LinksLogRead ReadLinksLog(const std::string& name, bool binkd, const StepHistory
   }
   CloseFile(file);
   if (result.end) return result;
+  // A remote is an address a run finds a session with.
   result.histories = std::move(scan.histories);
+  result.histories.erase(std::remove_if(result.histories.begin(), result.histories.end(),
+                                        [](const LinkHistory& h) { return h.sessionCount == 0; }),
+                         result.histories.end());
   result.text = std::move(scan.text);
   return result;
 }

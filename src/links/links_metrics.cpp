@@ -24,16 +24,20 @@ std::string LinkLabel(const LinkRow& row) { return "link=\"" + EscapeLabelValue(
 std::vector<Sample> PerLink(const LinksReport& report, const std::function<bool(const LinkRow&)>& has,
                             const std::function<std::string(const LinkRow&)>& value) {
   std::vector<Sample> samples;
-  for (const LinkRow& row : report.rows)
+  for (size_t listed : report.listed) {
+    const LinkRow& row = report.rows[listed];
     if (has(row)) samples.push_back({"{" + LinkLabel(row) + "}", value(row)});
+  }
   return samples;
 }
 
 std::vector<Sample> Verdicts(const LinksReport& report) {
   std::vector<Sample> samples;
-  for (const LinkRow& row : report.rows)
+  for (size_t listed : report.listed) {
+    const LinkRow& row = report.rows[listed];
     if (row.verdict.kind != VerdictKind::kNone)
       samples.push_back({"{" + LinkLabel(row) + ",verdict=\"" + VerdictWord(row.verdict) + "\"}", "1"});
+  }
   return samples;
 }
 
@@ -84,8 +88,9 @@ std::string EscapeLabelValue(std::string_view text) {
 std::string LinksMetrics(const LinksReport& report, const Consensus& selection) {
   auto always = [](const LinkRow&) { return true; };
   auto hasMedian = [](const LinkRow& row) { return row.hasMedian; };
-  std::vector<Sample> newest, consensus;
+  std::vector<Sample> newest, consensus, notListed;
   if (!report.rows.empty()) newest.push_back({"", std::to_string(report.newestOurs)});
+  if (report.notListed > 0) notListed.push_back({"", std::to_string(report.notListed)});
   if (report.hasConsensus) consensus.push_back({"", std::to_string(report.consensus)});
   return Family("merol_link_offset_seconds",
                 "Offset of the link's clock from ours at its last reading, them minus ours.",
@@ -108,5 +113,9 @@ std::string LinksMetrics(const LinksReport& report, const Consensus& selection) 
                 {{"", std::to_string(report.consensusRemotes)}}) +
          Family("merol_links_newest_reading_timestamp_seconds",
                 "Our clock at the newest reading of the mailer log, where the 7 days end.", newest) +
+         Family("merol_links_not_listed",
+                "Links with a reading left out: the " + std::to_string(kListedRemotesMax) +
+                    " with the most readings are listed.",
+                notListed) +
          SelectionMetrics(selection);
 }

@@ -63,6 +63,16 @@ void JudgeRows(LinksReport& report) {
                                                     : Verdict{VerdictKind::kStale, 0};
 }
 
+void ChooseListed(LinksReport& report) {
+  for (size_t i = 0; i < report.rows.size(); ++i) report.listed.push_back(i);
+  if (report.listed.size() <= kListedRemotesMax) return;
+  std::stable_sort(report.listed.begin(), report.listed.end(), [&](size_t a, size_t b) {
+    return report.rows[a].readingCount > report.rows[b].readingCount;
+  });
+  report.notListed = report.listed.size() - kListedRemotesMax;
+  report.listed.resize(kListedRemotesMax);
+}
+
 // Ties go to the first in address order.
 void FindBest(LinksReport& report) {
   for (size_t i = 0; i < report.rows.size(); ++i) {
@@ -120,6 +130,7 @@ LinksReport ComputeLinksReport(const std::vector<LinkHistory>& histories) {
   FindConsensus(report);
   JudgeRows(report);
   FindBest(report);
+  ChooseListed(report);
   return report;
 }
 
@@ -127,6 +138,10 @@ std::string OffsetCellText(const LinkReading& reading) {
   std::string cell = SignedSecondsText(reading.offset);
   if (reading.shift != 0) cell += "[" + SignedSecondsText(OffsetRead(reading)) + "]";
   return cell;
+}
+
+std::string NotListedText(size_t more, const char* what) {
+  return "+" + std::to_string(more) + " more " + what + "\n";
 }
 
 std::string SignedSecondsText(int64_t seconds) {
@@ -234,7 +249,7 @@ std::string TableLine(const Cells& cells, const std::vector<size_t>& widths) {
 std::string Table(const LinksReport& report) {
   std::vector<Cells> lines(1);
   for (const Column& column : kColumns) lines[0].push_back(column.header);
-  for (const LinkRow& row : report.rows) lines.push_back(CellsOf(row));
+  for (size_t row : report.listed) lines.push_back(CellsOf(report.rows[row]));
   std::vector<size_t> widths(kColumnCount, 0);
   for (const Cells& cells : lines)
     for (size_t i = 0; i < kColumnCount; ++i) widths[i] = std::max(widths[i], cells[i].size());
@@ -266,7 +281,9 @@ std::string BestLine(const LinksReport& report) {
 
 std::string FormatLinksReport(const LinksReport& report) {
   if (report.rows.empty()) return "no session in the log has a reading\n";
-  std::string text = Table(report) + "\n" + ConsensusLine(report);
+  std::string text = Table(report);
+  if (report.notListed > 0) text += NotListedText(report.notListed, "remotes with readings");
+  text += "\n" + ConsensusLine(report);
   if (report.hasConsensus) text += BestLine(report);
   return text;
 }
@@ -279,9 +296,11 @@ std::string WithoutReadingText(const std::vector<LinkHistory>& histories) {
   std::stable_sort(remotes.begin(), remotes.end(), [](const LinkHistory* a, const LinkHistory* b) {
     return AddressBefore(a->remote, b->remote);
   });
+  size_t more = remotes.size() > kListedRemotesMax ? remotes.size() - kListedRemotesMax : 0;
+  remotes.resize(remotes.size() - more);
   std::string text = "sessions without a reading:";
   for (size_t i = 0; i < remotes.size(); ++i) text += (i == 0 ? " " : ", ") + remotes[i]->remote.text;
-  text += "\n";
+  text += more > 0 ? ", +" + std::to_string(more) + " more\n" : "\n";
   // binkd logs: each remote's reason, as a run names it.
   for (const LinkHistory* remote : remotes)
     if (!remote->noReadingReason.empty())

@@ -36,9 +36,20 @@ struct LinkRow {
   Verdict verdict;
 };
 
+// The table, the picture and the metrics name at most this many remotes,
+// and the line of remotes without a reading as many: a log full of
+// address-shaped words (file names, a remote's own texts) would otherwise
+// make them as large as the log. The consensus rests on every remote.
+constexpr size_t kListedRemotesMax = 300;
+
 struct LinksReport {
-  int64_t newestOurs = 0;       // the newest reading of the log; the window ends here
-  std::vector<LinkRow> rows;    // remotes with a reading, in address order
+  int64_t newestOurs = 0;     // the newest reading of the log; the window ends here
+  std::vector<LinkRow> rows;  // remotes with a reading, in address order
+  // The rows named, in the order named: every row; or, with more than
+  // kListedRemotesMax, those with the most readings, most first (ties in
+  // address order), and how many more there are.
+  std::vector<size_t> listed;
+  size_t notListed = 0;
   size_t consensusRemotes = 0;  // remotes whose last reading is in the window
   bool hasConsensus = false;
   int64_t consensus = 0;
@@ -86,8 +97,12 @@ bool CountsForConsensus(const LinkRow& row, int64_t newestOurs);
 // to name; every line ends in a newline.
 std::string FormatLinksReport(const LinksReport& report);
 
+// "+12 more remotes with readings\n" below a list that names kListedRemotesMax.
+std::string NotListedText(size_t more, const char* what);
+
 // "sessions without a reading: 1:234/7, 2:250/3\n", in address order: the
-// remotes a run finds sessions with but no reading in; empty when none.
-// Under /b a line for each follows with its reason ("  2:5020/7: the
-// session was not password protected\n").
+// remotes a run finds sessions with but no reading in; empty when none; at
+// most kListedRemotesMax of them, then "+N more". Under /b a line for each
+// named follows with its reason ("  2:5020/7: the session was not password
+// protected\n").
 std::string WithoutReadingText(const std::vector<LinkHistory>& histories);

@@ -142,16 +142,18 @@ void EndSessions(LinksScan& scan) {
   scan.second.inSession.clear();
 }
 
-InsideRead ReadInside(const ScanTargets& targets, std::string_view piece, ExchangeReading& reading) {
+InsideRead ReadInside(const ScanTargets& targets, std::string_view piece, bool startsLine,
+                      ExchangeReading& reading) {
   InsideRead read;
-  read.kind = ReadInsidePiece(targets, piece, reading);
+  read.kind = ReadInsidePiece(targets, piece, startsLine, reading);
   if (read.kind == InsidePiece::kExchangeLine) read.reading = LinkReadingOf(reading);
   return read;
 }
 
 // `known`: the piece as the marking read it, or null.
-void ReadInsideSessions(LinksScan& scan, std::string_view piece, uint64_t pieceAt, const InsideRead* known) {
-  InsideRead read = known ? *known : ReadInside(scan.second.targets, piece, scan.second.reading);
+void ReadInsideSessions(LinksScan& scan, std::string_view piece, uint64_t pieceAt, bool startsLine,
+                        const InsideRead* known) {
+  InsideRead read = known ? *known : ReadInside(scan.second.targets, piece, startsLine, scan.second.reading);
   if (read.kind == InsidePiece::kEndsSession) {
     EndSessions(scan);
   } else if (read.kind == InsidePiece::kExchangeLine) {
@@ -164,13 +166,14 @@ void ReadInsideSessions(LinksScan& scan, std::string_view piece, uint64_t pieceA
 // The starts are judged by the states before the piece: a piece that ends
 // a remote's session does not start it again, but starts the others'.
 // `starting` holds the remotes whose texts the piece contains.
-void StepSessions(LinksScan& scan, std::string_view piece, uint64_t pieceAt, bool mayEndOrExchange,
-                  const InsideRead* known = nullptr) {
+void StepSessions(LinksScan& scan, std::string_view piece, uint64_t pieceAt, bool startsLine,
+                  bool mayEndOrExchange, const InsideRead* known = nullptr) {
   scan.second.starting.erase(
       std::remove_if(scan.second.starting.begin(), scan.second.starting.end(),
                      [&](size_t index) { return scan.second.remotes[index].inSession; }),
       scan.second.starting.end());
-  if (!scan.second.inSession.empty() && mayEndOrExchange) ReadInsideSessions(scan, piece, pieceAt, known);
+  if (!scan.second.inSession.empty() && mayEndOrExchange)
+    ReadInsideSessions(scan, piece, pieceAt, startsLine, known);
   for (size_t index : scan.second.starting) {
     DosRemote& remote = scan.second.remotes[index];
     remote.inSession = true;
@@ -184,7 +187,7 @@ void StepSessions(LinksScan& scan, std::string_view piece, uint64_t pieceAt, boo
 void ScanDosPiece(LinksScan& scan, std::string_view piece, uint64_t pieceAt) {
   scan.second.starting.clear();
   FindRemotesIn(scan, piece, scan.second.starting);
-  StepSessions(scan, piece, pieceAt, true);
+  StepSessions(scan, piece, pieceAt, scan.second.pieces.pendingStartsLine, true);
 }
 
 // Where the next address's colon is: every address has a slash with a
@@ -270,7 +273,9 @@ void ReadInsidePieces(const LinksMarking& marking, std::string_view block, Links
       text = NextMarkedText(marking.insideTexts, marks.inside, text.at + 1);
       continue;
     }
-    InsideRead read = ReadInside(marking.targets, block.substr(start, length), marks.reading);
+    // From the first line start on, the byte before a piece is in the block.
+    InsideRead read =
+        ReadInside(marking.targets, block.substr(start, length), block[start - 1] == '\n', marks.reading);
     read.start = start;
     marks.insideReads.push_back(read);
     start += length;
@@ -290,7 +295,7 @@ void ScanPieceOfBlock(LinksScan& scan, std::string_view block, size_t start, siz
   }
   const InsideRead* known = nullptr;
   bool mayEndOrExchange = !scan.second.inSession.empty() && HoldsInsideText(scan, start, end, known);
-  StepSessions(scan, piece, at, mayEndOrExchange, known);
+  StepSessions(scan, piece, at, PieceStartsLine(scan.second.pieces, block, start), mayEndOrExchange, known);
 }
 
 // The first pass: the addresses on the log's lines, whole lines and not the

@@ -33,7 +33,7 @@ void Feed(LinksScan& scan, const std::string& text, const std::vector<size_t>& b
 }
 
 LinksScan ScanLinks(const std::string& log, bool binkd, const std::vector<size_t>& blocks = {32767}) {
-  LinksScan scan = StartLinksScan(binkd);
+  LinksScan scan = DatedLinksScan(binkd);
   do Feed(scan, log, blocks);
   while (EndLinksPass(scan));
   return scan;
@@ -179,7 +179,8 @@ TEST_F(LinksScanTest, DosSessionsAsARunFindsThem) {
 
 TEST_F(LinksScanTest, PiecesAreTheRunsPieces) {
   // The address split by the 254-character piece boundary is named on no
-  // piece; the exchange keyword behind it starts a piece of its own.
+  // piece; the exchange keyword behind it starts a piece of its own, which
+  // begins no line: no exchange line.
   std::string first = "* 23 Dec 03:05:33 BINK " + std::string(254 - 23 - 4, '.') + "2:25";
   ASSERT_EQ(first.size(), 254u);
   const std::string log = ": 23 Dec 03:05:00 BINK Dialing 2:250/1 (555-0101)\n" + first +
@@ -189,7 +190,7 @@ TEST_F(LinksScanTest, PiecesAreTheRunsPieces) {
   for (const std::vector<size_t>& blocks :
        std::vector<std::vector<size_t>>{{32767}, {1}, {253}, {254}, {255}, {7, 300}}) {
     LinksScan scan = ScanLinks(log, false, blocks);
-    EXPECT_EQ(Summary(scan), "2:250/1 1 1 75\n2:250/9 1 1 0\n") << blocks[0];
+    EXPECT_EQ(Summary(scan), "2:250/1 1 0\n2:250/9 1 1 0\n") << blocks[0];
     ExpectFaithful(log, false, scan, "");
   }
 }

@@ -8,6 +8,16 @@
 #include "search/scan_targets.h"
 #include "search/session_scan.h"
 
+// The moment binkd prefixes are dated by: the tests' logs are of 23 Dec,
+// read a few days later.
+constexpr int64_t kTestDatingMoment = 1798761600;  // 2027-01-01 00:00:00 UTC
+
+inline LinksScan DatedLinksScan(bool binkd) {
+  LinksScan scan = StartLinksScan(binkd);
+  DateBinkdPrefixes(scan.binkdLog.run, kTestDatingMoment);
+  return scan;
+}
+
 // What a run `merol <remote>` (with /b under binkd) finds.
 inline ScanOutcome RunScan(std::string_view log, const std::string& remote, bool binkd) {
   SwitchTable switches;
@@ -15,6 +25,7 @@ inline ScanOutcome RunScan(std::string_view log, const std::string& remote, bool
   SearchObjects objects;
   objects.primaryRaw = objects.primarySpaced = remote;
   SessionScan scan = StartScan(ScanTargetsOf(switches, objects));
+  DateBinkdPrefixes(scan, kTestDatingMoment);
   ScanBlock(scan, log);
   FinishScan(scan);
   return scan.outcome;

@@ -374,6 +374,11 @@ std::string Legend(const std::vector<Series>& series, const LinksReport& report)
             (verdict.empty() ? "" : "<tspan dx=\"8\" fill=\"#666666\">" + EscapeXml(verdict) + "</tspan>"));
     y += kLegendRow;
   }
+  if (report.notListed > 0) {
+    std::string more = NotListedText(report.notListed, "remotes with readings");
+    svg += Text(kLegendLeft + 18, y, "start", EscapeXml(more.substr(0, more.size() - 1)));
+    y += kLegendRow;
+  }
   if (report.hasConsensus) {
     svg += "<rect x=\"" + Number(kLegendLeft) + "\" y=\"" + Number(y - 10) +
            "\" width=\"12\" height=\"8\" fill=\"" + std::string(kConsensusColour) +
@@ -395,7 +400,8 @@ std::vector<LinkReading> WindowPoints(const LinkHistory& history, int64_t newest
 
 std::vector<Series> SeriesOf(const std::vector<LinkHistory>& histories, const LinksReport& report) {
   std::vector<Series> series;
-  for (const LinkRow& row : report.rows) {
+  for (size_t listed : report.listed) {
+    const LinkRow& row = report.rows[listed];
     if (row.history >= histories.size()) continue;
     series.push_back({&row, WindowPoints(histories[row.history], report.newestOurs),
                       !IsFresh(row, report.newestOurs), MarkerOf(series.size())});
@@ -443,7 +449,8 @@ std::string EscapeXml(std::string_view text) {
 
 std::string LinksSvg(const std::vector<LinkHistory>& histories, const LinksReport& report) {
   std::vector<Series> series = SeriesOf(histories, report);
-  double legendBottom = kPlotTop + kLegendRow * static_cast<double>(series.size() + 1) + 20;
+  double legendRows = static_cast<double>(series.size() + 1 + (report.notListed > 0 ? 1 : 0));
+  double legendBottom = kPlotTop + kLegendRow * legendRows + 20;
   std::string svg = Header(CanvasWidth(series), std::max(kPlotTop + kPlotHeight + 80, legendBottom));
   if (series.empty())
     return svg + Text(kPlotLeft, 28, "start", "Offsets of the remote clocks from ours", " font-size=\"16\"") +

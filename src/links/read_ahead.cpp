@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <string_view>
 #include <vector>
 
 #include "base/files.h"
-#include "base/vector_kernels.h"
+#include "base/text_translation.h"
 #include "platform/ending_signals.h"
 
 namespace {
 
-enum class BlockRead { kRead, kEnd, kFailed };
+enum class BlockRead { kRead, kEnd, kFailed, kOutOfMemory };
 
 struct AheadBlock {
   char* data = nullptr;
@@ -32,12 +33,13 @@ struct PassPlan {
   LinksMarking marking;
 };
 
-// Block k of the pass stands at start + k * blockBytes in the file: each
-// block is read, translated and marked on its own, and a block's text
-// depends on no other (a carriage return is dropped wherever it stands; the
+// Block k of the pass stands at start + k * blockBytes in the file: the
+// blocks are read and translated in order, by one reader, since a block's
+// text depends on those before it only through the translation (the log's
+// line ends, a carriage return that ended the block before; the
 // end-of-file mark ends the block it is in, and the scan takes no block
-// after that one).
-void ReadBlockAt(const PassPlan& plan, uint64_t k, AheadBlock& block) {
+// after that one), and each is marked on its own.
+void ReadBlockAt(const PassPlan& plan, TextTranslation& translation, uint64_t k, AheadBlock& block) {
   block.size = 0;
   block.bytes = 0;
   block.last = false;
@@ -52,14 +54,18 @@ void ReadBlockAt(const PassPlan& plan, uint64_t k, AheadBlock& block) {
     block.outcome = count < 0 ? BlockRead::kFailed : BlockRead::kEnd;
     return;
   }
-  bool endMarkSeen = false;
   block.outcome = BlockRead::kRead;
   block.bytes = static_cast<uint64_t>(count);
-  block.size = TranslateText(block.data, static_cast<size_t>(count), &endMarkSeen);
+  block.size = TranslateBlock(translation, block.data, static_cast<size_t>(count));
   // A short read is the file's end as it stood: a block after it that a
   // mailer's later lines filled would not follow on from it.
-  block.last = endMarkSeen || static_cast<size_t>(count) < want;
-  MarkLinksBlock(plan.marking, std::string_view(block.data, block.size), block.marks);
+  block.last = translation.markMet || static_cast<size_t>(count) < want;
+  // Nothing may leave the reader's thread: the scan ends the run instead.
+  try {
+    MarkLinksBlock(plan.marking, std::string_view(block.data, block.size), block.marks);
+  } catch (const std::bad_alloc&) {
+    block.outcome = BlockRead::kOutOfMemory;
+  }
 }
 
 bool EndsPass(const AheadBlock& block) { return block.outcome != BlockRead::kRead || block.last; }
@@ -69,6 +75,7 @@ bool EndsPass(const AheadBlock& block) { return block.outcome != BlockRead::kRea
 // mutex.
 struct ReadAhead {
   PassPlan plan;
+  TextTranslation translation;  // the reader's alone until it has ended
   PageAlignedBuffer storage;
   std::vector<AheadBlock> ring;
   std::vector<uint64_t> ready;
@@ -117,7 +124,7 @@ void ReadOnThread(ReadAhead& a) {
       if (a.stop) return;
     }
     AheadBlock& block = a.ring[k % a.ring.size()];
-    ReadBlockAt(a.plan, k, block);
+    ReadBlockAt(a.plan, a.translation, k, block);
     bool ends = EndsPass(block);
     bool wake;
     {
@@ -175,8 +182,8 @@ PassRead ReadPassInTurns(FileHandle file, uint64_t limit, LinksScan& scan, size_
   MakeRing(a, 1);
   AheadBlock& block = a.ring[0];
   PassRead read;
-  bool endMarkSeen = false;
-  while (!endMarkSeen && read.bytes < limit) {
+  read.translation = StartTranslation(!scan.binkd);
+  while (!read.translation.markMet && read.bytes < limit) {
     size_t want = static_cast<size_t>(std::min<uint64_t>(blockBytes, limit - read.bytes));
     int64_t count = ReadSome(file, block.data, want);
     if (count <= 0) {
@@ -184,7 +191,7 @@ PassRead ReadPassInTurns(FileHandle file, uint64_t limit, LinksScan& scan, size_
       break;
     }
     read.bytes += static_cast<uint64_t>(count);
-    block.size = TranslateText(block.data, static_cast<size_t>(count), &endMarkSeen);
+    block.size = TranslateBlock(read.translation, block.data, static_cast<size_t>(count));
     MarkLinksBlock(a.plan.marking, std::string_view(block.data, block.size), block.marks);
     ScanBlock(scan, block);
   }
@@ -203,6 +210,7 @@ PassRead ScanWhileReading(ReadAhead& a, LinksScan& scan) {
     }
     bool ends = EndsPass(block);
     Scanned(a, ends);
+    if (block.outcome == BlockRead::kOutOfMemory) throw std::bad_alloc();
     if (ends) return read;
   }
 }
@@ -215,11 +223,25 @@ PassRead ReadPassAhead(FileHandle file, uint64_t limit, LinksScan& scan, const R
   if (start < 0) return ReadPassInTurns(file, limit, scan, blockBytes);
   ReadAhead a;
   a.plan = {file, static_cast<uint64_t>(start), limit, blockBytes, MarkingOf(scan)};
+  a.translation = StartTranslation(!scan.binkd);
   MakeRing(a, std::max<size_t>(plan.ringBlocks, 1));
   HelperThread* reader = StartHelperThread(ReaderMain, &a, "merol-read");
   if (!reader) return ReadPassInTurns(file, limit, scan, blockBytes);
-  PassRead read = ScanWhileReading(a, scan);
+  PassRead read;
+  try {
+    read = ScanWhileReading(a, scan);
+  } catch (...) {
+    // A scan that runs out of memory stops the reader before `a` goes.
+    {
+      std::lock_guard<std::mutex> hold(a.mutex);
+      a.stop = true;
+    }
+    a.readerWakes.notify_one();
+    JoinHelperThread(reader);
+    throw;
+  }
   a.readerWakes.notify_one();
   JoinHelperThread(reader);
+  read.translation = a.translation;
   return read;
 }

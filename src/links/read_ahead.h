@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/text_translation.h"
 #include "links/links_scan.h"
 #include "platform/files.h"
 
@@ -24,12 +25,14 @@ struct ReadAheadPlan {
 };
 
 struct PassRead {
-  bool failed = false;  // a read failed; the blocks before it were scanned
-  uint64_t bytes = 0;   // read from the file
+  bool failed = false;          // a read failed; the blocks before it were scanned
+  uint64_t bytes = 0;           // read from the file
+  TextTranslation translation;  // as it ended: where an end-of-file mark stood
 };
 
-// Reads from where the file stands, no further than `limit` bytes, not past
-// an end-of-file mark nor past a short read, and feeds the scan every
-// block, translated as the working copy is, in order. Any thread it starts
+// Reads from where the file stands (the log's start), no further than
+// `limit` bytes, not past an end-of-file mark (of a DOS log) nor past a
+// short read, and feeds the scan every block, translated as the working
+// copy is, in order. Any thread it starts
 // has ended when it returns; where the file then stands is not said.
 PassRead ReadPassAhead(FileHandle file, uint64_t limit, LinksScan& scan, const ReadAheadPlan& plan = {});

@@ -7,7 +7,7 @@
 
 #include "base/files.h"
 #include "base/scratch_file_test.h"
-#include "base/vector_kernels.h"
+#include "base/text_translation.h"
 #include "links/links_summary_test.h"
 
 namespace {
@@ -15,9 +15,9 @@ namespace {
 // The scan fed the log translated in memory, block by block: what the
 // read-ahead must give it, whatever its plan.
 std::string ScannedInMemory(std::string log, bool binkd) {
-  bool endMarkSeen = false;
-  log.resize(TranslateText(&log[0], log.size(), &endMarkSeen));
-  LinksScan scan = StartLinksScan(binkd);
+  TextTranslation translation = StartTranslation(!binkd);
+  log.resize(TranslateBlock(translation, &log[0], log.size()));
+  LinksScan scan = DatedLinksScan(binkd);
   do ScanLinksBlock(scan, log);
   while (EndLinksPass(scan));
   return Summary(scan);
@@ -33,7 +33,7 @@ struct Read {
 Read ReadAhead(const std::string& log, bool binkd, const ReadAheadPlan& plan, uint64_t limit = UINT64_MAX) {
   Read read;
   FileHandle file = ScratchFile(log);
-  LinksScan scan = StartLinksScan(binkd);
+  LinksScan scan = DatedLinksScan(binkd);
   for (;;) {
     PassRead pass = ReadPassAhead(file, limit, scan, plan);
     read.bytes.push_back(pass.bytes);
@@ -122,7 +122,7 @@ TEST(ReadPassAhead, ABinkdLogIsReadOnce) {
 TEST(ReadPassAhead, AFailedReadIsTold) {
   for (const ReadAheadPlan& plan : kPlans) {
     FileHandle file = ScratchFile("2:250/1\n", ScratchAccess::kWrite);
-    LinksScan scan = StartLinksScan(false);
+    LinksScan scan = DatedLinksScan(false);
     EXPECT_TRUE(ReadPassAhead(file, UINT64_MAX, scan, plan).failed) << plan.blockBytes;
     CloseFile(file);
   }
@@ -136,7 +136,7 @@ TEST(ReadPassAhead, APipeIsReadInTurns) {
   ASSERT_TRUE(OpenPipe(&readEnd, &writeEnd));
   ASSERT_TRUE(WriteAll(writeEnd, log.data(), log.size()));
   CloseFile(writeEnd);
-  LinksScan scan = StartLinksScan(false);
+  LinksScan scan = DatedLinksScan(false);
   PassRead pass = ReadPassAhead(readEnd, UINT64_MAX, scan, {});
   CloseFile(readEnd);
   EXPECT_FALSE(pass.failed);

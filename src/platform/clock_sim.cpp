@@ -1,11 +1,14 @@
 // The test build's clock: a file that holds the time and stands still, so no
 // test can move the machine's clock. Nothing here reaches the real services.
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -76,10 +79,13 @@ int64_t PlatformNow() {
   return seconds;
 }
 
-// MEROL_SIM_SYNCED=1: a time service keeps the clock.
-bool PlatformClockSynchronized() {
+// MEROL_SIM_SYNCED=1: a time service keeps the clock; =stopped: one is
+// stopped but would keep it when it starts.
+TimeService PlatformTimeService() {
   const char* synced = Setting("MEROL_SIM_SYNCED");
-  return synced && std::strcmp(synced, "1") == 0;
+  if (synced && std::strcmp(synced, "1") == 0) return TimeService::kKeeping;
+  if (synced && std::strcmp(synced, "stopped") == 0) return TimeService::kWillKeep;
+  return TimeService::kNone;
 }
 
 // Refuses as the kernel does: EPERM without the right, EINVAL for a time
@@ -174,3 +180,77 @@ void PlatformSystemLog(SystemLogLevel level, const std::string& text) {
   std::snprintf(head, sizeof head, "<%d>merol[%" PRId64 "]: ", priority, PlatformProcessId());
   (void)SendLocalDatagram(path, head + text);
 }
+
+// MEROL_SIM_HEAP_BYTES=n: the program's own allocations fail, as a memory
+// limit fails them, once what they hold would pass n bytes. Read at the
+// first allocation and kept for the program's life: each block then carries
+// its size before it, so that its release gives the bytes back.
+namespace {
+
+struct SimulatedHeap {
+  SimulatedHeap() {
+    const char* bytes = Setting("MEROL_SIM_HEAP_BYTES");
+    limited = bytes != nullptr;
+    limit = limited ? std::strtoull(bytes, nullptr, 10) : 0;
+  }
+  bool limited;
+  uint64_t limit;
+  std::atomic<uint64_t> held{0};
+};
+
+SimulatedHeap& Heap() {
+  static SimulatedHeap heap;
+  return heap;
+}
+
+constexpr size_t kSizeBefore = alignof(std::max_align_t);
+
+}  // namespace
+
+// Every form but the aligned ones, which keep their own pair: under a
+// sanitizer the forms left out would be its own, and their blocks would
+// come back here.
+void* operator new(size_t size) {
+  SimulatedHeap& heap = Heap();
+  if (!heap.limited) {
+    if (void* block = std::malloc(size ? size : 1)) return block;
+    throw std::bad_alloc();
+  }
+  if (heap.held.fetch_add(size) + size > heap.limit) {
+    heap.held.fetch_sub(size);
+    throw std::bad_alloc();
+  }
+  char* block = static_cast<char*>(std::malloc(size + kSizeBefore));
+  if (!block) {
+    heap.held.fetch_sub(size);
+    throw std::bad_alloc();
+  }
+  std::memcpy(block, &size, sizeof size);
+  return block + kSizeBefore;
+}
+
+void operator delete(void* block) noexcept {
+  if (!block) return;
+  SimulatedHeap& heap = Heap();
+  if (!heap.limited) return std::free(block);
+  char* start = static_cast<char*>(block) - kSizeBefore;
+  size_t size = 0;
+  std::memcpy(&size, start, sizeof size);
+  heap.held.fetch_sub(size);
+  std::free(start);
+}
+
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* block, size_t) noexcept { operator delete(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { operator delete(block); }
+void operator delete[](void* block) noexcept { operator delete(block); }
+void operator delete[](void* block, size_t) noexcept { operator delete(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { operator delete(block); }

@@ -18,16 +18,22 @@ void PlatformStartup();
 // System time in seconds since 1970, 64-bit.
 int64_t PlatformNow();
 
-// Whether the kernel says the clock is synchronized, as it does while a
-// time service (chronyd, ntpd, systemd-timesyncd) keeps it. Reading this
-// needs no privilege.
-bool PlatformClockSynchronized();
+// Whether a time service keeps the clock, so that a step would be fought or
+// undone. kKeeping while one keeps it: on Linux the kernel says the clock is
+// synchronized, as it does while chronyd, ntpd or systemd-timesyncd keeps
+// it; on Windows W32Time runs, set to synchronize. kWillKeep where the
+// service is stopped but set to synchronize and to start by itself
+// (W32Time started with Windows or on a trigger): it would set the clock
+// again when it starts. Reading this needs no privilege.
+enum class TimeService { kNone, kKeeping, kWillKeep };
+TimeService PlatformTimeService();
 
 // What the refusals tell a sysop, in the system's own terms: the right that
-// setting the clock needs, with how to get it, and the time services that
-// may keep the clock.
+// setting the clock needs, with how to get it, the time services that may
+// keep the clock, and the manual (merol(1), or on Windows merol.txt).
 const char* PlatformSetClockRight();
 const char* PlatformTimeServices();
+const char* PlatformManual();
 
 // The systems the banner says the program is built for.
 const char* PlatformSystemsName();
@@ -51,6 +57,20 @@ int PlatformLockWaitMilliseconds();
 
 // Local broken-down time of a system time, by TZ through the C library.
 std::tm PlatformLocalTime(int64_t seconds);
+
+// Where local time's offset comes from, in a sysop's words: "TZ" where it
+// is set, else the system's own setting ("/etc/localtime", "Windows' zone
+// setting").
+const char* PlatformZoneSource();
+
+// A TZ that names no zone to be had here (no zone file by that name, no
+// rules such as "CET-1CEST,M3.5.0,M10.5.0/3") gives UTC: its text and the
+// zone file looked for. Both empty where TZ names a zone, or is not set.
+struct UnknownZone {
+  std::string setting;
+  std::string fileLookedFor;
+};
+UnknownZone PlatformUnknownZone();
 
 // The system times whose local time, by TZ, shows these date and time fields
 // (tm_isdst is ignored): one as a rule, two in the hour repeated when

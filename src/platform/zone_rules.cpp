@@ -232,14 +232,13 @@ int64_t Signed(uint64_t v, int width) {
   return static_cast<int64_t>(v);
 }
 
-}  // namespace
-
-ZoneRule ZoneRuleOf(std::string_view text) {
+// None where the text does not begin with a name and an offset.
+std::optional<ZoneRule> ReadRules(std::string_view text) {
   std::string held(text);
   const char* p = held.c_str();
   ZoneRule rule;
   rule.earlyYearsAs1970 = true;
-  if (!ReadName(p) || !ReadOffset(p, false, &rule.standard.offset, 0)) return ZoneRule{};
+  if (!ReadName(p) || !ReadOffset(p, false, &rule.standard.offset, 0)) return std::nullopt;
   rule.daylight.dst = true;
   if (*p == '\0') return rule;
   rule.hasDaylight = true;
@@ -247,6 +246,19 @@ ZoneRule ZoneRuleOf(std::string_view text) {
   if (ReadChange(p, &rule.start, true)) ReadChange(p, &rule.end, false);
   return rule;
 }
+
+// Names that mean UTC: a system without their zone files reads them as UTC
+// all the same.
+bool NamesUtc(std::string_view name) {
+  if (name.substr(0, 4) == "Etc/") name.remove_prefix(4);
+  for (std::string_view utc : {"UTC", "UCT", "GMT", "Universal", "Zulu", "Greenwich"})
+    if (name == utc) return true;
+  return false;
+}
+
+}  // namespace
+
+ZoneRule ZoneRuleOf(std::string_view text) { return ReadRules(text).value_or(ZoneRule{}); }
 
 std::optional<ZoneTable> ZoneTableOf(std::string_view bytes) {
   Bytes in{bytes};
@@ -308,7 +320,10 @@ Zone ZoneOfSetting(std::string_view tz, const std::string& directory) {
       }
     }
   }
-  zone.rule = ZoneRuleOf(tz);
+  std::optional<ZoneRule> rule = ReadRules(tz);
+  zone.rule = rule.value_or(ZoneRule{});
+  zone.unknown = !rule && !NamesUtc(tz);
+  zone.fileLookedFor = path;
   return zone;
 }
 

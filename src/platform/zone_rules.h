@@ -54,6 +54,10 @@ struct Zone {
   bool fromTable = false;
   ZoneRule rule;  // the zone when not from a table
   ZoneTable table;
+  // The setting named no zone: no zone file by that name, no rules, and no
+  // name of UTC itself; the zone is then UTC. The file looked for, then.
+  bool unknown = false;
+  std::string fileLookedFor;
 };
 
 // A TZ text of rules such as "CET-1CEST,M3.5.0,M10.5.0/3": what it says,
@@ -68,7 +72,7 @@ std::optional<ZoneTable> ZoneTableOf(std::string_view bytes);
 
 // The zone a set TZ names: a zone file by name (a leading ':' dropped,
 // relative to `directory` unless the name is absolute), else a TZ text of
-// rules, else UTC.
+// rules, else UTC (unknown, unless the setting names UTC).
 Zone ZoneOfSetting(std::string_view tz, const std::string& directory);
 
 ZoneReading ReadingAt(const Zone& zone, int64_t seconds);

@@ -156,6 +156,8 @@ TEST(ZoneRules, SkippedAndDoubledTimes) {
       {"Australia/Lord_Howe", 2026, 3, 5, 1, 45, {1775315700, 1775313900}},
       {"Australia/Lord_Howe", 2026, 9, 4, 2, 15, {}},
       {"Europe/Dublin", 2026, 9, 25, 1, 30, {1792888200, 1792891800}},  // winter is the flagged time
+      // Standard time moved back an hour: 01:00 to 02:00 twice, neither flagged.
+      {"Europe/Moscow", 2014, 9, 26, 1, 30, {1414272600, 1414276200}},
   };
 #ifdef _WIN32
   // The zone names need the zone files, which the test run names by TZDIR.
@@ -207,25 +209,23 @@ void FindChanges(int64_t from, int64_t to, std::vector<int64_t>& changes) {
   FindChanges(middle, to, changes);
 }
 
-// The local times mine finds are exactly those glibc shows: each reads
-// back to the fields, and mktime's answers (at most one per flag) are
-// among them.
+// The local times mine finds are exactly those found from glibc's readings,
+// each reads back to the fields, and mktime's answers (at most one per flag)
+// are among them.
 void ExpectSameMoments(const Zone& zone, const std::string& tz, const std::tm& local) {
   std::optional<int64_t> asUtc = LocalSecondsOf(local);
   ASSERT_TRUE(asUtc);
   std::vector<int64_t> mine =
       MomentsShowing(local, OffsetsNear(zone, *asUtc), [&zone](int64_t t) { return ReadingAt(zone, t); });
-  std::vector<int64_t> theirs = PlatformTimesOfLocal(local);
   for (int64_t t : mine)
     ASSERT_TRUE(SameLocalFields(Glibc(t), local)) << tz << " " << Fields(local) << " @" << t;
-  for (int64_t t : theirs)
+  ASSERT_EQ(mine, PlatformTimesOfLocal(local)) << tz << " " << Fields(local);
+  for (int dst : {0, 1}) {
+    std::tm asked = local;
+    asked.tm_isdst = dst;
+    time_t t = mktime(&asked);
+    if (!SameLocalFields(Glibc(t), local) || (Glibc(t).tm_isdst > 0) != (dst == 1)) continue;
     ASSERT_NE(std::find(mine.begin(), mine.end(), t), mine.end()) << tz << " " << Fields(local) << " @" << t;
-  // Beyond mktime's answers only a second time with the same flag.
-  if (mine.size() > theirs.size()) {
-    ASSERT_EQ(mine.size(), 2u) << tz << " " << Fields(local);
-    ASSERT_EQ(Glibc(mine[0]).tm_isdst, Glibc(mine[1]).tm_isdst) << tz << " " << Fields(local);
-  } else {
-    ASSERT_EQ(mine, theirs) << tz << " " << Fields(local);
   }
 }
 

@@ -4,7 +4,10 @@
 #include "platform/platform.h"
 #include "report/stamp.h"
 
-DayPosition StampNow() { return DayPositionOf(LocalTime(CurrentTime())); }
+DayPosition StampNow() {
+  int64_t now = SystemTimeOf(CurrentTime());
+  return DayPositionOf(LocalTimeOf(now), LocalDayPlaceOf(now));
+}
 
 DayPosition SayStamp(const Output& out) {
   if (out.quiet) return DayPosition();

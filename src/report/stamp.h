@@ -6,7 +6,9 @@
 #include <string>
 
 #include "base/records.h"
+#include "base/system_clock.h"
 
 // "Tue Jan 05 14:03:22 1993\n"
 std::string DateTimeText(const std::tm& local);
-DayPosition DayPositionOf(const std::tm& local);
+// The stamp of a moment's local time, and its place in its local day.
+DayPosition DayPositionOf(const std::tm& local, const LocalDayPlace& place);

@@ -1,6 +1,8 @@
 #include "run/run.h"
 
+#include <cerrno>
 #include <cinttypes>
+#include <new>
 
 #include "base/format.h"
 #include "base/system_clock.h"
@@ -14,6 +16,7 @@
 #include "links/link_history.h"
 #include "links/links_consensus.h"
 #include "links/links_copy.h"
+#include "platform/errors.h"
 #include "platform/platform.h"
 #include "report/activity_log.h"
 #include "run/links_command.h"
@@ -36,6 +39,7 @@ struct Run {
   CommandLine line;
   Output out;
   int32_t startTime = 0;
+  UpdateLock lock;
 };
 
 // Help and version come first: a Unix user types them before anything else.
@@ -50,6 +54,17 @@ RunEnd OfferHelpAndVersion(const Arguments& args) {
   return std::nullopt;
 }
 
+// Local time in UTC where TZ meant a zone moves every stamp, the day
+// switches and the reading of binkd's prefixes: said once, whatever /q says.
+void TellUnknownZone() {
+  UnknownZone unknown = PlatformUnknownZone();
+  if (unknown.setting.empty()) return;
+  Tell(
+      Format("merol: TZ=%s names no zone here (no zone file %s, nor rules such as "
+             "CET-1CEST,M3.5.0,M10.5.0/3): local time is UTC\n",
+             unknown.setting.c_str(), unknown.fileLookedFor.c_str()));
+}
+
 RunEnd CheckScreenArgument(const Run& run) {
   const Arguments& args = run.args;
   if (args.Count() < 2 || run.line.consensus) return std::nullopt;
@@ -58,10 +73,25 @@ RunEnd CheckScreenArgument(const Run& run) {
   return std::nullopt;
 }
 
+// "Not enough memory to run Merol (7).. 34816": the figure in whole kilobytes.
+std::string NotEnoughMemoryText(uint64_t freeBytes) {
+  return Format("Not enough memory to run Merol (7).. %" PRIu64 "\n", freeBytes / 1024 * 1024);
+}
+
 RunEnd CheckFreeMemory() {
-  uint64_t kilobytes = PlatformFreeBytes() / 1024;
-  if (kilobytes >= kMinimumFreeKilobytes) return std::nullopt;
-  SayAlways(Format("Not enough memory to run Merol (7).. %" PRIu64 "\n", kilobytes * 1024));
+  uint64_t freeBytes = PlatformFreeBytes();
+  if (freeBytes / 1024 >= kMinimumFreeKilobytes) return std::nullopt;
+  SayAlways(NotEnoughMemoryText(freeBytes));
+  return 7;
+}
+
+// A run that runs out of memory later ends as the check would have ended it,
+// once what it held is given back: its working copy removed, the activity
+// log's entry closed when it was begun.
+int EndOutOfMemory(const Output& out) {
+  Say(out, NotEnoughMemoryText(PlatformFreeBytes()));
+  Tell(Format("merol: out of memory: %s\n", ErrorText(ENOMEM)));
+  if (!out.log.pending.empty()) CloseRecord(out, "! Not enough memory to run Merol (7)\n^ End Merol ");
   return 7;
 }
 
@@ -105,7 +135,7 @@ RunEnd CheckRemoteGiven(const Run& run) {
 // Found once the switches are read: argument 2 when no switch stands there,
 // else under /b binkd's log, else the first of the DOS names.
 std::string MailerLogName(const Run& run) {
-  if (SecondArgumentIsMailerLog(run.args, run.line.switches)) return run.args.typed[2];
+  if (SecondArgumentIsMailerLog(run.args)) return run.args.typed[2];
   if (run.line.switches.binkdMode) return BinkdMailerLog();
   return DiscoverMailerLog();
 }
@@ -128,6 +158,7 @@ void DropDosSearchSwitches(Run& run) {
 RunEnd ReadCommandLine(Run& run, int argc, char** argv) {
   run.args = MakeArguments(argc, argv);
   if (RunEnd end = OfferHelpAndVersion(run.args)) return end;
+  TellUnknownZone();
   if (RunEnd end = OfferLinksReport(run.args)) return end;
   run.line.consensus = IsConsensusRun(run.args);
   if (RunEnd end = CheckScreenArgument(run)) return end;
@@ -213,7 +244,8 @@ int AdjustClock(const Run& run, const Application& apply, const LastUpdate& last
 RunEnd StartUnderTheLock(Run& run, const MailerLogCopy& copy, DayPosition& header, StepRecord& steps) {
   if (copy.end) return copy.end;
   header = WriteRunHeader(run.out);
-  if (RunEnd end = LockLastUpdate(run.out)) return end;
+  run.lock = LockLastUpdate(run.out);
+  if (run.lock.end) return run.lock.end;
   RemoveLeftWorkingCopies();
   RemoveLeftTemporaryRecords();
   steps = ReadStepRecord(run.out);
@@ -277,7 +309,13 @@ int RunStages(Run& run, int argc, char** argv) {
 
 int RunMerol(int argc, char** argv) {
   Run run;
-  int errorlevel = RunStages(run, argc, argv);
+  int errorlevel = 0;
+  try {
+    errorlevel = RunStages(run, argc, argv);
+  } catch (const std::bad_alloc&) {
+    errorlevel = EndOutOfMemory(run.out);
+  }
   WriteActivityLog(run.out, errorlevel == 8);
+  RemoveUnusedLock(run.lock, errorlevel == 8);
   return errorlevel;
 }

@@ -144,8 +144,8 @@ std::string UnixHelpText() {
          "  lastclok.lck    the lock that lets one run at a time decide and set\n"
          "  MEROL.LOG       the activity log of /L\n"
          "\n"
-         "The DOS screens stay: \"merol -\" shows the switch screen and \"merol /?\"\n"
-         "or \"merol /h\" the help screen. See merol(1) for the whole story.\n";
+         "The DOS screens stay: \"merol -\" shows the switch screen and \"merol /?\"\n" +
+         Format("or \"merol /h\" the help screen. See %s for the whole story.\n", PlatformManual());
 }
 
 std::string VersionText() { return Format("%s (merol %s)\n", kVersionLabel, kPackageVersion); }

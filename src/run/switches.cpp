@@ -129,6 +129,28 @@ bool IsValueTypedApart(const Arguments& args, int index) {
   return before && before->value == Value::kSeconds && args.changed[index - 1].size() == 2;
 }
 
+// "/a1e3", "/m1h", "/srv/fido/binkly.log": DOS read the digits there were.
+std::string NotWholeSlip(const Arguments& args, int index) {
+  const std::string& typed = args.typed[index];
+  return "merol: " + typed + " is read as " + typed.substr(0, 2) +
+         std::to_string(ReadDecimal(Behind(args.changed[index]))) + ": a number of seconds is digits only" +
+         (index == 2 ? ", and no file has that name" : "") + "\n";
+}
+
+// "-o2:250/5": in the "-" form the first "/" is the value's, and DOS turned
+// it into "-"; typed with "/", the value keeps it. The /L name is taken as
+// typed.
+bool ValueLostItsSlash(const Arguments& args, int index, const SwitchRow& row) {
+  return row.value != Value::kNone && row.value != Value::kLog && args.typed[index][0] == '-' &&
+         args.typed[index] != args.changed[index];
+}
+
+std::string LostSlashSlip(const Arguments& args, int index) {
+  const std::string& typed = args.typed[index];
+  return "merol: " + typed + " is read as " + args.changed[index] +
+         " (the first / in an argument becomes -): /" + typed.substr(1) + " keeps the /\n";
+}
+
 void TakeText(const SwitchRow& row, const std::string& text, SearchObjects& objects) {
   objects.*row.raw = text;
   objects.*row.spaced = Spaced(text);
@@ -252,6 +274,10 @@ std::vector<std::string> FindSlips(const Arguments& args) {
     if (row && row->value == Value::kSeconds && DecimalWraps(text))
       slips.push_back("merol: " + typed + " is out of range and reads as " +
                       std::to_string(ReadDecimal(text)) + "\n");
+    else if (row && row->value == Value::kSeconds && !text.empty() && !IsWholeNumber(text))
+      slips.push_back(NotWholeSlip(args, i));
+    else if (row && ValueLostItsSlash(args, i, *row))
+      slips.push_back(LostSlashSlip(args, i));
     else if (!row && IsValueTypedApart(args, i))
       slips.push_back("merol: " + typed + " is ignored: " + args.typed[i - 1] +
                       " takes its value with no blank between (" + args.typed[i - 1] + typed + ")\n");
@@ -309,11 +335,9 @@ void SetPrimaryObject(const Arguments& args, SearchObjects& objects) {
   objects.primarySpaced = Spaced(args.typed[1]);
 }
 
-bool SecondArgumentIsMailerLog(const Arguments& args, const SwitchTable& switches) {
+// A switch counts where it stands, given again later or not: a script's /q
+// added to the sysop's leaves argument 2 a switch.
+bool SecondArgumentIsMailerLog(const Arguments& args) {
   if (args.Count() < 3) return false;
-  if (args.secondIsSetAside) return true;
-  if (IsLongOption(args.typed[2])) return false;
-  for (const SwitchRow& row : kSwitches)
-    if (switches.*row.position == 2) return false;
-  return true;
+  return args.secondIsSetAside || (!IsLongOption(args.typed[2]) && !FindSwitch(args.changed[2]));
 }

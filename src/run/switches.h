@@ -31,8 +31,10 @@ void ReadSwitchPositions(Arguments& args, SwitchTable& switches);
 
 // The slips DOS passed over in silence, as stderr lines, in command-line
 // order: an argument from the switches on that begins with "/" or "-" and is
-// no switch, a number typed apart from its switch, a number that wraps.
-// They change nothing of the run. Read after the first pass.
+// no switch, a number typed apart from its switch, a number that wraps or
+// is no whole number ("/a1e3", a path read as "/s"), a "/" that the "-"
+// form turned into "-" inside a value ("-o2:250/5"). They change nothing
+// of the run. Read after the first pass.
 std::vector<std::string> FindSlips(const Arguments& args);
 
 // Why the second pass refused the command line.
@@ -70,4 +72,4 @@ bool RemoteIsBlank(const std::string& remote);
 void SetPrimaryObject(const Arguments& args, SearchObjects& objects);
 
 // Argument 2 names the mailer log when no switch stands there.
-bool SecondArgumentIsMailerLog(const Arguments& args, const SwitchTable& switches);
+bool SecondArgumentIsMailerLog(const Arguments& args);

@@ -405,6 +405,51 @@ TEST(Slips, NumbersThatWrap) {
   EXPECT_EQ(Read({"2:250/1", "/m4294967371"}).switches.maxChangeSeconds, 75);
 }
 
+TEST(Slips, NumbersThatAreNoWholeNumber) {
+  struct Case {
+    std::vector<std::string> after;
+    std::vector<std::string> told;
+  } cases[] = {
+      {{"2:250/1", "binkley.log", "/a1e3"},
+       {"merol: /a1e3 is read as /a1: a number of seconds is digits only\n"}},
+      {{"2:250/1", "binkley.log", "/M1h"},
+       {"merol: /M1h is read as /M1: a number of seconds is digits only\n"}},
+      {{"2:250/1", "binkley.log", "-a0x10"},
+       {"merol: -a0x10 is read as -a0: a number of seconds is digits only\n"}},
+      {{"2:250/1", "binkley.log", "/[ 30"},
+       {"merol: /[ 30 is read as /[30: a number of seconds is digits only\n"}},
+      // A mistyped path at argument 2 reads as /s or /m.
+      {{"2:250/1", "/srv/fido/binkly.log"},
+       {"merol: /srv/fido/binkly.log is read as /s0: a number of seconds is digits only, and no file has "
+        "that "
+        "name\n"}},
+      {{"2:250/1", "binkley.log", "/mnt/fido.log"},
+       {"merol: /mnt/fido.log is read as /m0: a number of seconds is digits only\n"}},
+      // Whole numbers, signs included, and nothing at all are no slips.
+      {{"2:250/1", "binkley.log", "/a+5", "/s-5", "/m0", "/]", "/[07"}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Slips(c.after), c.told) << c.after.back();
+}
+
+TEST(Slips, ASlashTurnedIntoADashInsideAValue) {
+  struct Case {
+    std::vector<std::string> after;
+    std::vector<std::string> told;
+  } cases[] = {
+      {{"2:250/1", "binkley.log", "-o2:250/5"},
+       {"merol: -o2:250/5 is read as -o2:250-5 (the first / in an argument becomes -): /o2:250/5 keeps the "
+        "/\n"}},
+      {{"2:250/1", "binkley.log", "-@/"},
+       {"merol: -@/ is read as -@- (the first / in an argument becomes -): /@/ keeps the /\n"}},
+      {{"2:250/1", "binkley.log", "-eEnd/of/it"},
+       {"merol: -eEnd/of/it is read as -eEnd-of/it (the first / in an argument becomes -): /eEnd/of/it keeps "
+        "the /\n"}},
+      // Typed with "/", the value keeps its "/"; the /L name is taken as typed.
+      {{"2:250/1", "binkley.log", "/o2:250/5", "-Llogs/merol.log", "/x/"}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Slips(c.after), c.told) << c.after.back();
+}
+
 TEST(PrimaryObject, IsArgumentOneAsTyped) {
   Passes p = Read({"2:250/1", "binkley.log"});
   SetPrimaryObject(p.args, p.objects);
@@ -433,7 +478,7 @@ TEST(IsHelpWord, Words) {
 }
 
 TEST(SecondArgument, IsTheMailerLogWhenNoSwitchStandsThere) {
-  EXPECT_FALSE(SecondArgumentIsMailerLog(Read({"2:250/1"}).args, Read({"2:250/1"}).switches));
+  EXPECT_FALSE(SecondArgumentIsMailerLog(Read({"2:250/1"}).args));
   struct Case {
     std::vector<std::string> after;
     bool isLog;
@@ -453,14 +498,15 @@ TEST(SecondArgument, IsTheMailerLogWhenNoSwitchStandsThere) {
       {{"2:250/1", "/Lrun.log"}, false},
       {{"2:250/1", "/@"}, false},
       {{"2:250/1", "/*"}, false},
-      // Positions hold the later switch: a switch given again later leaves no
-      // position at 2, so argument 2 is the mailer log name.
-      {{"2:250/1", "/a1", "/a2"}, true},
-      {{"2:250/1", "/Lfirst.log", "/Lsecond.log"}, true},
+      // A switch given again later still stands at 2.
+      {{"2:250/1", "/a1", "/a2"}, false},
+      {{"2:250/1", "/Lfirst.log", "/Lsecond.log"}, false},
+      {{"2:250/1", "/n", "/n"}, false},
+      {{"2:250/1", "/q", "binkley.log", "/q"}, false},
   };
   for (const Case& c : cases) {
     Passes p = Read(c.after);
-    EXPECT_EQ(SecondArgumentIsMailerLog(p.args, p.switches), c.isLog) << c.after[1];
+    EXPECT_EQ(SecondArgumentIsMailerLog(p.args), c.isLog) << c.after[1];
   }
 }
 
@@ -489,7 +535,7 @@ TEST(SecondArgument, AnExistingFileIsSetAsideBeforeTheSwitchPasses) {
   ReadSwitchPositions(args, switches);
   EXPECT_EQ(args.changed[2], file);  // neither pass sees it
   EXPECT_EQ(switches.quiet, 3);
-  EXPECT_TRUE(SecondArgumentIsMailerLog(args, switches));
+  EXPECT_TRUE(SecondArgumentIsMailerLog(args));
 
   // A directory counts too; a name that does not exist does not.
   std::vector<std::string> asDir = {"merol", "2:250/1", dir};
@@ -519,7 +565,7 @@ TEST(SecondArgument, AFileNamedLikeASwitchIsTheMailerLog) {
   SwitchTable switches;
   ReadSwitchPositions(args, switches);
   EXPECT_EQ(switches.quiet, 0);
-  EXPECT_TRUE(SecondArgumentIsMailerLog(args, switches));
+  EXPECT_TRUE(SecondArgumentIsMailerLog(args));
 
   std::filesystem::current_path(saved);
   std::filesystem::remove_all(dir);

@@ -181,6 +181,7 @@ BinkdSession& OpenNew(OpenSessions& open, std::string_view process, size_t reada
   OpenSession& entry = open.entries.emplace_back();
   entry.process = process;
   entry.hash = hash;
+  entry.started = ++open.starts;
   open.slots[slot] = static_cast<uint32_t>(open.entries.size());
   return entry.session;
 }
@@ -207,14 +208,13 @@ void CloseOpen(OpenSessions& open, size_t entry) {
   open.entries.pop_back();
 }
 
-void ReadHeldTime(BinkdSession& session, LocalHourCache& zone);
+void ReadHeldTime(BinkdSession& session, PrefixDating& dating);
 
 // Every session with the remote counts; of the trusted ones the run takes
 // the one whose TIME line came last, and tells of a later unusable one.
 void EndSession(BinkdScan& scan, BinkdSession& session, bool ok) {
-  LocalHourCache& zone = scan.zone;
   session.endedOk = ok;
-  if (session.firstName != std::string::npos) ReadHeldTime(session, zone);
+  if (session.firstName != std::string::npos) ReadHeldTime(session, scan.dating);
   RefuseWrongZone(session);
   size_t index = session.firstName;
   if (index != std::string::npos) {
@@ -235,10 +235,24 @@ void EndOpen(BinkdScan& scan, size_t entry, bool ok) {
   CloseOpen(scan.open, entry);
 }
 
+// The half of the open sessions that started first end, not OK, first
+// started first.
+void EndEarlierHalf(BinkdScan& scan) {
+  std::vector<std::pair<uint64_t, std::string>> earlier;
+  earlier.reserve(scan.open.entries.size());
+  for (const OpenSession& entry : scan.open.entries) earlier.emplace_back(entry.started, entry.process);
+  auto half = earlier.begin() + static_cast<std::ptrdiff_t>(earlier.size() / 2);
+  std::nth_element(earlier.begin(), half, earlier.end());
+  std::sort(earlier.begin(), half);
+  for (auto at = earlier.begin(); at != half; ++at)
+    EndOpen(scan, FindOpen(scan.open, at->second, at->second.size()), false);
+}
+
 // A session start ends the process's running session, which so never ended OK.
 BinkdSession& StartSession(BinkdScan& scan, std::string_view process, size_t readable) {
   size_t running = FindOpen(scan.open, process, readable);
   if (running != kNoEntry) EndOpen(scan, running, false);
+  if (scan.open.entries.size() >= kOpenSessionsMax) EndEarlierHalf(scan);
   return OpenNew(scan.open, process, readable);
 }
 
@@ -247,26 +261,8 @@ bool Refuse(std::string* reason, const char* why) {
   return false;
 }
 
-// binkd writes no year: the one that puts the prefix, read as if it were
-// UTC, nearest the remote's time. A zone's offset is hours, and moves the
-// choice only for a remote half a year off.
-int YearOfLine(const BinkdLine& line, const RemoteTime& them) {
-  int nearest = them.year;
-  int64_t nearestApart = INT64_MAX;
-  for (int year = them.year - 1; year <= them.year + 1; ++year) {
-    int64_t seconds = (DaysSince1970(year, line.month, 1) + line.day - 1) * kSecondsPerDay +
-                      line.hour * 3600 + line.minute * 60 + line.second;
-    int64_t apart = std::llabs(seconds - them.seconds);
-    if (apart < nearestApart) {
-      nearest = year;
-      nearestApart = apart;
-    }
-  }
-  return nearest;
-}
-
 void ReadTime(BinkdSession& session, const BinkdLine& line, std::string_view text, uint64_t lineNumber,
-              uint64_t lineAt, LocalHourCache& zone) {
+              uint64_t lineAt, PrefixDating& dating) {
   RemoteTime them;
   int64_t ours = 0;
   std::string reason;
@@ -275,7 +271,7 @@ void ReadTime(BinkdSession& session, const BinkdLine& line, std::string_view tex
     session.refusalLine = lineNumber;
     return;
   }
-  if (!OursAt(line, them, zone, &ours, &reason)) {
+  if (!OursAt(line, them, dating, &ours, &reason)) {
     session.timeRefusal = reason;
     session.refusalLine = lineNumber;
     return;
@@ -289,21 +285,21 @@ void ReadTime(BinkdSession& session, const BinkdLine& line, std::string_view tex
   session.timeAt = lineAt;
 }
 
-void ReadHeldTime(BinkdSession& session, LocalHourCache& zone) {
+void ReadHeldTime(BinkdSession& session, PrefixDating& dating) {
   if (!session.timeHeld) return;
   session.timeHeld = false;
   ReadTime(session, session.heldLine, std::string_view(session.heldText, session.heldSize),
-           session.heldLineNumber, session.heldAt, zone);
+           session.heldLineNumber, session.heldAt, dating);
 }
 
 // Most sessions of a log are with other remotes, and a run needs no TIME
 // of theirs: it is held, and read when the session names the remote. The
 // links report needs every one, and a text too long to hold is read now.
 void TakeTime(BinkdScan& scan, BinkdSession& session, const BinkdLine& line, std::string_view text) {
-  ReadHeldTime(session, scan.zone);
+  ReadHeldTime(session, scan.dating);
   if (scan.handsOverSessions || session.firstName != std::string::npos ||
       text.size() > sizeof session.heldText)
-    return ReadTime(session, line, text, scan.lineCount, scan.lineAt, scan.zone);
+    return ReadTime(session, line, text, scan.lineCount, scan.lineAt, scan.dating);
   session.timeHeld = true;
   session.heldLine = line;
   session.heldLine.process = session.heldLine.text = std::string_view();
@@ -569,13 +565,22 @@ bool ReadBinkdLine(std::string_view line, BinkdLine& parsed) {
   return true;
 }
 
-bool OursAt(const BinkdLine& line, const RemoteTime& them, LocalHourCache& zone, int64_t* ours,
+int64_t YearOfPrefix(const BinkdLine& line, int64_t datingMoment) {
+  const int64_t latest = datingMoment + kPrefixAfterDatingSeconds;
+  const int64_t year = UtcTimeOf(latest).tm_year + int64_t{1900};
+  const int64_t inYear = line.hour * 3600 + line.minute * 60 + line.second;
+  const int64_t inThatYear = (DaysSince1970(year, line.month, 1) + line.day - 1) * kSecondsPerDay + inYear;
+  return inThatYear <= latest ? year : year - 1;
+}
+
+bool OursAt(const BinkdLine& line, const RemoteTime& them, PrefixDating& dating, int64_t* ours,
             std::string* reason) {
-  int year = YearOfLine(line, them);
+  int64_t year = YearOfPrefix(line, dating.moment);
   if (!DateExists(year, line.month, line.day)) return Refuse(reason, "the line's date does not exist");
   if (line.hour > 23 || line.minute > 59 || line.second > 59)
     return Refuse(reason, "the line's time of day does not exist");
-  LocalTimes times = TimesOfLocal(zone, year, line.month, line.day, line.hour, line.minute, line.second);
+  LocalTimes times =
+      TimesOfLocal(dating.zone, year, line.month, line.day, line.hour, line.minute, line.second);
   if (times.count == 0)
     return Refuse(reason, "our time of the line does not exist here (a daylight-saving gap)");
   *ours = times.at[0];

@@ -33,14 +33,31 @@ struct BinkdLine {
 };
 bool ReadBinkdLine(std::string_view line, BinkdLine& parsed);
 
-// Our clock at a line: its prefix read as local time, in the year that puts
-// it nearest the remote's time (the remote's, or one either side across New
-// Year) and, in the hour repeated when daylight saving ends, with the offset
-// that puts it nearest. False, with the reason, when the prefix names no
-// local time: a date or a time of day that does not exist, or a time that a
-// daylight-saving change skipped, which no other year may stand in for.
-// The zone rules are asked through the cache, once per hour of the log.
-bool OursAt(const BinkdLine& line, const RemoteTime& them, LocalHourCache& zone, int64_t* ours,
+// binkd writes no year, and a log's lines were written before it last
+// changed: a prefix, read as if it were UTC, takes the latest year that puts
+// it no more than this after the moment its log is dated by. A zone's
+// offset, and a clock put back a little since, lie within that; a line of
+// last December read in January stays last December's.
+constexpr int64_t kPrefixAfterDatingSeconds = 2 * 86400;
+int64_t YearOfPrefix(const BinkdLine& line, int64_t datingMoment);
+
+// What our clock at a prefix is read by: the moment its log is dated by (the
+// log's time of change, or the run's clock), never the remote's, whose
+// clock is what is being judged; and the zone rules through their cache,
+// asked once per hour of the log.
+struct PrefixDating {
+  int64_t moment = 0;
+  LocalHourCache zone;
+};
+
+// Our clock at a line: its prefix read as local time, in the year of
+// YearOfPrefix and, where the local time comes twice (the hour repeated when
+// daylight saving ends, or a zone putting its standard time back), at the
+// instant nearer the remote's time. False, with the reason, when the prefix
+// names no local time: a date or a time of day that does not exist, or a
+// time that a change of the zone skipped, which no other year may stand in
+// for.
+bool OursAt(const BinkdLine& line, const RemoteTime& them, PrefixDating& dating, int64_t* ours,
             std::string* reason);
 
 // A session names a few addresses, its AKAs; a log that names ever more in
@@ -100,12 +117,21 @@ struct BinkdChoice {
 struct OpenSession {
   std::string process;
   uint64_t hash = 0;
+  uint64_t started = 0;  // the how-manieth session start of the log
   BinkdSession session;
 };
 struct OpenSessions {
   std::vector<OpenSession> entries;
   std::vector<uint32_t> slots;  // an entry's index plus one, 0 where none; a power of two long
+  uint64_t starts = 0;
 };
+
+// binkd runs some tens of sessions at once, a few hundred at the most. A
+// log with more open has sessions whose done line never came (a process
+// killed, or a log written to fill memory): when a start finds this many
+// open, the half of them that started first end, not OK, in the order they
+// started. So the table stays small whatever the log.
+constexpr size_t kOpenSessionsMax = 4096;
 
 struct BinkdScan {
   OpenSessions open;
@@ -128,7 +154,7 @@ struct BinkdScan {
   uint64_t blockAt = 0;                      // where the next block begins in the log's text
   uint64_t pendingAt = 0;                    // where the pending line begins
   uint64_t lineAt = 0;                       // where the line being read begins
-  LocalHourCache zone;                       // our clock at the TIME lines
+  PrefixDating dating;                       // our clock at the TIME lines
   std::vector<uint64_t> newlines, brackets;  // the block's, one bit a place
   // Prefixes read lately: "23 Dec 09:27:18 [" and the fields it gave.
   struct KnownPrefix {

@@ -10,6 +10,7 @@
 #include "base/files.h"
 #include "base/format.h"
 #include "base/system_clock.h"
+#include "platform/platform.h"
 #include "search/binkd_scan.h"
 #include "search/remote_time.h"
 
@@ -21,28 +22,15 @@ int64_t SecondsOfFields(int64_t year, int month, int day, int hour, int minute, 
   return DaysSince1970(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
 }
 
-// Near enough: the years either side of it are tried too.
-int64_t RoughYearOf(int64_t seconds) {
-  constexpr int64_t kGregorianYearSeconds = 31556952;
-  int64_t years = seconds / kGregorianYearSeconds - (seconds % kGregorianYearSeconds < 0 ? 1 : 0);
-  return 1970 + years;
-}
-
-// The prefix's fields as if they were UTC, in the year that puts them
-// nearest the time of change (as the scan gives a prefix the year nearest
-// the remote's time); false for a date or a time of day that does not
-// exist.
+// The prefix's fields as if they were UTC, in the year a scan gives it
+// when the log is dated by its time of change; false for a date or a time
+// of day that does not exist.
 bool PrefixNear(const BinkdLine& line, int64_t modified, int64_t* prefix) {
   if (line.hour > 23 || line.minute > 59 || line.second > 59) return false;
-  int64_t year = RoughYearOf(modified);
-  bool found = false;
-  for (int64_t y = year - 2; y <= year + 2; ++y) {
-    if (!DateExists(y, line.month, line.day)) continue;
-    int64_t seconds = SecondsOfFields(y, line.month, line.day, line.hour, line.minute, line.second);
-    if (!found || std::llabs(seconds - modified) < std::llabs(*prefix - modified)) *prefix = seconds;
-    found = true;
-  }
-  return found;
+  int64_t year = YearOfPrefix(line, modified);
+  if (!DateExists(year, line.month, line.day)) return false;
+  *prefix = SecondsOfFields(year, line.month, line.day, line.hour, line.minute, line.second);
+  return true;
 }
 
 // TZ's offset at the moment: its local fields read as if they were UTC,
@@ -82,6 +70,22 @@ LogEnding ReadLogEnding(FileHandle file, uint64_t size, int64_t modified) {
   return ending;
 }
 
+int64_t DatingMomentOf(const LogEnding& ending, int64_t now) {
+  BinkdLine line;
+  int64_t prefix = 0;
+  if (!ending.known || !ReadBinkdLine(ending.lastLine, line) || !PrefixNear(line, ending.modified, &prefix))
+    return now;
+  return std::llabs(prefix - ending.modified) <= kPrefixAfterDatingSeconds ? ending.modified : now;
+}
+
+int64_t DatingMomentOfLog(FileHandle log) {
+  FileStatus status;
+  LogEnding ending;
+  if (StatusOfFile(log, &status) && status.size >= 0)
+    ending = ReadLogEnding(log, static_cast<uint64_t>(status.size), status.modifiedSeconds);
+  return DatingMomentOf(ending, SystemTimeOf(CurrentTime()));
+}
+
 ZoneCheck CheckBinkdZone(const LogEnding& ending) {
   ZoneCheck check;
   BinkdLine line;
@@ -107,6 +111,7 @@ std::string UtcOffsetText(int64_t east) {
 }
 
 std::string ZoneMismatchText(const ZoneCheck& check, std::string_view logName) {
-  return std::string(logName) + " was written at " + UtcOffsetText(check.binkdEast) + ", TZ here gives " +
-         UtcOffsetText(check.oursEast) + ": run merol with binkd's TZ";
+  return std::string(logName) + " was written at " + UtcOffsetText(check.binkdEast) + ", " +
+         PlatformZoneSource() + " here gives " + UtcOffsetText(check.oursEast) +
+         ": run merol with binkd's TZ";
 }

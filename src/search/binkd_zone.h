@@ -27,6 +27,14 @@ constexpr size_t kLogEndingBytes = 4096;
 // not that long now, or its last line has no newline.
 LogEnding ReadLogEnding(FileHandle file, uint64_t size, int64_t modified);
 
+// The moment a binkd log's prefixes are dated by: its time of change where
+// its last line was written then (that line's prefix, whatever binkd's
+// zone, within two days of it), else, for a log touched, copied or still
+// being written, the run's clock `now`.
+int64_t DatingMomentOf(const LogEnding& ending, int64_t now);
+// The same of the log open as `log`, as it stands, by the run's clock.
+int64_t DatingMomentOfLog(FileHandle log);
+
 // The prefix may stand this far from a whole number of quarter hours, for
 // the moments between binkd's clock read and the write.
 constexpr int64_t kZoneSlackSeconds = 2;
@@ -45,5 +53,6 @@ inline bool ZonesDiffer(const ZoneCheck& check) { return check.told && check.bin
 // "UTC+05:30", "UTC-03:00"
 std::string UtcOffsetText(int64_t east);
 // "binkd.log was written at UTC+00:00, TZ here gives UTC+01:00: run merol
-// with binkd's TZ", for zones that differ.
+// with binkd's TZ", for zones that differ; without TZ the offset's source
+// is named in place of TZ.
 std::string ZoneMismatchText(const ZoneCheck& check, std::string_view logName);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "base/scratch_file_test.h"
+#include "platform/c_library.h"
 
 namespace {
 
@@ -48,6 +50,26 @@ TEST(UtcOffsetText, SignHoursMinutes) {
   EXPECT_EQ(UtcOffsetText(-9000), "UTC-02:30");
   EXPECT_EQ(UtcOffsetText(50400), "UTC+14:00");
   EXPECT_EQ(UtcOffsetText(-75), "UTC-00:01:15");
+}
+
+// The offset is named by where it came from: TZ, or without it the
+// system's own zone setting.
+TEST(ZoneMismatchText, NamesWhereTheOffsetCameFrom) {
+  const char* saved = std::getenv("TZ");
+  std::string held = saved ? saved : "";
+  ZoneCheck check{true, 0, 3600};
+  PlatformSetEnvironment("TZ", "CET-1");
+  EXPECT_EQ(ZoneMismatchText(check, "binkd.log"),
+            "binkd.log was written at UTC+00:00, TZ here gives UTC+01:00: run merol with binkd's TZ");
+  PlatformSetEnvironment("TZ", nullptr);
+#ifdef _WIN32
+  const std::string own = "Windows' zone setting";
+#else
+  const std::string own = "/etc/localtime";
+#endif
+  EXPECT_EQ(ZoneMismatchText(check, "binkd"),
+            "binkd was written at UTC+00:00, " + own + " here gives UTC+01:00: run merol with binkd's TZ");
+  PlatformSetEnvironment("TZ", saved ? held.c_str() : nullptr);
 }
 
 }  // namespace

@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "base/files.h"
-#include "base/vector_kernels.h"
+#include "base/text_translation.h"
 #include "platform/ending_signals.h"
 
 namespace {
@@ -37,6 +38,7 @@ struct Progress {
   bool ended = false;   // no more will come: the log's end, or a fault
   BlockCopyFault fault = BlockCopyFault::kNone;
   int error = 0;
+  bool outOfMemory = false;  // the copier's buffer could not be had
 };
 
 struct BlockCopy {
@@ -101,9 +103,17 @@ bool GoesOn(BlockCopy& c) {
   return !c.stopAsked && !c.progress.ended;
 }
 
+// Nothing may leave a thread's body: running out of memory is handed to
+// the reader, which ends the run as it would on its own thread.
 void CopyOnThread(void* state) {
   BlockCopy& c = *static_cast<BlockCopy*>(state);
-  while (GoesOn(c)) Publish(c, CopyNext(c.copier));
+  try {
+    while (GoesOn(c)) Publish(c, CopyNext(c.copier));
+  } catch (const std::bad_alloc&) {
+    std::lock_guard<std::mutex> hold(c.mutex);
+    c.progress.ended = c.progress.outOfMemory = true;
+    c.changed.notify_one();
+  }
 }
 
 void StopCopier(BlockCopy& c, HelperThread* thread) {
@@ -125,9 +135,9 @@ Progress AwaitCopy(BlockCopy& c, uint64_t readTo) {
 
 // Everything copied is read back before a fault counts: an end-of-file mark
 // in it ends the scan there, as the DOS copy stopped there.
-BlockCopyFault ReadBack(BlockCopy& c, BlockSink sink, const PageAlignedBuffer& buffer, int& error) {
+BlockCopyFault ReadBack(BlockCopy& c, TextTranslation& translation, BlockSink sink,
+                        const PageAlignedBuffer& buffer, int& error) {
   uint64_t readTo = 0;
-  bool endMarkSeen = false;
   for (;;) {
     Progress now = AwaitCopy(c, readTo);
     while (readTo < now.copied) {
@@ -140,11 +150,12 @@ BlockCopyFault ReadBack(BlockCopy& c, BlockSink sink, const PageAlignedBuffer& b
       // Cut short by another program: the copy ends there.
       if (count == 0) return BlockCopyFault::kNone;
       readTo += static_cast<uint64_t>(count);
-      size_t size = TranslateText(buffer.data, static_cast<size_t>(count), &endMarkSeen);
+      size_t size = TranslateBlock(translation, buffer.data, static_cast<size_t>(count));
       sink.take(sink.scan, std::string_view(buffer.data, size));
-      if (endMarkSeen) return BlockCopyFault::kNone;
+      if (translation.markMet) return BlockCopyFault::kNone;
     }
     if (now.ended) {
+      if (now.outOfMemory) throw std::bad_alloc();
       error = now.error;
       return now.fault;
     }
@@ -157,11 +168,13 @@ void ScanOfRun(void* scan, std::string_view block) { ScanBlock(*static_cast<Sess
 
 BlockSink SinkOf(SessionScan& scan) { return {ScanOfRun, &scan}; }
 
-BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, SessionScan& scan, const BlockCopyPlan& plan) {
-  return CopyAndScan(log, copy, SinkOf(scan), plan);
+BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, TextTranslation& translation, SessionScan& scan,
+                           const BlockCopyPlan& plan) {
+  return CopyAndScan(log, copy, translation, SinkOf(scan), plan);
 }
 
-BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, BlockSink sink, const BlockCopyPlan& plan) {
+BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, TextTranslation& translation, BlockSink sink,
+                           const BlockCopyPlan& plan) {
   BlockCopy c;
   c.copier.log = log;
   c.copier.copy = copy;
@@ -175,7 +188,14 @@ BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, BlockSink sink, cons
   HelperThread* copier = plan.secondThread ? StartHelperThread(CopyOnThread, &c, "merol-copy") : nullptr;
   c.onThread = copier != nullptr;
   int error = 0;
-  BlockCopyFault fault = ReadBack(c, sink, buffer, error);
+  BlockCopyFault fault = BlockCopyFault::kNone;
+  // The copier must have ended before `c` goes, however the scan ends.
+  try {
+    fault = ReadBack(c, translation, sink, buffer, error);
+  } catch (...) {
+    if (c.onThread) StopCopier(c, copier);
+    throw;
+  }
   if (c.onThread) StopCopier(c, copier);
   errno = error;
   return fault;

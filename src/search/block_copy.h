@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "base/vector_kernels.h"
+#include "base/text_translation.h"
 #include "platform/files.h"
 #include "search/session_scan.h"
 
@@ -30,13 +30,14 @@ struct BlockSink {
 };
 
 // Copies log, from its offset, into copy (empty, open for reading and
-// writing) until the log ends or the text has met an end-of-file mark, and
-// feeds the sink the translated copy. A log that grows meanwhile is copied
-// to where the kernel then says it ends; one cut short ends where it was
-// cut. Any thread it starts has ended when it returns. After a fault, errno
-// holds the system's reason.
-BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, BlockSink sink, const BlockCopyPlan& plan = {});
-BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, SessionScan& scan,
+// writing) until the log ends or the translation has met an end-of-file
+// mark, and feeds the sink the copy as translated. A log that grows
+// meanwhile is copied to where the kernel then says it ends; one cut short
+// ends where it was cut. Any thread it starts has ended when it returns.
+// After a fault, errno holds the system's reason.
+BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, TextTranslation& translation, BlockSink sink,
+                           const BlockCopyPlan& plan = {});
+BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, TextTranslation& translation, SessionScan& scan,
                            const BlockCopyPlan& plan = {});
 // The sink of a run's scan.
 BlockSink SinkOf(SessionScan& scan);

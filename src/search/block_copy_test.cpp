@@ -13,65 +13,6 @@
 
 namespace {
 
-// The translation as the copy defines it, one character at a time.
-std::string Translated(const std::string& text, bool* endMarkSeen) {
-  std::string out;
-  for (char c : text) {
-    if (c == kEndOfFileMark) {
-      *endMarkSeen = true;
-      break;
-    }
-    if (c != '\r') out += c;
-  }
-  return out;
-}
-
-void ExpectTranslation(const std::string& text) {
-  bool expectedMark = false, mark = false;
-  std::string expected = Translated(text, &expectedMark);
-  std::string block = text;
-  block.resize(TranslateText(&block[0], block.size(), &mark));
-  EXPECT_EQ(block, expected);
-  EXPECT_EQ(mark, expectedMark);
-}
-
-TEST(TranslateText, CarriageReturnsDroppedWhereverTheyFall) {
-  ExpectTranslation("");
-  ExpectTranslation("\r");
-  ExpectTranslation("\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r");
-  ExpectTranslation("* 23 Dec 03:05:33 BINK  Merol: 6b2b3a80 / 6b2b3acb\r\n  RING\r\n\r\n");
-  // One carriage return at each place of a 16-byte chunk, and two in one.
-  for (size_t at = 0; at < 40; ++at) {
-    std::string text(40, 'x');
-    text[at] = '\r';
-    ExpectTranslation(text);
-    if (at + 1 < text.size()) text[at + 1] = '\r';
-    ExpectTranslation(text);
-  }
-}
-
-TEST(TranslateText, DataEndsBeforeTheFirstEndOfFileMark) {
-  ExpectTranslation(
-      std::string("a\r\nb\x1A"
-                  "c\r\n\x1A",
-                  9));
-  ExpectTranslation(std::string("\x1A\r\n", 3));
-  ExpectTranslation(std::string(40, '\r') + '\x1A' + "tail\r\n");
-}
-
-TEST(TranslateText, AgreesOnRandomBlocks) {
-  std::mt19937 random(7);
-  const char alphabet[] = {'a', ' ', '\n', '\r', '\r', '\0', '\x1A'};
-  for (int round = 0; round < 2000; ++round) {
-    std::string text(random() % 300, ' ');
-    for (char& c : text) c = alphabet[random() % (round % 3 == 0 ? 7 : 6)];
-    ExpectTranslation(text);
-  }
-  std::string full(kCopyBlockBytes, 'z');
-  for (size_t at = 0; at < full.size(); at += 1 + random() % 60) full[at] = '\r';
-  ExpectTranslation(full);
-}
-
 // ---------------------------------------------------------------------------
 // The block copy against the DOS copy's way: the log translated in blocks of
 // 32,767 bytes and each block scanned. Whatever the sizes of the copy's
@@ -83,9 +24,9 @@ using namespace std::string_literals;
 // The way the DOS copy fed the scan.
 SessionScan ScanAsTheDosCopyDid(const ScanTargets& targets, std::string log) {
   SessionScan scan = StartScan(targets);
-  bool endMarkSeen = false;
-  for (size_t at = 0; at < log.size() && !endMarkSeen; at += kCopyBlockBytes) {
-    size_t size = TranslateText(&log[at], std::min(kCopyBlockBytes, log.size() - at), &endMarkSeen);
+  TextTranslation translation = StartTranslation(!targets.binkd);
+  for (size_t at = 0; at < log.size() && !translation.markMet; at += kCopyBlockBytes) {
+    size_t size = TranslateBlock(translation, &log[at], std::min(kCopyBlockBytes, log.size() - at));
     ScanBlock(scan, std::string_view(log).substr(at, size));
   }
   FinishScan(scan);
@@ -114,7 +55,8 @@ Copied CopyFromFile(const ScanTargets& targets, FileHandle log, const BlockCopyP
   std::string name;
   FileHandle copy = ScratchFile("", copyAccess, &name);
   result.scan = StartScan(targets);
-  result.fault = CopyAndScan(log, copy, result.scan, plan);
+  TextTranslation translation = StartTranslation(!targets.binkd);
+  result.fault = CopyAndScan(log, copy, translation, result.scan, plan);
   FinishScan(result.scan);
   FileHandle readable = OpenForReading(name);
   result.copy = Contents(readable);
@@ -180,7 +122,7 @@ void ExpectSameScan(const std::string& log, const BlockCopyPlan& plan) {
     EXPECT_EQ(copied.fault, BlockCopyFault::kNone);
     EXPECT_EQ(Describe(copied.scan), Describe(ScanAsTheDosCopyDid(mode.targets, log)));
     // Untranslated, and whole up to where the scan could stop.
-    size_t mark = log.find(kEndOfFileMark);
+    size_t mark = mode.targets.binkd ? std::string::npos : log.find(kEndOfFileMark);
     if (mark == std::string::npos)
       EXPECT_TRUE(copied.copy == log);
     else

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "base/calendar.h"
 #include "base/numbers.h"
+#include "base/text.h"
 
 namespace {
 
@@ -20,11 +22,73 @@ const HexValues kHexValues;
 
 int HexValue(char c) { return kHexValues.of[static_cast<unsigned char>(c)]; }
 
+bool AllDigits(std::string_view token) {
+  return std::all_of(token.begin(), token.end(), [](char c) { return IsDigit(c); });
+}
+
+bool IsNameIn(std::string_view token, const char* const* names, size_t count) {
+  for (size_t k = 0; k < count; ++k)
+    if (EqualsIgnoringCase(token, names[k])) return true;
+  return false;
+}
+
+// Groups of digits with one separator between them, as a time or a date
+// is written: each group at most groupDigits long, two or three of them.
+bool IsDigitGroups(std::string_view token, char separator, size_t groupDigits) {
+  size_t groups = 0;
+  for (size_t from = 0;; ++groups) {
+    size_t end = std::min(token.find(separator, from), token.size());
+    std::string_view group = token.substr(from, end - from);
+    if (group.empty() || group.size() > groupDigits || !AllDigits(group)) return false;
+    if (end == token.size()) return groups + 1 >= 2 && groups + 1 <= 3;
+    from = end + 1;
+  }
+}
+
+// A day, a year, a month or day name, a time of day or a date.
+bool IsStampToken(std::string_view token) {
+  if (token.size() <= 4 && AllDigits(token)) return true;
+  if (IsNameIn(token, kMonthNames, 12) || IsNameIn(token, kDayNames, 7)) return true;
+  if (IsDigitGroups(token, ':', 2)) return true;
+  for (char separator : {'/', '.', '-'})
+    if (IsDigitGroups(token, separator, 4)) return true;
+  return false;
+}
+
+// A word that begins with a letter.
+bool IsTag(std::string_view token) {
+  return token.size() <= 8 && IsLetter(token[0]) &&
+         std::all_of(token.begin(), token.end(), [](char c) { return IsLetter(c) || IsDigit(c); });
+}
+
 }  // namespace
+
+bool OnlyPrefixBefore(std::string_view text) {
+  enum class Expect { kMark, kStamp, kNothing } expect = Expect::kMark;
+  for (size_t at = 0;;) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (at == text.size()) return true;
+    size_t end = std::min(text.find(' ', at), text.size());
+    std::string_view token = text.substr(at, end - at);
+    at = end;
+    if (expect == Expect::kNothing) return false;
+    if (expect == Expect::kMark && token.size() == 1 && !IsLetter(token[0]) && !IsDigit(token[0])) {
+      expect = Expect::kStamp;
+      continue;
+    }
+    if (IsStampToken(token)) {
+      expect = Expect::kStamp;
+      continue;
+    }
+    // The tag is the last word before the keyword.
+    if (!IsTag(token)) return false;
+    expect = Expect::kNothing;
+  }
+}
 
 int32_t ReadHextime(std::string_view text) { return ReadHextimeOf(text).value; }
 
-Hextime ReadHextimeOf(std::string_view text) {
+Hextime ReadHextimeOf(std::string_view text, std::string_view delimiter) {
   size_t i = 0;
   while (i < text.size() && IsCSpace(text[i])) ++i;
   bool negative = false;
@@ -39,6 +103,9 @@ Hextime ReadHextimeOf(std::string_view text) {
   }
   Hextime read;
   read.hasDigits = i > digitsFrom;
+  read.whole = read.hasDigits && i - digitsFrom <= kHextimeDigitsMax &&
+               (i == text.size() || IsCSpace(text[i]) ||
+                (!delimiter.empty() && text.substr(i, delimiter.size()) == delimiter));
   if (overflow)
     read.value = negative ? INT32_MIN : INT32_MAX;
   else
@@ -58,6 +125,12 @@ std::string_view ExchangeTextFrom(std::string_view fromKeyword, size_t keywordSi
   return text;
 }
 
+bool CutInsideDigits(std::string_view fromKeyword, std::string_view text, bool lineGoesOn) {
+  if (text.empty() || HexValue(text.back()) < 0) return false;
+  size_t end = static_cast<size_t>(text.data() - fromKeyword.data()) + text.size();
+  return end < fromKeyword.size() ? HexValue(fromKeyword[end]) >= 0 : lineGoesOn;
+}
+
 bool ReadExchangeText(std::string_view text, std::string_view delimiter, int32_t addSeconds,
                       int32_t subtractSeconds, ExchangeReading& reading) {
   std::string_view exchange = text;
@@ -69,8 +142,8 @@ bool ReadExchangeText(std::string_view text, std::string_view delimiter, int32_t
   std::string_view oursText = exchange.substr(0, cut);
   std::string_view themText =
       first == std::string::npos ? std::string_view() : exchange.substr(std::min(first + 1, exchange.size()));
-  Hextime ours = ReadHextimeOf(oursText), them = ReadHextimeOf(themText);
-  if (!ours.hasDigits || !them.hasDigits) return false;
+  Hextime ours = ReadHextimeOf(oursText, delimiter), them = ReadHextimeOf(themText, delimiter);
+  if (!ours.whole || !them.whole) return false;
   reading.ours = ours.value;
   reading.them = Sub32(Add32(them.value, addSeconds), subtractSeconds);
   reading.text.assign(text.data(), text.size());

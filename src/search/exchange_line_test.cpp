@@ -100,8 +100,8 @@ TEST(ReadExchangeText, DelimiterRules) {
                // "-@/" makes the delimiter "-".
                {"6b2aa3d0-6b2aa3d4", "-", {0x6B2AA3D0, 0x6B2AA3D4, Direction::kMore, 4}},
                {"-10-20", "-", {-16, 16, Direction::kMore, 32}},
-               // Junk after the digits is ignored.
-               {"10zz/20 (ok)", "/", {16, 32, Direction::kMore, 16}}};
+               // What follows a blank after the digits is not read.
+               {"10 zz/20 (ok)", "/", {16, 32, Direction::kMore, 16}}};
   for (const Case& c : cases) {
     ExchangeReading r;
     r.difference = 77;  // what an earlier line left
@@ -133,7 +133,16 @@ TEST(ReadExchangeText, NoDigitIsNoReading) {
                {"10 / -", "/"},
                {"10 / +0x", "/"},
                {"zz / 10", "/"},
-               {"5", ""}};  // empty delimiter: them is the text less its first character
+               {"5", ""},  // empty delimiter: them is the text less its first character
+               // Not whole: a ninth digit, or another character run on.
+               {"6b2b3c11 / 6b2b3c5+ 23 Dec 03:20:00 BINK Begin", "/"},
+               {"6b2b3c11 / 16b2b3c5c", "/"},
+               {"06b2b3c11 / 6b2b3c5c", "/"},
+               {"10zz/20", "/"},
+               {"10/20zz", "/"},
+               {"0x0x1/0X0X2", "/"},
+               {std::string("6b2aa3d0\0 / 6b2aa3d4", 20), "/"},
+               {"10/20-", "/"}};
   for (const Case& c : cases) {
     ExchangeReading r;
     r.ours = 1;
@@ -149,11 +158,49 @@ TEST(ReadExchangeText, NoDigitIsNoReading) {
     EXPECT_EQ(r.difference, 1);
     EXPECT_EQ(r.text, "1/2");
   }
-  // One digit either side is enough, whatever follows it.
+  // One digit either side is enough, and eight; a blank or the delimiter
+  // may follow, then anything.
   ExchangeReading r;
-  EXPECT_TRUE(ReadExchangeText("0 / 0x0zz", "/", 0, 0, r));
+  EXPECT_TRUE(ReadExchangeText("0 / 0x0 zz", "/", 0, 0, r));
   EXPECT_TRUE(ReadExchangeText("-0/ +f", "/", 0, 0, r));
   EXPECT_EQ(r.them, 15);
+  EXPECT_TRUE(ReadExchangeText("6b2b3c11\t/\t6b2b3c5c\tBINK", "/", 0, 0, r));
+  EXPECT_TRUE(ReadExchangeText("-0x7fffffff / 0x80000000", "/", 0, 0, r));
+  EXPECT_TRUE(ReadExchangeText("10-20-30", "-", 0, 0, r));
+  EXPECT_EQ(r.them, 0x20);
+}
+
+TEST(ReadHextimeOf, WholeIsOneToEightDigitsAndAnEnd) {
+  struct Case {
+    std::string text, delimiter;
+    bool hasDigits, whole;
+  } cases[] = {{"6b2b3c5c", "/", true, true},   {" \t+0x6b2b3c5c ", "/", true, true},
+               {"6b2b3c5c/", "/", true, true},  {"6b2b3c5c-", "-", true, true},
+               {"6b2b3c5c-", "/", true, false}, {"6b2b3c5c+", "/", true, false},
+               {"06b2b3c5c", "/", true, false},  // nine digits, though the value fits
+               {"6b2b3c5", "", true, true},     {"6b2b3c5x", "", true, false},
+               {"0x", "/", false, false},       {"", "/", false, false}};
+  for (const Case& c : cases) {
+    Hextime read = ReadHextimeOf(c.text, c.delimiter);
+    EXPECT_EQ(read.hasDigits, c.hasDigits) << c.text;
+    EXPECT_EQ(read.whole, c.whole) << c.text;
+  }
+}
+
+// What a mailer writes before the keyword, and what a remote's text puts
+// there.
+TEST(OnlyPrefixBefore, TheMarkTheStampAndTheTag) {
+  for (const char* prefix :
+       {"", " ", "* 23 Dec 03:12:33 BINK ", "* 23 Dec 03:12:33 BINK", "+ 23 Dec 03:12:33 MAX ", "  03:12:33 ",
+        "# ", ": BINK", "xx", "12/23/92 03:12 ", "Wed 23.12.2026 3:12 FD ", "- 2026-12-23 03:12:33 ",
+        "\x01 23 DEC 03:12:33 TASK1 "})
+    EXPECT_TRUE(OnlyPrefixBefore(prefix)) << prefix;
+  for (const char* prefix :
+       {"* 23 Dec 03:10:31 BINK Session with 2:250/9 Evil 2:250/1 ", "* 23 Dec 03:10:31 BINK Evil ",
+        "* 23 Dec 03:10:31 BINK  Sysop: ", "+ 03:31 done, ", "* 23 Dec 03:10:31 2:250/9 Evil ", "* * 23 Dec ",
+        "* 23 Dec 03:12:33 BINKLEYTERM ", "* 23 Dec 03:10:31 BINK Received x.pkt ",
+        "* 23 Dec 03:12:33 BINK\t", "* 23 Dez 03:12:33 BINK ", "12345 ", "1:2:3:4 "})
+    EXPECT_FALSE(OnlyPrefixBefore(prefix)) << prefix;
 }
 
 TEST(ReadExchangeText, OffsetsAndTheWrappedDifference) {
@@ -187,4 +234,17 @@ TEST(ReadExchangeText, OffsetsAndTheWrappedDifference) {
     EXPECT_EQ(r.direction, c.expected.direction);
     EXPECT_EQ(r.difference, c.expected.difference);
   }
+}
+
+TEST(CutInsideDigits, TheAreaOrThePieceEndCutAHextime) {
+  const std::string line = " Merol: 1/" + std::string(41, ' ') + "123456789abc\n";
+  std::string_view text = ExchangeTextFrom(line, 8);
+  ASSERT_EQ(text, "1/" + std::string(41, ' ') + "12345678");
+  EXPECT_TRUE(CutInsideDigits(line, text, false));
+  const std::string blank = " Merol: 1/" + std::string(41, ' ') + "12345678 abc\n";
+  EXPECT_FALSE(CutInsideDigits(blank, ExchangeTextFrom(blank, 8), false));
+  const std::string ended = " Merol: 1/2\n", last = " Merol: 1/2";
+  EXPECT_FALSE(CutInsideDigits(ended, ExchangeTextFrom(ended, 8), true));
+  EXPECT_FALSE(CutInsideDigits(last, ExchangeTextFrom(last, 8), false));
+  EXPECT_TRUE(CutInsideDigits(last, ExchangeTextFrom(last, 8), true));  // the piece ends, the line goes on
 }

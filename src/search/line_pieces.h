@@ -37,7 +37,17 @@ struct LinePieces {
   std::string pending;     // a piece begun in one block and not yet ended
   uint64_t pendingAt = 0;  // where it begins in the log, as translated
   uint64_t blockAt = 0;    // where the next block begins
+  // Whether the text before the block being cut ends a line (or there is
+  // none), and whether the pending piece begins a line: the rest of a longer
+  // line is no line of the mailer's own, whatever it holds.
+  bool afterLineEnd = true;
+  bool pendingStartsLine = true;
 };
+
+// Whether the piece at `start` of the block being cut begins a line.
+inline bool PieceStartsLine(const LinePieces& pieces, std::string_view block, size_t start) {
+  return start == 0 ? pieces.afterLineEnd : block[start - 1] == '\n';
+}
 
 // Adds to the pending piece what the block holds of it; returns how much of
 // the block it took, and whether the piece is now complete (at its newline
@@ -58,7 +68,7 @@ inline bool ExtendPendingPiece(LinePieces& pieces, std::string_view block, size_
 //   void ReadPiece(Reader&, block, start, length, at): the piece there (at:
 //     its place in the log);
 //   void ReadCarriedPiece(Reader&, piece, at): a piece two blocks held
-//     between them;
+//     between them (pendingStartsLine tells whether it begins a line);
 //   void PassOver(Reader&, text): whole pieces the reader did not look at.
 // The block's last piece, when the block ends before it does, waits for
 // the next block; at the log's end it is the pending piece.
@@ -69,6 +79,7 @@ void CutPieces(LinePieces& pieces, std::string_view block, Reader& reader) {
     bool complete = ExtendPendingPiece(pieces, block, &at);
     if (!complete) {
       pieces.blockAt += block.size();
+      pieces.afterLineEnd = false;
       return;
     }
     ReadCarriedPiece(reader, std::string_view(pieces.pending), pieces.pendingAt);
@@ -82,10 +93,12 @@ void CutPieces(LinePieces& pieces, std::string_view block, Reader& reader) {
     if (length == 0) {
       pieces.pending.assign(block.data() + start, block.size() - start);
       pieces.pendingAt = pieces.blockAt + start;
+      pieces.pendingStartsLine = PieceStartsLine(pieces, block, start);
       break;
     }
     ReadPiece(reader, block, start, length, pieces.blockAt + start);
     at = start + length;
   }
   pieces.blockAt += block.size();
+  if (!block.empty()) pieces.afterLineEnd = block.back() == '\n';
 }

@@ -53,8 +53,9 @@ void EnterSession(DosScan& scan, const ScanTargets& targets, std::string_view li
     }
 }
 
-void ReadInsideSession(DosScan& scan, const ScanTargets& targets, std::string_view line, uint64_t at) {
-  InsidePiece piece = ReadInsidePiece(targets, line, scan.found.reading);
+void ReadInsideSession(DosScan& scan, const ScanTargets& targets, std::string_view line, uint64_t at,
+                       bool startsLine) {
+  InsidePiece piece = ReadInsidePiece(targets, line, startsLine, scan.found.reading);
   if (piece == InsidePiece::kEndsSession) scan.inSession = false;
   if (piece != InsidePiece::kExchangeLine) return;
   scan.found.readingFound = true;
@@ -97,13 +98,14 @@ size_t NextPlace(DosReader& r, std::string_view block, size_t from) {
 // found: it starts a session without the start texts searched for again.
 void ReadPiece(DosReader& r, std::string_view block, size_t start, size_t length, uint64_t at) {
   std::string_view piece = block.substr(start, length);
-  if (r.scan.inSession) return ScanLine(r.scan, r.targets, piece, at);
+  if (r.scan.inSession)
+    return ScanLine(r.scan, r.targets, piece, at, PieceStartsLine(r.scan.pieces, block, start));
   CountLine(r.scan);
   EnterSession(r.scan, r.targets, piece);
 }
 
 void ReadCarriedPiece(DosReader& r, std::string_view piece, uint64_t at) {
-  ScanLine(r.scan, r.targets, piece, at);
+  ScanLine(r.scan, r.targets, piece, at, r.scan.pieces.pendingStartsLine);
 }
 
 void PassOver(DosReader& r, std::string_view pieces) { CountPieces(r.scan, pieces); }
@@ -112,6 +114,13 @@ std::string& Pending(DosScan& scan) { return scan.pieces.pending; }
 std::string& Pending(BinkdScan& scan) { return scan.pending; }
 uint64_t PendingAt(const DosScan& scan) { return scan.pieces.pendingAt; }
 uint64_t PendingAt(const BinkdScan& scan) { return scan.pendingAt; }
+
+void ScanLastLine(DosScan& scan, const ScanTargets& targets, std::string_view last) {
+  ScanLine(scan, targets, last, PendingAt(scan), scan.pieces.pendingStartsLine);
+}
+void ScanLastLine(BinkdScan& scan, const ScanTargets& targets, std::string_view last) {
+  ScanLine(scan, targets, last, PendingAt(scan));
+}
 
 void AddUnique(std::vector<std::string>& texts, const std::string& text) {
   if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(text);
@@ -134,12 +143,18 @@ std::vector<std::string> TextsOfInsideTests(const ScanTargets& targets) {
   return texts;
 }
 
-InsidePiece ReadInsidePiece(const ScanTargets& targets, std::string_view piece, ExchangeReading& reading) {
+InsidePiece ReadInsidePiece(const ScanTargets& targets, std::string_view piece, bool startsLine,
+                            ExchangeReading& reading) {
   if (EndsSession(targets, piece)) return InsidePiece::kEndsSession;
   size_t keyword = FindText(piece.data(), piece.size(), targets.keyword);
   if (keyword == kNotFound) return InsidePiece::kOther;
-  bool read = ReadExchangeText(ExchangeTextFrom(piece.substr(keyword), targets.keyword.size()),
-                               targets.delimiter, targets.addSeconds, targets.subtractSeconds, reading);
+  // Judged only where the keyword stands: most pieces hold none.
+  if (!startsLine || !OnlyPrefixBefore(piece.substr(0, keyword))) return InsidePiece::kOther;
+  std::string_view fromKeyword = piece.substr(keyword);
+  std::string_view text = ExchangeTextFrom(fromKeyword, targets.keyword.size());
+  bool lineGoesOn = piece.size() == kLinePieceChars && piece.back() != '\n';
+  if (CutInsideDigits(fromKeyword, text, lineGoesOn)) return InsidePiece::kOther;
+  bool read = ReadExchangeText(text, targets.delimiter, targets.addSeconds, targets.subtractSeconds, reading);
   return read ? InsidePiece::kExchangeLine : InsidePiece::kOther;
 }
 
@@ -149,10 +164,11 @@ void CountLine(DosScan& scan) {
   if (scan.found.sessionCount == 0) ++scan.found.lineCount;
 }
 
-void ScanLine(DosScan& scan, const ScanTargets& targets, std::string_view line, uint64_t at) {
+void ScanLine(DosScan& scan, const ScanTargets& targets, std::string_view line, uint64_t at,
+              bool startsLine) {
   CountLine(scan);
   if (scan.inSession)
-    ReadInsideSession(scan, targets, line, at);
+    ReadInsideSession(scan, targets, line, at, startsLine);
   else if (StartsSession(scan, line))
     EnterSession(scan, targets, line);
 }
@@ -197,11 +213,15 @@ void FinishScan(SessionScan& scan) {
         if (last.empty())
           CountLine(kind);
         else
-          ScanLine(kind, scan.targets, last, PendingAt(kind));
+          ScanLastLine(kind, scan.targets, last);
         last.clear();
         scan.outcome = FinishedOutcome(kind, scan.targets);
       },
       scan.scan);
+}
+
+void DateBinkdPrefixes(SessionScan& scan, int64_t moment) {
+  if (BinkdScan* binkd = std::get_if<BinkdScan>(&scan.scan)) binkd->dating.moment = moment;
 }
 
 std::vector<BinkdSession> TakeSessionsEnded(SessionScan& scan) {

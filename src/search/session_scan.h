@@ -28,8 +28,9 @@ struct DosScan {
 
 DosScan StartDosScan(const ScanTargets& targets);
 void ScanBlock(DosScan& scan, const ScanTargets& targets, std::string_view block);
-// `at`: where the line begins in the log's text.
-void ScanLine(DosScan& scan, const ScanTargets& targets, std::string_view line, uint64_t at);
+// `at`: where the line begins in the log's text; startsLine: the piece
+// begins a line, and is no rest of a longer one.
+void ScanLine(DosScan& scan, const ScanTargets& targets, std::string_view line, uint64_t at, bool startsLine);
 void CountLine(DosScan& scan);
 ScanOutcome FinishedOutcome(DosScan& scan, const ScanTargets& targets);
 
@@ -49,6 +50,9 @@ struct SessionScan {
 SessionScan StartScan(const ScanTargets& targets);
 void ScanBlock(SessionScan& scan, std::string_view block);
 void FinishScan(SessionScan& scan);
+// Under /b: the moment the prefixes' years are chosen by (binkd writes no
+// year), set before the log is scanned.
+void DateBinkdPrefixes(SessionScan& scan, int64_t moment);
 // Under /b: the sessions that ended since they were last taken, within the
 // block last scanned or at the finish, with every address they named.
 std::vector<BinkdSession> TakeSessionsEnded(SessionScan& scan);
@@ -62,5 +66,9 @@ std::vector<std::string> TextsOfInsideTests(const ScanTargets& targets);
 
 enum class InsidePiece { kEndsSession, kExchangeLine, kOther };
 // A piece inside a session: it ends the session, or it is an exchange line,
-// read into the reading, or neither.
-InsidePiece ReadInsidePiece(const ScanTargets& targets, std::string_view piece, ExchangeReading& reading);
+// read into the reading, or neither. An exchange line's keyword stands at
+// the start of a line (startsLine) with nothing but the line's prefix
+// before it: a remote's text in the line, or the rest of a longer one, is
+// never the reading.
+InsidePiece ReadInsidePiece(const ScanTargets& targets, std::string_view piece, bool startsLine,
+                            ExchangeReading& reading);

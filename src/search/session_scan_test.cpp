@@ -279,24 +279,30 @@ TEST(SessionScan, LinesAreReadIn254CharacterPieces) {
   EXPECT_EQ(Scan(setup, std::string(254 * 3 + 2, 'x') + "2:250/1\n").sessionCount, 1u);
   // "  RING\n" as the second piece of a long line is a short line.
   EXPECT_FALSE(Scan(setup, kStart + std::string(254, 'x') + "  RING\n").inSession);
-  // The rest of a line is a line of its own for the exchange keyword too.
+  // The rest of a line is a line of its own, but it has no prefix: its
+  // keyword is never an exchange line's.
   Scanned scan = Scan(setup, kStart + std::string(250, 'x') + " Merol: 1/2\n");
   EXPECT_FALSE(scan.exchangeFound);
   scan = Scan(setup, kStart + std::string(254, 'x') + " Merol: 1/2\n");
+  EXPECT_FALSE(scan.exchangeFound);
+  scan = Scan(setup, kStart + std::string(254, 'x') + "\n Merol: 1/2\n");
   EXPECT_TRUE(scan.exchangeFound);
-  EXPECT_EQ(scan.reading.text, "1/2");
-  // A keyword near the end of a piece gives a short exchange text.
-  scan = Scan(setup, kStart + std::string(240, 'x') + " Merol: 123/456");
-  EXPECT_EQ(scan.reading.text, "123/45");
+  // A keyword near the end of a piece gives a short exchange text; digits
+  // the piece's end cuts are no hextime.
+  scan = Scan(setup, kStart + std::string(240, ' ') + " Merol: 12/34 56");
+  EXPECT_EQ(scan.reading.text, "12/34 ");
+  EXPECT_FALSE(Scan(setup, kStart + std::string(240, ' ') + " Merol: 12/3456").exchangeFound);
+  // A last line without its newline is no cut.
+  EXPECT_TRUE(Scan(setup, kStart + std::string(240, ' ') + " Merol: 12/34").exchangeFound);
 }
 
 TEST(SessionScan, NulIsAnOrdinaryCharacter) {
   Looking setup = Remote("2:250/1");
   using namespace std::string_literals;
-  Scanned scan = Scan(setup, "a\0b 2:250/1\n\0 Merol: 1\0/2\n"s);
+  Scanned scan = Scan(setup, "a\0b 2:250/1\n\0 Merol: 1 \0/2\n"s);
   EXPECT_EQ(scan.sessionCount, 1u);
   EXPECT_TRUE(scan.exchangeFound);
-  EXPECT_EQ(scan.reading.text, "1\0/2"s);
+  EXPECT_EQ(scan.reading.text, "1 \0/2"s);
   EXPECT_EQ(scan.reading.ours, 1);
   EXPECT_EQ(scan.reading.them, 2);
   EXPECT_FALSE(Scan(setup, kStart + "\0 BINK Dialing \0\n"s).inSession);
@@ -460,7 +466,7 @@ TEST(ReadInsidePiece, OnlyPiecesWithTheTextsOfItsTests) {
     for (size_t n = dice() % 4; n > 0; --n) piece += parts[dice() % parts.size()];
     piece = piece.substr(0, piece.find('\n') == std::string::npos ? piece.size() : piece.find('\n') + 1);
     ExchangeReading reading;
-    InsidePiece kind = ReadInsidePiece(targets, piece, reading);
+    InsidePiece kind = ReadInsidePiece(targets, piece, true, reading);
     bool holdsOne = false;
     for (const std::string& text : texts) holdsOne = holdsOne || piece.find(text) != std::string::npos;
     if (kind != InsidePiece::kOther) {

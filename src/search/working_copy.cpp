@@ -143,11 +143,17 @@ void NoteLogChange(const LogState& before, const LogState& after, MailerLogCopy&
   copy.modified = a.modifiedSeconds;
 }
 
+// binkd writes no year: the prefixes are dated by the log's time of change
+// where its last line was written then, else by the run's clock.
+void DatePrefixes(SessionScan& scan, FileHandle log) {
+  if (scan.targets.binkd) DateBinkdPrefixes(scan, DatingMomentOfLog(log));
+}
+
 // The copy program copies the log as judged into the copy as created: on
 // POSIX it is handed the two open files, so that a name swapped meanwhile
 // (a link to another file, a FIFO, /dev/zero) is never what it copies or
 // writes. The search reads the copy through the file it was made in.
-RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result) {
+RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result, SessionScan& dated) {
   Record(out, "* Dos level Copy\n");
   OpenedFile log = OpenMailerLog(copy.source);
   if (!log.file.IsOpen() && !log.missing) return FailOpenLog(out, copy, log);
@@ -168,6 +174,7 @@ RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result) 
     return FailOpen(out, copy.name);
   }
   LogState before = StateOfFile(log.file);
+  DatePrefixes(dated, log.file);
   std::string why;
   bool copied = CopyByCopyProgram(log.file, copy.source, created, copy.name, &why);
   NoteLogChange(before, StateOfFile(log.file), result, copy);
@@ -180,6 +187,13 @@ RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result) 
   }
   result.reading = created;
   return std::nullopt;
+}
+
+// An end-of-file mark before the log's end hides every later session,
+// silently in DOS: it says so, under /q too.
+void TellEndMark(const MailerLogCopy& copy, uint64_t fileBytes) {
+  std::string note = EndMarkNote(copy.logName, copy.translation, fileBytes);
+  if (!note.empty()) Tell(note);
 }
 
 // The buffer of the read-back under /d, kept off the stack.
@@ -203,7 +217,7 @@ RunEnd FailBlockCopy(const Output& out, const CopyState& copy, BlockCopyFault fa
 }
 
 RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy, MailerLogCopy& result,
-                    BlockSink sink) {
+                    BlockSink sink, SessionScan& dated) {
   OpenedFile log = OpenMailerLog(copy.source);
   if (!log.file.IsOpen()) return FailOpenLog(out, copy, log);
   FileHandle source = log.file;
@@ -221,9 +235,12 @@ RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy,
     return 2;
   }
   LogState before = StateOfFile(source);
-  BlockCopyFault fault = CopyAndScan(source, target, sink);
+  DatePrefixes(dated, source);
+  BlockCopyFault fault = CopyAndScan(source, target, result.translation, sink);
   RunEnd end = FailBlockCopy(out, copy, fault, errno);
-  NoteLogChange(before, StateOfFile(source), result, copy);
+  LogState after = StateOfFile(source);
+  NoteLogChange(before, after, result, copy);
+  if (!end && after.known) TellEndMark(result, static_cast<uint64_t>(after.status.size));
   CloseFile(source);
   // Kept open for what is read of it later (the ending under /b): its name
   // may lead elsewhere by now.
@@ -283,12 +300,13 @@ MailerLogCopy ChooseWorkingCopy() {
 }
 
 RunEnd CopyMailerLog(MailerLogCopy& result, const CommandLine& line, SessionScan& scan, const Output& out) {
-  RunEnd end = CopyMailerLog(result, line, SinkOf(scan), out);
+  RunEnd end = CopyMailerLog(result, line, SinkOf(scan), scan, out);
   scan.lastLineUnfinished = result.lastLineUnfinished;
   return end;
 }
 
-RunEnd CopyMailerLog(MailerLogCopy& result, const CommandLine& line, BlockSink sink, const Output& out) {
+RunEnd CopyMailerLog(MailerLogCopy& result, const CommandLine& line, BlockSink sink, SessionScan& dated,
+                     const Output& out) {
   CopyState copy;
   copy.nameIndex = result.nameIndex;
   copy.name = WorkingCopyName(result.nameIndex);
@@ -298,8 +316,11 @@ RunEnd CopyMailerLog(MailerLogCopy& result, const CommandLine& line, BlockSink s
   // mailer log keep it as found or named, empty here.
   if (copy.source.empty()) copy.source = kNotFoundMailerLog;
   result.readBack = line.switches.dosCopy != 0;
-  RunEnd end =
-      line.switches.dosCopy ? CopyByProgram(out, copy, result) : CopyByBlocks(line, out, copy, result, sink);
+  result.logName = copy.source;
+  // A binkd log is no DOS text file: code 26 is a byte like any other there.
+  result.translation = StartTranslation(!line.switches.binkdMode);
+  RunEnd end = line.switches.dosCopy ? CopyByProgram(out, copy, result, dated)
+                                     : CopyByBlocks(line, out, copy, result, sink, dated);
   if (!end && line.switches.binkdMode && copy.stoodStill)
     result.ending = ReadLogEnding(result.reading, copy.size, copy.modified);
   return end;
@@ -321,17 +342,19 @@ RunEnd ReadBackCopy(MailerLogCopy& copy, SessionScan& scan, const Output& out) {
 
 RunEnd ReadBackCopy(MailerLogCopy& copy, BlockSink sink, const Output& out) {
   RunEnd end;
-  bool endMarkSeen = false;
-  while (copy.readBack && !endMarkSeen && !end) {
+  while (copy.readBack && !copy.translation.markMet && !end) {
     int64_t count = ReadSome(copy.reading, copyBuffer, kCopyBlockBytes);
     if (count < 0) {
       TellFailure(Format("merol: can't read %s: %s\n", copy.name.c_str(), ErrorText(errno)));
       end = FailRead(out, copy.name);
     }
     if (count <= 0) break;
-    sink.take(sink.scan, std::string_view(copyBuffer, TranslateText(copyBuffer, static_cast<size_t>(count),
-                                                                    &endMarkSeen)));
+    sink.take(sink.scan, std::string_view(copyBuffer, TranslateBlock(copy.translation, copyBuffer,
+                                                                    static_cast<size_t>(count))));
   }
+  FileStatus status;
+  if (copy.readBack && !end && StatusOfFile(copy.reading, &status))
+    TellEndMark(copy, static_cast<uint64_t>(status.size));
   return end;
 }
 

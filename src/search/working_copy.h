@@ -9,6 +9,7 @@
 
 #include "base/ending.h"
 #include "base/records.h"
+#include "base/text_translation.h"
 #include "platform/files.h"
 #include "report/output.h"
 #include "search/binkd_zone.h"
@@ -60,6 +61,8 @@ struct MailerLogCopy {
   // The log changed while it was copied: a last line without its newline
   // is one the mailer is still writing, and is not read.
   bool lastLineUnfinished = false;
+  std::string logName;    // the mailer log, as the note of an end-of-file mark names it
+  TextTranslation translation;
 };
 
 // The working copy's name, the first free one, chosen before anything is
@@ -70,8 +73,10 @@ MailerLogCopy ChooseWorkingCopy();
 // the copy program, kept open for the search: never opened again by name.
 RunEnd CopyMailerLog(MailerLogCopy& copy, const CommandLine& line, SessionScan& scan, const Output& out);
 // The same, the translated copy fed to any sink (the links scan of
-// --consensus), which then must be told copy.lastLineUnfinished.
-RunEnd CopyMailerLog(MailerLogCopy& copy, const CommandLine& line, BlockSink sink, const Output& out);
+// --consensus), which then must be told copy.lastLineUnfinished; `dated`
+// is the binkd scan whose prefixes the log's time of change dates.
+RunEnd CopyMailerLog(MailerLogCopy& copy, const CommandLine& line, BlockSink sink, SessionScan& dated,
+                     const Output& out);
 
 // Under /d the copy program's copy is scanned now, read back with the same
 // text translation. Closes the copy in either way.

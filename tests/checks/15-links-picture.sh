@@ -35,7 +35,9 @@ fail() {
 }
 
 # The table's rows against the JSON document's remotes with a reading, and
-# the metrics' samples against both.
+# the metrics' samples against both. The table names at most 300 remotes
+# and counts the rest ("+N more remotes with readings"); the document names
+# every one.
 compare() {
   /usr/bin/python3 - "$work/$1.out" "$work/$1.json" "$work/$1.prom" <<'PY'
 import json, sys
@@ -43,18 +45,28 @@ from prometheus_client.parser import text_string_to_metric_families
 
 table, document, metrics = sys.argv[1:]
 rows = []
+more = 0
 for line in open(table).read().split("\n")[1:]:
     if not line:
         break
     w = line.split()
+    if line.startswith("+"):
+        more = int(w[0][1:])
+        continue
     rows.append({"address": w[0], "readings": int(w[1]), "last": w[2] + "T" + w[3], "offset": int(w[4]),
                  "median": None if w[5] == "-" else int(w[5]), "verdict": " ".join(w[6:])})
 doc = json.load(open(document))
-read = [r for r in doc["remotes"] if r["readings"] > 0]
+read = {r["address"]: r for r in doc["remotes"] if r["readings"] > 0}
 problems = []
-if len(read) != len(rows):
-    problems.append("%d remotes with a reading, %d rows" % (len(read), len(rows)))
-for row, remote in zip(rows, read):
+if len(read) != len(rows) + more:
+    problems.append("%d remotes with a reading, %d rows and %d more" % (len(read), len(rows), more))
+if more and [r["readings"] for r in rows] != sorted((r["readings"] for r in rows), reverse=True):
+    problems.append("the rows named are not the ones with the most readings first")
+for row in rows:
+    remote = read.get(row["address"])
+    if remote is None:
+        problems.append("%s is no remote of the JSON" % row["address"])
+        continue
     got = {"address": remote["address"], "readings": remote["readings"], "last": remote["last_reading"][:16],
            "offset": remote["offset_seconds"], "median": remote["median_7d_seconds"],
            "verdict": remote["verdict_text"] or "-"}
@@ -71,6 +83,10 @@ for family in text_string_to_metric_families(open(metrics).read()):
 for row in rows:
     if samples.get(("merol_link_offset_seconds", row["address"])) != row["offset"]:
         problems.append("no offset sample for %s" % row["address"])
+if len([k for k in samples if k[0] == "merol_link_offset_seconds"]) != len(rows):
+    problems.append("the metrics name other remotes than the table")
+if samples.get(("merol_links_not_listed", None), 0) != more:
+    problems.append("merol_links_not_listed is not the table's %d more" % more)
 if doc["consensus"]["offset_seconds"] != samples.get(("merol_links_consensus_offset_seconds", None)):
     problems.append("the consensus differs")
 for p in problems[:10]:
@@ -91,7 +107,7 @@ for name in example many; do
   compare "$name" >&2 || fail "$name: the JSON document or the metrics differ from the table"
   links "$name.log" --svg - | cmp -s - "$work/$name.svg" || fail "$name: --svg - is not the picture --svg writes"
   links "$name.log" --svg - | xmllint --noout - || fail "$name: the piped picture is not well-formed"
-  rows=$(awk 'NR > 1 && NF == 0 { exit } NR > 1 { n++ } END { print n + 0 }' "$work/$name.out")
+  rows=$(awk 'NR > 1 && NF == 0 { exit } NR > 1 && !/^[+]/ { n++ } END { print n + 0 }' "$work/$name.out")
   series=$(grep -c '<g class="series"' "$work/$name.svg" || true)
   [ "$series" = "$rows" ] || fail "$name.svg has $series series for $rows rows"
   xmllint --noout "$work/$name.svg" || { fail "$name.svg is not well-formed"; continue; }

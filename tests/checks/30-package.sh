@@ -60,6 +60,7 @@ for file in usr/bin/merol usr/share/man/man1/merol.1.gz usr/share/bash-completio
             usr/share/doc/merol/changelog.Debian.gz usr/share/doc/merol/examples/after-session.sh; do
   [ -f "$work/root/$file" ] || fail "the package lacks /$file"
 done
+[ -x "$work/root/usr/share/doc/merol/examples/after-session.sh" ] || fail "the example script is not executable"
 
 if ! why=$(confinement_works 2>&1); then
   echo "30-package: the installed binary is not run: $why"

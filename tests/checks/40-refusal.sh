@@ -59,16 +59,19 @@ if kernel=$(timedatectl show -p NTPSynchronized --value 2>/dev/null); then
     no) [ "$clock_state" = unsynchronized ] || fail "timedatectl says unsynchronized, merol did not" ;;
   esac
 fi
+# A set a time service stops is not tried: no "can't" then.
 if [ "$clock_state" = synchronized ]; then
   reason="the clock is kept by a time service"
+  said="CMOS clock NOT updated .. $reason (9)"
   hint="chronyd, ntpd or systemd-timesyncd"
 else
   reason="Operation not permitted"
+  said="CMOS clock NOT updated .. can't set the clock: $reason (9)"
   hint="CAP_SYS_TIME"
 fi
 
 [ "$status" -eq 9 ] || fail "exit status $status, want 9"
-grep -qxF "CMOS clock NOT updated .. can't set the clock: $reason (9)" out ||
+grep -qxF "$said" out ||
   fail "no refusal line on the console ($reason, the clock read as $clock_state)"
 grep -qxF "Difference from remote's clock = 1 second (less)" out ||
   fail "the reading is not the one second back"

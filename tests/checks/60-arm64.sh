@@ -43,7 +43,11 @@ depends=$(dpkg-deb -f "$deb" Depends)
 case $depends in
   *cross* | *:arm64*) fail "depends on this machine's cross packages: $depends" ;;
 esac
-printf '%s\n' "$depends" | grep -q '^libc6 (>=' || fail "no computed dependency on libc6: $depends"
+# As the binary's symbol versions need them: the floors the README names
+# (Debian 12, Ubuntu 22.04, Raspberry Pi OS 12), not the cross packages' own
+# releases. A binary that comes to need more changes them, and the README.
+[ "$depends" = "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)" ] ||
+  fail "the package depends on: $depends (the README names libc6 >= 2.34, libstdc++6 >= 12)"
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort | tr '\n' ' ')
 [ "$contents" = "./usr/bin/merol ./usr/share/bash-completion/completions/merol ./usr/share/doc/merol/README.md.gz ./usr/share/doc/merol/changelog.Debian.gz \
 ./usr/share/doc/merol/copyright ./usr/share/doc/merol/examples/after-session.sh \
@@ -52,6 +56,7 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort | tr '\n'
 ./usr/share/lintian/overrides/merol ./usr/share/man/man1/merol.1.gz " ] || fail "the package holds: $contents"
 
 dpkg -x "$deb" "$work/root"
+[ -x "$work/root/usr/share/doc/merol/examples/after-session.sh" ] || fail "the example script is not executable"
 merol=$work/root/usr/bin/merol
 kind=$(file -b "$merol")
 case $kind in

@@ -6,7 +6,8 @@
 # log prints, writes and sets what the Linux merol-sim does (line ends
 # aside); the real merol.exe runs under wine only as an unprivileged user
 # without CAP_SYS_TIME, where it must be refused (status 9, its hint) and
-# leave the clock alone; and the zip package.
+# leave the clock alone; the zip package, its texts with CR LF ends; and its
+# batch examples run by wine's cmd.
 set -eu
 cd "$(dirname "$0")/../.."
 top=$(pwd)
@@ -86,8 +87,9 @@ compare() {
   run_side linux "$@"
   run_side windows "$@"
   # The refusal's hint and the banner's system are the system's own.
-  sed 's/the CAP_SYS_TIME capability (run as root, or see the README)/the right to change the system time (run as administrator)/
-       s/a time service (chronyd, ntpd or systemd-timesyncd)/the Windows Time service (W32Time)/' \
+  sed 's/the CAP_SYS_TIME capability (run as root, or see PRIVILEGES in merol(1))/the right to change the system time (run as administrator, or see PRIVILEGES in merol.txt)/
+       s/a time service (chronyd, ntpd or systemd-timesyncd)/the Windows Time service (W32Time)/
+       s/(see TIME SERVICES in merol(1))/(see TIME SERVICES in merol.txt)/' \
     "$work/linux.err" >"$work/linux.err.windows"
   sed 's/^\(Version [^ ]* for \)POSIX systems - /\1Windows - /' "$work/linux.out" >"$work/linux.out.windows"
   for stream in out.windows err.windows; do
@@ -102,6 +104,7 @@ compare - 2:250/9 binkley.log /n /LMEROL.LOG
 compare - 2:250/5 /n /q /LMEROL.LOG
 compare MEROL_SIM_REFUSE_SET=1 2:250/9 binkley.log /LMEROL.LOG
 compare MEROL_SIM_SYNCED=1 2:250/9 binkley.log /LMEROL.LOG
+compare MEROL_SIM_SYNCED=stopped 2:250/9 binkley.log /LMEROL.LOG
 compare - 2:250/3 binkley.log /LMEROL.LOG
 compare - 9:9/9 binkley.log /LMEROL.LOG
 compare - 2:250/1 binkley.log /LMEROL.LOG
@@ -167,7 +170,7 @@ tr -d '\r' <"$work/real.err" >"$work/real.stderr"
 [ "$status" -eq 9 ] || fail "merol.exe ended with $status, want 9"
 grep -qxF "CMOS clock NOT updated .. can't set the clock: Operation not permitted (9)" "$work/real.console" ||
   fail "merol.exe does not say the set was not permitted"
-grep -qxF "merol: setting the clock needs the right to change the system time (run as administrator)" \
+grep -qxF "merol: setting the clock needs the right to change the system time (run as administrator, or see PRIVILEGES in merol.txt)" \
   "$work/real.stderr" || fail "merol.exe gives no hint of the right it needs"
 tr -d '\r' <"$real/refusal.log" | grep -qxF "! Clock set failed - Operation not permitted" ||
   fail "no refusal record in merol.exe's activity log"
@@ -187,21 +190,67 @@ version=$(sed -n 's/^project(merol VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 zip=$work/zip/merol-$version-windows-x86_64.zip
 [ -f "$zip" ] || { echo "65-windows: no $zip" >&2; ls "$work/zip" >&2; exit 1; }
 folder=merol-$version-windows-x86_64
-listing=$(cd "$work" && cmake -E tar tf "$zip" | grep -v '/$' | sort)
+listing=$(cd "$work" && cmake -E tar tf "$zip" | grep -v '/$' | LC_ALL=C sort)
 contents=$(echo "$listing" | grep -v "^$folder/zoneinfo/" | tr '\n' ' ')
 # The zone files a TZ naming a zone needs, once each.
 echo "$listing" | grep -qx "$folder/zoneinfo/Europe/Berlin" || fail "the zip holds no zoneinfo/Europe/Berlin"
 ! echo "$listing" | grep -q "^$folder/zoneinfo/\(posix\|right\)/" || fail "the zip holds the zones twice"
-[ "$contents" = "$folder/LICENSE.txt $folder/README.md $folder/merol.exe $folder/merol.txt " ] ||
+[ "$contents" = "$folder/LICENSE.txt $folder/README.md $folder/examples/after-session.bat \
+$folder/examples/merol-task.bat $folder/merol.exe $folder/merol.txt " ] ||
   fail "the zip holds: $contents"
 (cd "$work" && cmake -E tar xf "$zip")
-grep -q '^NAME' "$work/$folder/merol.txt" || fail "merol.txt is not the manual as text"
+grep -q "^NAME$(printf '\r')\$" "$work/$folder/merol.txt" || fail "merol.txt is not the manual as text"
 ! grep -q "$(printf '\b')" "$work/$folder/merol.txt" || fail "merol.txt holds overstrikes"
+# Every line of the texts ends with CR LF, as Notepad and cmd want them.
+for text in README.md LICENSE.txt merol.txt examples/after-session.bat examples/merol-task.bat; do
+  lines=$(wc -l <"$work/$folder/$text")
+  crlf=$(grep -c "$(printf '\r')\$" "$work/$folder/$text" || true)
+  if [ "$lines" -eq 0 ] || [ "$crlf" -ne "$lines" ]; then fail "$text in the zip: $crlf of $lines lines end with CR LF"; fi
+done
 cp "$work/$folder/merol.exe" "$real/packaged.exe"
 chown 65534:65534 "$real/packaged.exe"
 got=$(cd "$real" && unprivileged timeout 120 wine packaged.exe --version </dev/null | tr -d '\r') ||
   fail "the packaged merol.exe --version failed"
 [ "$got" = "Merol 0.C (merol $version)" ] || fail "the packaged merol.exe --version says: $got"
+# nobody's wineserver ends before its prefix is removed.
+(cd "$real" && unprivileged timeout 60 wineserver -w) || true
+
+# 6. The batch examples from the zip, run by wine's cmd on merol-sim.exe: each
+# errorlevel its own branch, 9 (a refused set) not taken for 8, and the
+# scheduled task's batch file (schtasks itself stood in for) running
+# after-session.bat in the mailer's folder.
+mkdir "$work/fido"
+cp examples/binkley.log "$work/fido/"
+echo 1797996753 >"$work/batch.clock"
+sim_exe=$(winepath -w "$windows/merol-sim.exe" 2>/dev/null)
+fido_dir=$(winepath -w "$work/fido" 2>/dev/null)
+# batch <expected line> <environment setting or -> <after-session arguments...>
+batch() {
+  want=$1 setting=$2
+  shift 2
+  # shellcheck disable=SC2086
+  got=$(cd "$work/$folder/examples" && env ${setting#-} MEROL="$sim_exe" FIDO_DIR="$fido_dir" \
+        MEROL_SIM_CLOCK="$work/batch.clock" TZ=UTC0 timeout 120 wine cmd /c after-session.bat "$@" \
+        </dev/null 2>/dev/null | tr -d '\r')
+  [ "$got" = "$want" ] || fail "after-session.bat $* ($setting) said: $got, want: $want"
+}
+# The runs that set nothing first: after a set, every other remote's
+# reading is one taken before it.
+batch "merol: 2:250/9: clock NOT set, no right to set the time or a time service keeps it (9)" \
+  MEROL_SIM_REFUSE_SET=1 2:250/9
+batch "merol: 2:250/9: clocks agree, or the change was withheld (0)" - 2:250/9 binkley.log /n
+batch "merol: 9:9/9: no session with the remote in the log (4)" - 9:9/9
+printf '@echo %%*>schtasks.txt\r\n' >"$work/fido/schtasks.bat"
+(cd "$work/fido" && FIDO_DIR="$fido_dir" timeout 120 wine cmd /c "$(winepath -w "$work/$folder/examples/merol-task.bat")" \
+   2:250/7 </dev/null >/dev/null 2>&1) || fail "merol-task.bat failed"
+tr -d '\r' <"$work/fido/schtasks.txt" | grep -qF '/create /tn Merol /sc hourly /rl highest /f /tr' ||
+  fail "merol-task.bat asked schtasks: $(cat "$work/fido/schtasks.txt" 2>/dev/null)"
+got=$(cd "$work/fido" && MEROL="$sim_exe" MEROL_SIM_CLOCK="$work/batch.clock" TZ=UTC0 timeout 120 \
+      wine cmd /c merol-hourly.bat </dev/null 2>/dev/null | tr -d '\r')
+[ "$got" = "merol: 2:250/7: clock set (8)" ] || fail "the task's merol-hourly.bat said: $got"
+batch "merol: 2:250/7: nothing new since the last set (5)" - 2:250/7
+grep -qx 1797996826 "$work/batch.clock" || fail "the task's set did not move the simulated clock by 73 s"
+tr -d '\r' <"$work/fido/MEROL.LOG" | grep -qxF "# ElvlXit status (9)" || fail "the batch runs wrote no activity log"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "65-windows: ok ($(basename "$zip"); built in $((built - started)) s, tested under wine in $((tested - built)) s)"

@@ -47,6 +47,7 @@ Session With(void (*change)(Session&)) {
 }
 
 const std::string kAhead75 = "6b2b3a5c / 6b2b3aa7";  // 03:05:00 and 03:06:15 UTC
+constexpr int64_t kNewYearsDay = 1798761900;         // 2027-01-01 00:05:00 UTC
 
 struct BinkdCase {
   const char* name;
@@ -57,6 +58,7 @@ struct BinkdCase {
   int64_t change = 0;    // for status 8: how far the clock moved
   std::string tz = "UTC0";
   std::map<std::string, std::string> more;  // further files
+  int64_t clock = kClock;
 };
 
 void PrintTo(const BinkdCase& c, std::ostream* os) { *os << c.name; }
@@ -70,14 +72,15 @@ TEST_P(Binkd, Reading) {
   Invocation run{c.args, c.more};
   run.files["binkd.log"] = c.log;
   run.tz = c.tz;
+  run.clock = c.clock;
   Outcome o = RunMerol(run);
   EXPECT_EQ(o.status, c.status) << o.out;
   if (c.status != 8) {
-    EXPECT_EQ(o.clock, kClock);
+    EXPECT_EQ(o.clock, c.clock);
     return;
   }
   EXPECT_NE(o.out.find("\nLast Merol: " + c.exchange + "\n"), std::string::npos) << o.out;
-  EXPECT_EQ(o.clock, kClock + c.change + 1);
+  EXPECT_EQ(o.clock, c.clock + c.change + 1);
 }
 
 const std::string kRemote = "2:5020/2";
@@ -143,6 +146,19 @@ INSTANTIATE_TEST_SUITE_P(
     Sessions, Binkd,
     testing::Values(
         BinkdCase{"OneCall", {kRemote, "/b"}, Call({}), 8, kAhead75, 75},
+        // No DOS text file: code 26 is a byte like any other, in both ways.
+        BinkdCase{"EndOfFileMarkIsAByte",
+                  {kRemote, "/b"},
+                  "+ 23 Dec 03:00:00 [99] SYS Evil\x1a BBS\n" + Call({}),
+                  8,
+                  kAhead75,
+                  75},
+        BinkdCase{"EndOfFileMarkIsAByteUnderD",
+                  {kRemote, "/b", "/d"},
+                  "+ 23 Dec 03:00:00 [99] SYS Evil\x1a BBS\n" + Call({}),
+                  8,
+                  kAhead75,
+                  75},
         BinkdCase{"IncomingNamedByAddrLine",
                   {kRemote, "/b"},
                   Incoming("23 Dec 03:05:00", 7, "2:5020/2@fidonet", "Wed, 23 Dec 2026 03:06:15 +0000"),
@@ -326,18 +342,32 @@ INSTANTIATE_TEST_SUITE_P(
                   kAhead75,
                   75,
                   "JST-9"},
+        // Our prefix's year is ours: a remote a year ahead reads as a year ahead.
+        BinkdCase{"RemoteAYearAhead",
+                  {kRemote, "/b"},
+                  Call(Remote("23 Dec 03:05:00", "Thu, 23 Dec 2027 03:06:15 +0000")),
+                  8,
+                  "6b2b3a5c / 6d0c6e27",
+                  31536075},
+        // Read on New Year's Day: binkd's year is ours, whatever the remote's.
         BinkdCase{"OursIntoTheNewYear",
                   {kRemote, "/b"},
                   Call(Remote("01 Jan 00:00:30", "Thu, 31 Dec 2026 23:59:50 +0000")),
                   8,
                   "6b36ec9e / 6b36ec76",
-                  -40},
+                  -40,
+                  "UTC0",
+                  {},
+                  kNewYearsDay},
         BinkdCase{"RemoteIntoTheNewYear",
                   {kRemote, "/b"},
                   Call(Remote("31 Dec 23:58:50", "Fri, 01 Jan 2027 00:00:05 +0000")),
                   8,
                   "6b36ec3a / 6b36ec85",
-                  75},
+                  75,
+                  "UTC0",
+                  {},
+                  kNewYearsDay},
         // 02:30 comes twice in this zone on 25 Oct 2026: 00:30 and 01:30 UTC.
         BinkdCase{"RepeatedHourFirst",
                   {kRemote, "/b"},
@@ -623,6 +653,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "6add4d88 / 6add4dd3", 1792888200, "Europe/Berlin"},
         TimeTextCase{"AutumnSecond", "Sun, 25 Oct 2026 01:31:15 +0000", "", "25 Oct 02:30:00",
                      "6add5b98 / 6add5be3", 1792891800, "Europe/Berlin"},
+        // Moscow put its standard time back an hour on 26 Oct 2014: 01:30
+        // came at 21:30 and at 22:30 UTC, neither of them daylight saving.
+        TimeTextCase{"StandardTimeBackFirst", "Sun, 26 Oct 2014 01:31:15 +0400", "", "26 Oct 01:30:00",
+                     "544c1658 / 544c16a3", 1414272600, "Europe/Moscow"},
+        TimeTextCase{"StandardTimeBackSecond", "Sun, 26 Oct 2014 01:31:15 +0300", "", "26 Oct 01:30:00",
+                     "544c2468 / 544c24b3", 1414276200, "Europe/Moscow"},
         TimeTextCase{"ThirtySecondOfDecember", "Thu, 31 Dec 2026 23:59:50 +0000", kNoDate, "32 Dec 00:00:30"},
         TimeTextCase{"ThirtiethOfFebruary", "Mon, 02 Mar 2026 00:00:05 +0000", kNoDate, "30 Feb 23:58:50"},
         TimeTextCase{"TwentyNinthOfFebruaryNotLeap", "Sun, 01 Mar 2026 00:00:05 +0000", kNoDate,

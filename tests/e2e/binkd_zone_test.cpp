@@ -188,6 +188,36 @@ INSTANTIATE_TEST_SUITE_P(
                  {"2:5020/2", "binkd.log"}}),
     CaseName<ZoneCase>);
 
+// binkd writes no year: the prefix takes the year of the log's time of change
+// where its last line was written then, else of the run's clock, never the
+// remote's. Each remote here is 75 s ahead.
+INSTANTIATE_TEST_SUITE_P(Dated, BinkdZone,
+                         testing::Values(
+                             // Read a year after it was last written.
+                             ZoneCase{"LogOfAYearAgo",
+                                      "UTC0",
+                                      kUtcLog,
+                                      kAt + 1,
+                                      8,
+                                      "merol: the reading from 2:5020/2 is 365 d old\n",
+                                      75,
+                                      {"2:5020/2", "/b"},
+                                      kClock + 365 * 86400},
+                             // Touched ahead, read the day it was written.
+                             ZoneCase{"TouchedIntoTheFuture", "UTC0", kUtcLog, kAt + 500 * 86400, 8, ""},
+                             // Written last December, read in January: the time of change dates it.
+                             ZoneCase{"DecemberReadInJanuary",
+                                      "UTC0",
+                                      Session("31 Dec 23:58:44", "Thu, 31 Dec 2026 23:59:59 +0000") +
+                                          "- 01 Jan 00:00:10 [200] call to 2:5020/7@fidonet\n",
+                                      1798761610,
+                                      8,
+                                      "",
+                                      75,
+                                      {"2:5020/2", "/b"},
+                                      1798761610 + 600}),
+                         CaseName<ZoneCase>);
+
 // A refused reading leaves the records of any run without one.
 TEST(BinkdZoneRecords, AsForNoReading) {
   auto runLogged = [](const std::string& log, const std::string& tz) {

@@ -697,6 +697,45 @@ TEST(ClockUpdate, DaySwitchesUnderQuiet) {
   }
 }
 
+// /t and /y measure to the day's real midnights: in Berlin 29 Mar 2026 has
+// 23 hours and 25 Oct 2026 has 25.
+TEST(ClockUpdate, DaySwitchesOnDaysOfOtherLengths) {
+  struct Length {
+    const char* name;
+    const char* day;  // /y or /t
+    int64_t clock;
+    int32_t change;  // them minus ours
+    int status;
+  };
+  constexpr int64_t kShortDay0030 = 1774740600;  // 29 Mar 00:30 CET: 81000 s to midnight
+  constexpr int64_t kShortDay2330 = 1774819800;  // 29 Mar 23:30 CEST: 81000 s since midnight
+  constexpr int64_t kLongDay0030 = 1792881000;   // 25 Oct 00:30 CEST: 88200 s to midnight
+  constexpr int64_t kLongDay0300 = 1792893600;   // 25 Oct 03:00 CET: 14400 s since midnight
+  const Length cases[] = {
+      {"short day forward into tomorrow", "/t", kShortDay0030, 82000, 0},
+      {"short day forward to midnight", "/t", kShortDay0030, 81000, 8},
+      {"short day back into yesterday", "/y", kShortDay2330, -82000, 0},
+      {"short day back within it", "/y", kShortDay2330, -80999, 8},
+      {"long day forward within it", "/t", kLongDay0030, 86000, 8},
+      {"long day forward past it", "/t", kLongDay0030, 88201, 0},
+      {"long day back within it", "/y", kLongDay0300, -12000, 8},
+      {"long day back to its midnight", "/y", kLongDay0300, -14400, 0},
+  };
+  for (const Length& c : cases) {
+    SCOPED_TRACE(c.name);
+    Invocation invocation;
+    invocation.args = {"1:2/3", "/q", c.day};
+    invocation.clock = c.clock;
+    invocation.tz = "Europe/Berlin";
+    const int32_t ours = 1774000000;
+    invocation.files["binkley.log"] = MailerLog(ours, ours + c.change);
+    Outcome out = RunMerol(invocation);
+    EXPECT_EQ(out.out, "");
+    EXPECT_EQ(out.status, c.status);
+    EXPECT_EQ(out.clock, c.status == 8 ? c.clock + c.change + 1 : c.clock);
+  }
+}
+
 TEST(ClockUpdate, SecondRunOverTheSameLogEndsWithFive) {
   Invocation first;
   first.args = {"1:2/3", "/L"};

@@ -31,20 +31,45 @@
 
 namespace {
 
-// merol-sim.exe run through wine: its console lines end with CR LF, it has
-// no Unix permissions and no syslog socket, and it reads the zone files by
-// a Windows path.
-#ifdef MEROL_SIM_TARGET_WINDOWS
-constexpr bool kWindows = true;
-#else
-constexpr bool kWindows = false;
-#endif
+// merol-sim.exe run through wine (kWindows): its console lines end with CR
+// LF, it has no Unix permissions and no syslog socket, and it reads the zone
+// files by a Windows path.
+
+std::string ScratchBase() {
+  const char* base = std::getenv("TMPDIR");
+  return base && *base ? base : "/tmp";
+}
 
 std::string MakeScratch() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/merol-test-XXXXXX";
+  std::string pattern = ScratchBase() + "/merol-test-XXXXXX";
   if (!mkdtemp(&pattern[0])) throw std::runtime_error("mkdtemp failed");
   return pattern;
+}
+
+// Whether the user may search the path (and every directory above it):
+// asked of the system by a child that has become that user.
+bool UserCanEnter(unsigned user, const std::string& path) {
+  pid_t child = fork();
+  if (child == 0) {
+    bool became = setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0;
+    _exit(became && access(path.c_str(), X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The other user may not reach the build (a clone in root's own home), so
+// the run takes a copy of merol-sim in its scratch tree, which that user
+// can enter. Returns the program to exec, with the copy in place of the
+// build's merol-sim in argv.
+std::string CopyProgramForAnotherUser(const std::string& root, std::vector<std::string>& argv) {
+  std::string copy = root + "/merol-sim";
+  WriteWhole(copy, ReadWhole(MEROL_SIM_PATH));
+  chmod(copy.c_str(), 0755);
+  std::string program = SimProgram(argv);
+  for (std::string& word : argv)
+    if (word == MEROL_SIM_PATH) word = copy;
+  return program == MEROL_SIM_PATH ? copy : program;
 }
 
 void Snapshot(const std::string& work, Outcome& outcome) {
@@ -168,7 +193,8 @@ void LeaveOut(Outcome& outcome, const std::string& name) {
 }
 
 // The lock file a run made is its owner's alone (whoever can open it can
-// hold it), and is left out of the outcome unless the case asks; so is a
+// hold it), stays only after a run that set the clock (on Windows after
+// every run), and is left out of the outcome unless the case asks; so is a
 // step history the run began.
 void CheckNewLockFile(const Invocation& invocation, const Listing& before, Outcome& outcome) {
   if (!before.count(kStepHistory) && !invocation.listsStepHistory) LeaveOut(outcome, kStepHistory);
@@ -176,6 +202,9 @@ void CheckNewLockFile(const Invocation& invocation, const Listing& before, Outco
   auto mode = outcome.modes.find(kLockFile);
   if (!kWindows && mode != outcome.modes.end() && mode->second != 0600)
     ADD_FAILURE() << "the lock file " << kLockFile << " has mode " << std::oct << mode->second;
+  bool killed = outcome.status >= 128;
+  if (!kWindows && mode != outcome.modes.end() && outcome.status != 8 && !killed)
+    ADD_FAILURE() << "a run that ended with " << outcome.status << " left the lock file it made";
   if (invocation.listsLockFile) return;
   LeaveOut(outcome, kLockFile);
 }
@@ -560,6 +589,7 @@ Outcome RunOnce(const Invocation& invocation) {
   std::vector<std::string> argv = {"merol"};
   argv.insert(argv.end(), invocation.args.begin(), invocation.args.end());
   argv = SimCommand(argv);
+  std::string program = invocation.user ? CopyProgramForAnotherUser(root, argv) : SimProgram(argv);
 
   std::string out = root + "/stdout", err = root + "/stderr";
   std::fflush(nullptr);
@@ -586,7 +616,7 @@ Outcome RunOnce(const Invocation& invocation) {
     a.push_back(nullptr);
     for (auto& s : env) v.push_back(&s[0]);
     v.push_back(nullptr);
-    execve(SimProgram(argv), a.data(), v.data());
+    execve(program.c_str(), a.data(), v.data());
     _exit(127);
   }
   close(listing[1]);
@@ -614,6 +644,18 @@ Outcome RunOnce(const Invocation& invocation) {
   }
   RemoveTree(root);
   return outcome;
+}
+
+std::string WhyNotAsAnotherUser(unsigned user) {
+  if (geteuid() != 0) return "only root can run a case as another user";
+  if (!UserCanEnter(user, ScratchBase()))
+    return "user " + std::to_string(user) + " cannot enter " + ScratchBase() +
+           ", where the runs' scratch trees are made: set TMPDIR to a directory others may enter";
+  std::vector<std::string> command = SimCommand({"merol"});
+  std::string program = SimProgram(command);
+  if (program != MEROL_SIM_PATH && !UserCanEnter(user, program))
+    return "user " + std::to_string(user) + " cannot run the emulator " + program;
+  return "";
 }
 
 Outcome RunMerol(const Invocation& invocation) {

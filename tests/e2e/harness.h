@@ -20,12 +20,15 @@ inline std::string Repeat(const std::string& text, size_t count) {
   return all;
 }
 
-// What every run shows first, and the stamp of the default clock in UTC.
+// Whether merol-sim is the Windows build, run through wine.
 #ifdef MEROL_SIM_TARGET_WINDOWS
-inline const std::string kSystems = "Windows";
+constexpr bool kWindows = true;
 #else
-inline const std::string kSystems = "POSIX systems";
+constexpr bool kWindows = false;
 #endif
+
+// What every run shows first, and the stamp of the default clock in UTC.
+inline const std::string kSystems = kWindows ? "Windows" : "POSIX systems";
 inline const std::string kBanner =
     "\n"
     "Merol - System to system clock set utility\n"
@@ -36,18 +39,31 @@ inline const std::string kLogHeader = "\nMerol 0.C - " + kHarnessStamp;
 inline const std::string kLogEnd = "^ End Merol " + kHarnessStamp;
 
 // The hints of a refused set, in the words of the system merol-sim is built
-// for: the right it lacks, the time service that keeps the clock.
+// for: the right it lacks, the time service that keeps the clock, and the
+// manual that tells more.
 #ifdef MEROL_SIM_TARGET_WINDOWS
-inline const std::string kSetClockRight = "the right to change the system time (run as administrator)";
+inline const std::string kSetClockRight =
+    "the right to change the system time (run as administrator, or see PRIVILEGES in merol.txt)";
 inline const std::string kTimeServices = "the Windows Time service (W32Time)";
+inline const std::string kManual = "merol.txt";
 #else
-inline const std::string kSetClockRight = "the CAP_SYS_TIME capability (run as root, or see the README)";
+inline const std::string kSetClockRight =
+    "the CAP_SYS_TIME capability (run as root, or see PRIVILEGES in merol(1))";
 inline const std::string kTimeServices = "a time service (chronyd, ntpd or systemd-timesyncd)";
+inline const std::string kManual = "merol(1)";
 #endif
 inline const std::string kNoRightHint = "merol: setting the clock needs " + kSetClockRight + "\n";
 inline const std::string kTimeServiceHint =
     "merol: " + kTimeServices +
-    " keeps the clock synchronized: stop the service to set the clock with merol, or leave the clock to it\n";
+    " keeps the clock synchronized: stop the service to set the clock with merol, or leave the clock to it"
+    " (see TIME SERVICES in " +
+    kManual + ")\n";
+inline const std::string kStoppedTimeServiceHint =
+    "merol: " + kTimeServices +
+    " is stopped but set to synchronize the clock and to start by itself: merol would set the clock and the"
+    " service set it again when it starts; disable the service or set it not to synchronize to set the clock"
+    " with merol (see TIME SERVICES in " +
+    kManual + ")\n";
 
 // Every fixture file's time of change, unless the case's prepare sets it:
 // 2026-07-01 12:00:00 UTC.
@@ -70,16 +86,18 @@ struct Invocation {
   // left. A case where the run is meant to leave its copy behind says so.
   bool leavesWorkingCopy = false;
   std::vector<std::string> mayChange;  // further fixture files the run may change
-  // Every run that reaches lastclok.fil leaves the lock file lastclok.lck
-  // (checked empty, regular and private); the outcome lists it only when
-  // the case asks, or when the fixture had one.
+  // A run that sets the clock leaves the lock file lastclok.lck it made
+  // (checked empty, regular and private), any other run none; the outcome
+  // lists it only when the case asks, or when the fixture had one.
   bool listsLockFile = false;
   // A run that sets the clock adds its step to clocksteps.txt (checked: our
   // clock before and after); the outcome lists it only when the case asks,
   // or when the fixture had one.
   bool listsStepHistory = false;
   // Runs merol-sim as this user and group (root only), in a working
-  // directory still root's: what a service of the mailer's user meets.
+  // directory still root's: what a service of the mailer's user meets. The
+  // run takes a copy of merol-sim in its scratch tree, which that user can
+  // reach where the build may not be (WhyNotAsAnotherUser).
   std::optional<unsigned> user;
 };
 
@@ -105,6 +123,10 @@ struct Outcome {
 };
 
 Outcome RunMerol(const Invocation& invocation);
+
+// Why a case cannot run merol-sim as that user here (not root, or a scratch
+// directory the user cannot enter); empty when it can.
+std::string WhyNotAsAnotherUser(unsigned user);
 
 // Helpers for fixtures.
 std::string Hex(uint32_t value);  // lower-case, 8 digits

@@ -82,6 +82,7 @@ struct LogCase {
   int status;
   std::string out;  // the console of the block copy; /d gives the same
   std::string (*activityLog)(bool dosCopy);
+  std::string err = "";  // both ways the same
 };
 
 void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
@@ -98,13 +99,13 @@ TEST_P(HostileLog, ReadLikeAnyLog) {
     Outcome o = RunMerol(run);
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(o.out, c.out);
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.err, c.err);
     EXPECT_EQ(o.Log(), c.activityLog(dosCopy));
   }
 }
 
 std::string NoWriteLogPlain(bool dosCopy) { return NoWriteLog(dosCopy); }
-std::string NoWriteLogCutAtNul(bool dosCopy) { return NoWriteLog(dosCopy, "6b2aa3d0"); }
+std::string NoWriteLogCutAtNul(bool dosCopy) { return NoWriteLog(dosCopy, "6b2aa3d0 "); }
 
 std::string TenMegabytes() { return Repeat("x", 10 * 1024 * 1024); }
 
@@ -114,9 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
         // NUL is a character like any other; printed, the text ends there.
         LogCase{"NulBytes",
                 []() -> std::string {
-                  return "\0\0"s + kStart + "\0\n\0\0\0\n"s + ": BINK Merol: 6b2aa3d0\0 / 6b2aa3d4\n"s;
+                  return "\0\0"s + kStart + "\0\n\0\0\0\n"s + ": BINK Merol: 6b2aa3d0 \0/ 6b2aa3d4\n"s;
                 },
-                0, NoWriteConsole("6b2aa3d0"), NoWriteLogCutAtNul},
+                0, NoWriteConsole("6b2aa3d0 "), NoWriteLogCutAtNul},
         LogCase{"OnlyNulBytes", []() -> std::string { return Repeat("\0"s, 1000); }, 4, NotFoundConsole(3),
                 NotFoundLog},
         LogCase{
@@ -135,22 +136,42 @@ INSTANTIATE_TEST_SUITE_P(
                 0, NoWriteConsole(), NoWriteLogPlain},
         LogCase{"SessionAfterTenMegabytes", []() -> std::string { return TenMegabytes() + "\n" + kSession; },
                 0, NoWriteConsole(), NoWriteLogPlain},
-        // Carriage returns are dropped, wherever they stand.
+        // Carriage returns are dropped, wherever they stand, in a log whose
+        // first line ends in a line feed (or a carriage return and one).
         LogCase{"LinesOfCarriageReturnsOnly",
                 []() -> std::string {
                   return Repeat("\r\r\r\n", 1000) + Repeat("\r", 100000) + WithCrLf(kSession);
                 },
                 0, NoWriteConsole(), NoWriteLogPlain},
-        LogCase{"CarriageReturnsOnly", []() -> std::string { return Repeat("\r", 100000); }, 4,
-                NotFoundConsole(0), NotFoundLog},
         LogCase{"CarriageReturnsInsideTheLines",
-                []() -> std::string { return "+ 2:2\r\r50/1\r\n: BINK Merol:\r 6b2aa3d0 /\r 6b2aa3d4\r\n"; },
+                []() -> std::string {
+                  return "+ 23 Dec 03:30:00 BINK Begin\r\n+ 2:2\r\r50/1\r\n: BINK Merol:\r 6b2aa3d0 /\r "
+                         "6b2aa3d4\r\n";
+                },
                 0, NoWriteConsole(), NoWriteLogPlain},
-        // The data ends before the first end-of-file mark.
+        // A log whose first line ends in a carriage return alone ends each
+        // line so.
+        LogCase{"CarriageReturnsOnly", []() -> std::string { return Repeat("\r", 100000); }, 4,
+                NotFoundConsole(100000), NotFoundLog},
+        LogCase{"LinesEndedByCarriageReturns",
+                []() -> std::string {
+                  std::string log = kSession;
+                  for (char& c : log) c = c == '\n' ? '\r' : c;
+                  return log;
+                },
+                0, NoWriteConsole(), NoWriteLogPlain},
+        // The data ends before the first end-of-file mark, and when the mark
+        // is not the file's last byte, stderr says so.
         LogCase{"EndOfFileMarkFirst", []() -> std::string { return "\x1a" + kSession; }, 4,
-                NotFoundConsole(0), NotFoundLog},
+                NotFoundConsole(0), NotFoundLog,
+                "merol: binkley.log: the data ends at a code 26 at byte 0; " +
+                    std::to_string(kSession.size()) + " bytes after it are not read\n"},
         LogCase{"EndOfFileMarkAfterCarriageReturns", []() -> std::string { return "\r\r\r\x1a" + kSession; },
-                4, NotFoundConsole(0), NotFoundLog}),
+                4, NotFoundConsole(3), NotFoundLog,
+                "merol: binkley.log: the data ends at a code 26 at byte 3; " +
+                    std::to_string(kSession.size()) + " bytes after it are not read\n"},
+        LogCase{"EndOfFileMarkLast", []() -> std::string { return WithCrLf(kSession) + "\x1a"; }, 0,
+                NoWriteConsole(), NoWriteLogPlain}),
     [](const testing::TestParamInfo<LogCase>& param) { return param.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -299,32 +320,30 @@ const std::string kSynchronized = "\nWow! Both clocks are syncronized! (0)\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, Hextimes,
-    testing::Values(HextimeCase{"FortyDigitsWithLeadingZeros", kForty0 + "1/2", 1, 2,
-                                "\nDifference from remote's clock = 1 second (more)\n"},
-                    HextimeCase{"FortyDigitsWithLeadingZerosThem", "1/" + kForty0 + "2", 1, 2,
-                                "\nDifference from remote's clock = 1 second (more)\n"},
-                    HextimeCase{"FortyDigitsTooMany", "1/" + kFortyF, 1, INT32_MAX,
-                                "\nDifference from remote's clock = 2147483646 seconds (more)\n"},
-                    HextimeCase{"FortyDigitsTooManyNegative", "-" + kFortyF + "/1", INT32_MIN, 1,
-                                "\nDifference from remote's clock = 2147483647 seconds (less)\n"},
-                    // The text area holds 59 characters from the keyword on: whole, the
-                    // digits would be too many.
-                    HextimeCase{"CutAtTheTextArea", "1/" + kForty0 + "00123456789abc", 1, 0x12345678,
-                                "\nDifference from remote's clock = 305419895 seconds (more)\n",
-                                "1/" + kForty0 + "0012345678"},
-                    HextimeCase{"Signs", "+1/-1", 1, -1,
-                                "\nDifference from remote's clock = 2 seconds (less)\n"},
-                    HextimeCase{"Prefixes", "0x10/0X20", 16, 32,
-                                "\nDifference from remote's clock = 16 seconds (more)\n"},
-                    HextimeCase{"SignsAndPrefixes", "-0x10/+0XfF", -16, 255,
-                                "\nDifference from remote's clock = 271 seconds (more)\n"},
-                    HextimeCase{"SmallestNegated", "-80000000/80000000", INT32_MIN, INT32_MIN, kSynchronized},
-                    HextimeCase{"PrefixTwice", "0x0x1/0X0X2", 0, 0, kSynchronized}),
+    testing::Values(
+        HextimeCase{"EightDigits", "00000001/ffffffff", 1, -1,
+                    "\nDifference from remote's clock = 2 seconds (less)\n"},
+        HextimeCase{"EightDigitsTooBig", "1/7fffffff", 1, INT32_MAX,
+                    "\nDifference from remote's clock = 2147483646 seconds (more)\n"},
+        // The text area holds 59 characters from the keyword on; what it cuts
+        // off after a whole hextime is not read.
+        HextimeCase{"CutAtTheTextArea", "1/12345678" + Repeat(" ", 45) + "tail", 1, 0x12345678,
+                    "\nDifference from remote's clock = 305419895 seconds (more)\n",
+                    "1/12345678" + Repeat(" ", 41)},
+        HextimeCase{"Signs", "+1/-1", 1, -1, "\nDifference from remote's clock = 2 seconds (less)\n"},
+        HextimeCase{"Prefixes", "0x10/0X20", 16, 32,
+                    "\nDifference from remote's clock = 16 seconds (more)\n"},
+        HextimeCase{"SignsAndPrefixes", "-0x10/+0XfF", -16, 255,
+                    "\nDifference from remote's clock = 271 seconds (more)\n"},
+        HextimeCase{"SmallestNegated", "-80000000/80000000", INT32_MIN, INT32_MIN, kSynchronized}),
     [](const testing::TestParamInfo<HextimeCase>& param) { return param.param.name; });
 
-// No digit after the prefix or the sign: no exchange line at all.
-TEST(Hextimes, WithoutDigitsAreNoExchangeLine) {
-  for (const std::string text : {"0x/0xg", "--1/+-1", "- 1/+ 1"}) {
+// No digit after the prefix or the sign, or a hextime not whole (more than
+// eight digits, another character run on): no exchange line at all.
+TEST(Hextimes, WithoutDigitsOrNotWholeAreNoExchangeLine) {
+  for (const std::string& text : {"0x/0xg"s, "--1/+-1"s, "- 1/+ 1"s, kForty0 + "1/2", "1/" + kForty0 + "2",
+                                  "1/" + kFortyF, "-" + kFortyF + "/1", "1/" + kForty0 + "00123456789abc",
+                                  "0x0x1/0X0X2"s, "6b2aa3d0\0 / 6b2aa3d4"s, "6b2aa3d0 / 6b2aa3d4\0"s}) {
     Outcome o = RunMerol({{kRemote, "/n"}, {{"binkley.log", kStart + ": BINK Merol: " + text + "\n"}}});
     EXPECT_EQ(o.status, 3) << text;
     EXPECT_EQ(o.out, kBanner + "No Merol: <hextime> / <hextime> for 2:250/1 in binkley.log (3)\n") << text;

@@ -324,6 +324,13 @@ std::string BinkdLog() {
          at("23 Dec 03:05:00", kDec23 + 185 * kMinute, point);
 }
 
+// What follows the consensus.
+const std::string kBinkdReportEnd =
+    "best to name: 2:5020/2 (2 readings within those 7 days)\n"
+    "sessions without a reading: 2:5020/7, 2:5020/8\n"
+    "  2:5020/7: the session was not password protected\n"
+    "  2:5020/8: the session did not end OK\n";
+
 const std::string kBinkdReport =
     "remote      readings  last reading      offset  median 7 d  verdict\n"
     "1:234/7            1  2026-12-10 05:00     +70           -  stale\n"
@@ -333,11 +340,8 @@ const std::string kBinkdReport =
     "2:5020/22          1  2026-12-23 02:40   -3525       -3525  off by 1 h\n"
     "2:5020/23          1  2026-12-23 02:50     +10         +10  disagrees by 65 s\n"
     "\n"
-    "consensus: +75 s, the median of the last offsets of 5 remotes read within 7 days of 2026-12-23 03:05\n"
-    "best to name: 2:5020/2 (2 readings within those 7 days)\n"
-    "sessions without a reading: 2:5020/7, 2:5020/8\n"
-    "  2:5020/7: the session was not password protected\n"
-    "  2:5020/8: the session did not end OK\n"
+    "consensus: +75 s, the median of the last offsets of 5 remotes read within 7 days of 2026-12-23 03:05\n" +
+    kBinkdReportEnd +
     "\n"
     "--consensus: links read within 24 h that agree within 10 s, 3 at least:\n"
     "S link        last reading         offset  state\n"
@@ -365,6 +369,22 @@ TEST(Links, BinkdLogAllFourVerdicts) {
   EXPECT_EQ(o.out, kBinkdReport);
 }
 
+// A DOS log's data ends at an end-of-file mark, as a run's does, and
+// stderr says so; a binkd log reads it as a byte like any other.
+TEST(Links, AnEndOfFileMark) {
+  const size_t at = kDosLog.find("+ 23 Dec 03:12:41");
+  const std::string dos = kDosLog.substr(0, at) + "\x1a" + kDosLog.substr(at);
+  Outcome o = Links({"--links"}, {{"binkley.log", dos}});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, kDosReport);
+  EXPECT_EQ(o.err, "merol: binkley.log: the data ends at a code 26 at byte " + std::to_string(at) + "; " +
+                       std::to_string(kDosLog.size() - at) + " bytes after it are not read\n");
+  o = Links({"--links", "/b"}, {{"binkd.log", "+ 23 Dec 01:00:00 [1] SYS \x1a\n" + BinkdLog()}});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, kBinkdReport);
+  EXPECT_EQ(o.err, "");
+}
+
 TEST(Links, BinkdFewerThanThreeFreshRemotes) {
   BinkdSession one, two;
   two.addresses = {"2:5020/9@fidonet"};
@@ -388,6 +408,32 @@ TEST(Links, BinkdFewerThanThreeFreshRemotes) {
   // A DOS log's scan finds no exchange line in a binkd log.
   o = Links({"--links", "binkd.log"}, {{"binkd.log", log}});
   EXPECT_EQ(o.status, 4);
+}
+
+// A trusted remote whose clock is seven years ahead: our prefix keeps our
+// year, so its reading is seven years off and not the newest of the log,
+// and the others keep their window.
+TEST(Links, BinkdRemoteYearsAhead) {
+  BinkdSession ahead;
+  ahead.when = "23 Dec 03:00:00";
+  ahead.pid = 300;
+  ahead.addresses = {"2:5020/33@fidonet"};
+  ahead.offset = 220924875;  // 2557 days and 75 s
+  Outcome o = Links({"--links", "/b"}, {{"binkd.log", BinkdLog() + Binkd(ahead, kDec23 + 180 * kMinute)}});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out,
+            "remote      readings  last reading          offset  median 7 d  verdict\n"
+            "1:234/7            1  2026-12-10 05:00         +70           -  stale\n"
+            "2:5020/2           2  2026-12-23 03:05         +75         +74  agrees\n"
+            "2:5020/2.1         1  2026-12-23 03:05         +75         +75  agrees\n"
+            "2:5020/21          1  2026-12-23 02:30         +77         +77  agrees\n"
+            "2:5020/22          1  2026-12-23 02:40       -3525       -3525  off by 1 h\n"
+            "2:5020/23          1  2026-12-23 02:50         +10         +10  disagrees by 65 s\n"
+            "2:5020/33          1  2026-12-23 03:00  +220924875  +220924875  off by 61368 h\n"
+            "\n"
+            "consensus: +75 s, the median of the last offsets of 6 remotes read within 7 days of 2026-12-23 "
+            "03:05\n" +
+                kBinkdReportEnd);
 }
 
 namespace {
@@ -431,6 +477,39 @@ TEST(Links, ThePicture) {
   }
   EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
   std::remove(path.c_str());
+}
+
+// A log full of address-shaped words (file names inside one session, each a
+// remote a run could name): the table, the picture and the metrics name the
+// 300 remotes with the most readings, most first, and count the rest.
+TEST(Links, AtMostAFewHundredRemotesNamed) {
+  std::string log = Call("2:250/1", "23 Dec 03:00:00", kDec23 + 3 * kHour, 75) +
+                    Call("2:250/1", "23 Dec 03:01:00", kDec23 + 3 * kHour + kMinute, 75) +
+                    Bink('*', "23 Dec 03:05:33", "Session with 2:250/5 Dockside");
+  for (int i = 0; i < 400; ++i)
+    log += Bink('*', "23 Dec 03:05:34", "Received 9:" + std::to_string(i) + "/1.pkt");
+  log += Bink('*', "23 Dec 03:05:35", " Merol: " + Exchange(kDec23 + 3 * kHour + 5 * kMinute, 77));
+  log += Bink(':', "23 Dec 03:06:00", "Dialing 2:250/3 (555-0103)");
+  for (int i = 0; i < 350; ++i)
+    log += Bink('*', "23 Dec 03:06:01", "Sending 8:" + std::to_string(i) + "/1.pkt");
+  Outcome o = Links({"--links", "--svg", "links.svg", "--metrics", "links.prom"}, {{"binkley.log", log}});
+  EXPECT_EQ(o.status, 0) << o.err;
+  std::istringstream lines(o.out);
+  std::string line;
+  std::vector<std::string> rows;
+  while (std::getline(lines, line) && !line.empty()) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 1u + 300 + 1) << o.out;
+  EXPECT_EQ(rows[1].substr(0, 18), "2:250/1         2 ");  // most readings first
+  EXPECT_EQ(rows[2].substr(0, 18), "2:250/5         1 ");  // then address order
+  EXPECT_EQ(rows.back(), "+102 more remotes with readings");
+  EXPECT_NE(o.out.find("consensus: +77 s, the median of the last offsets of 402 remotes"), std::string::npos);
+  const std::string without = "sessions without a reading: 2:250/3, 8:0/1, 8:1/1,";
+  ASSERT_NE(o.out.find(without), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find(", +51 more\n"), std::string::npos);
+  EXPECT_EQ(CountOf(o.File("links.svg"), "<g class=\"series\""), 300);
+  EXPECT_NE(o.File("links.svg").find(">+102 more remotes with readings<"), std::string::npos);
+  EXPECT_EQ(CountOf(o.File("links.prom"), "merol_link_readings{"), 300);
+  EXPECT_NE(o.File("links.prom").find("\nmerol_links_not_listed 102\n"), std::string::npos);
 }
 
 TEST(Links, ThePictureOfNoReading) {

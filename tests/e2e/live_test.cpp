@@ -91,6 +91,36 @@ TEST(UpdateLock, WaitRunsOutOrTheLockIsHad) {
   EXPECT_EQ(b.File("lastclok.fil"), Decimal(kThem));
 }
 
+// A run that made the lock file and changed nothing takes it away, so that a
+// trial as root leaves nothing in the way of the service's user; one that
+// set the clock leaves it, and a lock file that was there stays. Windows
+// keeps every lock file.
+TEST(UpdateLock, ARunThatChangesNothingLeavesNoLockFileOfItsOwn) {
+  struct Kept {
+    const char* name;
+    std::vector<std::string> args;
+    bool lockBefore;
+    int status;
+    bool lockAfter;
+  };
+  const Kept cases[] = {
+      {"trial", {"1:2/3", "/n"}, false, 0, false},
+      {"nothing new", {"1:2/3", "/q"}, false, 5, false},
+      {"set", {"1:2/3", "/q"}, false, 8, true},
+      {"trial on a lock file there", {"1:2/3", "/n"}, true, 0, true},
+  };
+  for (const Kept& c : cases) {
+    SCOPED_TRACE(c.name);
+    Invocation run = SetRun(c.args);
+    if (c.status == 5) run.files["lastclok.fil"] = Decimal(kThem);
+    if (c.lockBefore) run.files["lastclok.lck"] = "";
+    run.listsLockFile = true;
+    Outcome o = RunMerol(run);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.Has("lastclok.lck"), c.lockAfter || kWindows);
+  }
+}
+
 // The lock file is never reached through a link, nor is anything but a
 // plain file taken for it; a FIFO does not stall the run.
 TEST(UpdateLock, OnlyAPlainFileIsTheLockFile) {
@@ -141,14 +171,13 @@ TEST(TimeService, SynchronizedClockIsNotStepped) {
   Outcome o = RunMerol(kept);
   std::string text = ExchangeText(kOurs, kThem);
   EXPECT_EQ(o.status, 9);
-  EXPECT_EQ(o.out,
-            ConsoleHead(kNowStamp, kNow, kOurs, kThem, text) +
-                "\nDifference from remote's clock = 75 seconds (more)\n"
-                "\nSetting clock .. "
-                "\nNewtime = 1797996828\n"
-                "Verifying 1797996753\n"
-                "\nCMOS clock NOT updated .. can't set the clock: the clock is kept by a time service (9)\n" +
-                kNowStamp);
+  EXPECT_EQ(o.out, ConsoleHead(kNowStamp, kNow, kOurs, kThem, text) +
+                       "\nDifference from remote's clock = 75 seconds (more)\n"
+                       "\nSetting clock .. "
+                       "\nNewtime = 1797996828\n"
+                       "Verifying 1797996753\n"
+                       "\nCMOS clock NOT updated .. the clock is kept by a time service (9)\n" +
+                       kNowStamp);
   EXPECT_EQ(o.err, kTimeServiceHint);
   EXPECT_EQ(o.Log(),
             LogHead(kNowStamp, text, "# lastclok from GMT 1797990000\n+ Search object found 1 time\n") +
@@ -181,6 +210,18 @@ TEST(TimeService, SynchronizedClockIsNotStepped) {
   EXPECT_EQ(f.status, 8);
   EXPECT_EQ(f.clock, kNow + 76);
   EXPECT_NE(f.hardwareClock, "");
+
+  // Stopped, but set to synchronize and to start by itself (Windows' stock
+  // W32Time): refused alike, with a hint of its own.
+  Invocation stopped = kept;
+  stopped.env["MEROL_SIM_SYNCED"] = "stopped";
+  Outcome s = RunMerol(stopped);
+  EXPECT_EQ(s.status, 9);
+  EXPECT_EQ(s.out, o.out);
+  EXPECT_EQ(s.err, kStoppedTimeServiceHint);
+  EXPECT_EQ(s.Log(), o.Log());
+  EXPECT_EQ(s.clock, kNow);
+  EXPECT_EQ(s.File("lastclok.fil"), "1797990000");
 }
 
 // A signal the caller blocked stays blocked to the end: the run does not

@@ -135,7 +135,8 @@ const std::string kUnixHelp =
     "  MEROL.LOG       the activity log of /L\n"
     "\n"
     "The DOS screens stay: \"merol -\" shows the switch screen and \"merol /?\"\n"
-    "or \"merol /h\" the help screen. See merol(1) for the whole story.\n";
+    "or \"merol /h\" the help screen. See " +
+    kManual + " for the whole story.\n";
 const std::string kVersion = "Merol 0.C (merol 0.12)\n";
 
 // A mailer log without the remote: the run ends with 4 right after the search.
@@ -353,13 +354,17 @@ INSTANTIATE_TEST_SUITE_P(
                   6,
                   kImproper,
                   "merol: /o2:250/2 as argument 2 wants a switch after it, not \"binkley.log\"\n"},
-        ExactCase{"DashUpperO",
-                  {kRemote, "-O2:250/2", "other"},
-                  {},
-                  kTinyFiles,
-                  6,
-                  kImproper,
-                  "merol: -O2:250/2 as argument 2 wants a switch after it, not \"other\"\n"},
+        ExactCase{
+            "DashUpperO",
+            {kRemote, "-O2:250/2", "other"},
+            {},
+            kTinyFiles,
+            6,
+            kImproper,
+            // The "-" form turned the value's "/" into "-", and says so.
+            "merol: -O2:250/2 is read as -O2:250-2 (the first / in an argument becomes -): /O2:250/2 keeps "
+            "the /\n"
+            "merol: -O2:250/2 as argument 2 wants a switch after it, not \"other\"\n"},
         ExactCase{"PathAfterO",
                   {kRemote, "/o2:250/2", "logs/binkley.log", "/L"},
                   {},
@@ -587,14 +592,14 @@ TEST(ActivityLog, TheLastLWins) {
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.File("first.log"), "");
   EXPECT_EQ(outcome.File("second.log"), NoMailerLogEntry(kStamp));
-  // Given at argument 2 and again later, /L holds the later position only, so
-  // argument 2 is taken for the mailer log name, as typed.
+  // Given at argument 2 and again later, /L still stands at argument 2: no
+  // mailer log is named there, and none is found.
   Outcome atTwo = RunMerol({{kRemote, "/Lfirst.log", "/Lsecond.log"}});
   EXPECT_EQ(atTwo.status, 2);
-  EXPECT_EQ(atTwo.out, kBanner + "Can't open /Lfirst.log.. (2)\n");
+  EXPECT_EQ(atTwo.out, kBanner + "Can't open NotFound.Log.. (2)\n");
   EXPECT_EQ(atTwo.File("first.log"), "");
   EXPECT_EQ(atTwo.Log("second.log"), "\nMerol 0.C - " + std::string(kStamp) +
-                                         "\n! Open failed on /Lfirst.log (2)\n^ End Merol " + kStamp + "\n");
+                                         "\n! Open failed on NotFound.Log (2)\n^ End Merol " + kStamp + "\n");
 }
 
 // A run that ends before the run header writes nothing to a log it opened.
@@ -676,6 +681,46 @@ INSTANTIATE_TEST_SUITE_P(
                               "Jan 01 00:00:00 2027"},
                     StampCase{"LastSecondAfter2038", "UTC0", 2214172799, "Feb 29 23:59:59 2040"}),
     [](const testing::TestParamInfo<StampCase>& param) { return param.param.name; });
+
+// A TZ naming a zone not to be had here reads as UTC (as glibc reads it) and
+// is told once on standard error, under /q too, before a run or a links
+// report; a zone file found, rules, and a name of UTC itself tell nothing.
+TEST(Stamp, AZoneNotToBeHadIsToldOnce) {
+  struct Zone {
+    std::string tz;
+    std::vector<std::string> args;
+    bool told;
+  };
+  const Zone zones[] = {
+      {"Nowhere/Atlantis", {kRemote, "/L", "/q"}, true},
+      {"Europe/Berlin", {kRemote, "/L", "/q"}, true},
+      {"Europe/Berlin", {"--links"}, true},
+      {"Europe/Berlin", {"--help"}, false},
+      {":Europe/Berlin", {kRemote, "/L"}, true},
+      {"UTC", {kRemote, "/L", "/q"}, false},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", {kRemote, "/L", "/q"}, false},
+  };
+  for (const Zone& z : zones) {
+    SCOPED_TRACE(z.tz + " " + z.args.front());
+    Invocation run;
+    run.args = z.args;
+    run.tz = z.tz;
+    run.env["TZDIR"] = "/nowhere";  // no zone files at all
+    Outcome o = RunMerol(run);
+    std::string name = z.tz[0] == ':' ? z.tz.substr(1) : z.tz;
+    std::string told = "merol: TZ=" + z.tz + " names no zone here (no zone file /nowhere/" + name +
+                       ", nor rules such as CET-1CEST,M3.5.0,M10.5.0/3): local time is UTC\n";
+    size_t first = o.err.find("names no zone");
+    EXPECT_EQ(first != std::string::npos, z.told) << o.err;
+    if (z.told) {
+      EXPECT_EQ(o.err.substr(0, told.size()), told);
+      EXPECT_EQ(o.err.find("names no zone", first + 1), std::string::npos) << o.err;
+    }
+    if (z.told && z.args.front() == kRemote) {
+      EXPECT_EQ(o.Log().find("\nMerol 0.C - " + std::string(kStamp) + "\n"), 0u);
+    }
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Which file is the mailer log.

@@ -768,6 +768,14 @@ INSTANTIATE_TEST_SUITE_P(
              "",
              "~" + kLogHeader + "* Quiet\n" + kLookIn +
                  "# lastclok from GMT 12\n\n+ Search object found 1 time\n"},
+        // A carriage return ends the line, and never reaches the log.
+        Case{"EndedByACarriageReturn",
+             {kRemote, "/n", "/L", "/q"},
+             {{"binkley.log", kLog}, {"lastclok.fil", "12\rmore\r"}},
+             0,
+             "",
+             "~" + kLogHeader + "* Quiet\n" + kLookIn +
+                 "# lastclok from GMT 12\n+ Search object found 1 time\n"},
         // Anything there but a file cannot be opened: the run ends.
         Case{"ADirectory",
              {kRemote, "/n", "/L", "/q"},

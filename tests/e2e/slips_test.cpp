@@ -207,6 +207,7 @@ INSTANTIATE_TEST_SUITE_P(NoSwitch, Slip,
 const std::string kHeldBackByNothing = "merol: clock not stepped by +60 s from 1:2/3: exceeds /m0\n";
 const std::string kHeldBackByNegative =
     "merol: clock not stepped by +60 s from 1:2/3: exceeds /]-2147483648\n";
+const std::string kHeldBackByLimit = "merol: clock not stepped by +60 s from 1:2/3: exceeds /m1\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Value, Slip,
@@ -231,8 +232,64 @@ INSTANTIATE_TEST_SUITE_P(
                  {"1:2/3", "/]2147483648", "/q", "/L"},
                  {"1:2/3", "/]-2147483648", "/q", "/L"},
                  "merol: /]2147483648 is out of range and reads as -2147483648\n" + kHeldBackByNegative,
-                 kHeldBackByNegative}),
+                 kHeldBackByNegative},
+        // Read as far as they are a number, as DOS read them.
+        SlipCase{"NoWholeNumber",
+                 {"1:2/3", "binkley.log", "/a1e3"},
+                 {"1:2/3", "binkley.log", "/a1"},
+                 "merol: /a1e3 is read as /a1: a number of seconds is digits only\n"},
+        SlipCase{"NoWholeNumberUnderQ",
+                 {"1:2/3", "binkley.log", "/q", "/m1h"},
+                 {"1:2/3", "binkley.log", "/q", "/m1"},
+                 "merol: /m1h is read as /m1: a number of seconds is digits only\n" + kHeldBackByLimit,
+                 kHeldBackByLimit},
+        SlipCase{"NoWholeNumberInHex",
+                 {"1:2/3", "binkley.log", "/a0x10", "/n"},
+                 {"1:2/3", "binkley.log", "/a0", "/n"},
+                 "merol: /a0x10 is read as /a0: a number of seconds is digits only\n"},
+        // A mistyped path at argument 2 is the switch its first letter names.
+        SlipCase{
+            "PathReadAsASwitch",
+            {"1:2/3", "/srv/fido/binkly.log", "/q"},
+            {"1:2/3", "/s0", "/q"},
+            "merol: /srv/fido/binkly.log is read as /s0: a number of seconds is digits only, and no file has "
+            "that name\n"}),
     [](const testing::TestParamInfo<SlipCase>& param) { return param.param.name; });
+
+// In the "-" form the first "/" of the argument, the value's, became "-" in
+// DOS: still, and told with the form that keeps it.
+INSTANTIATE_TEST_SUITE_P(
+    Slash, Slip,
+    testing::Values(
+        SlipCase{"SecondaryObject",
+                 {"1:2/3", "binkley.log", "-o2:250/5"},
+                 {"1:2/3", "binkley.log", "-o2:250-5"},
+                 "merol: -o2:250/5 is read as -o2:250-5 (the first / in an argument becomes -): "
+                 "/o2:250/5 keeps the /\n"},
+        SlipCase{"DelimiterUnderQ",
+                 {"1:2/3", "binkley.log", "-@/", "/q"},
+                 {"1:2/3", "binkley.log", "-@-", "/q"},
+                 "merol: -@/ is read as -@- (the first / in an argument becomes -): /@/ keeps the /\n"}),
+    [](const testing::TestParamInfo<SlipCase>& param) { return param.param.name; });
+
+// A switch counts where it stands, given again later or not: argument 2 is
+// then no mailer log name, and nothing is told.
+TEST(Slip, ASwitchGivenTwiceStandsAtEachPlace) {
+  struct Case {
+    std::vector<std::string> args, twin;
+  } cases[] = {{{"1:2/3", "/n", "/n"}, {"1:2/3", "/n"}},
+               {{"1:2/3", "/q", "binkley.log", "/q"}, {"1:2/3", "/q"}},
+               {{"1:2/3", "-a5", "/a10", "/L"}, {"1:2/3", "/a10", "/L"}}};
+  for (const Case& c : cases) {
+    Outcome twin = RunMerol(OnTheFixture(c.twin));
+    Outcome outcome = RunMerol(OnTheFixture(c.args));
+    EXPECT_EQ(outcome.err, "") << Show(c.args);
+    EXPECT_EQ(outcome.status, twin.status) << Show(c.args);
+    EXPECT_EQ(outcome.out, twin.out) << Show(c.args);
+    EXPECT_EQ(outcome.clock, twin.clock) << Show(c.args);
+    EXPECT_EQ(outcome.files, twin.files) << Show(c.args);
+  }
+}
 
 TEST(Slip, AsArgumentTwoItNamesTheMailerLog) {
   Invocation run = OnTheFixture({"1:2/3", "/nq"});

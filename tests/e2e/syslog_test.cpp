@@ -227,7 +227,7 @@ class Quiet : public testing::TestWithParam<QuietFailure> {};
 
 TEST_P(Quiet, FailureToldOnStderr) {
   const QuietFailure& c = GetParam();
-  if (c.user && geteuid() != 0) GTEST_SKIP() << "only root can run a case as another user";
+  if (std::string why = c.user ? WhyNotAsAnotherUser(*c.user) : ""; !why.empty()) GTEST_SKIP() << why;
   Invocation run;
   run.args = c.args;
   run.args.push_back("/q");
@@ -378,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Without /q the DOS text stays as it was: it names the mailer log, while
 // stderr names the working copy that could not be made.
 TEST(Quiet, WorkingCopyFailureKeepsTheDosText) {
-  if (geteuid() != 0) GTEST_SKIP() << "only root can run a case as another user";
+  if (std::string why = WhyNotAsAnotherUser(kNobody); !why.empty()) GTEST_SKIP() << why;
   Invocation run;
   run.args = {"2:5020/2", "/b"};
   run.files["binkd.log"] = "+ 23 Dec 03:30:00 [77] call to 2:5020/2\n";

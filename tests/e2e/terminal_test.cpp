@@ -193,7 +193,7 @@ TEST(OnATerminal, TheUnixHelpDoesNotWait) {
   ASSERT_TRUE(run.Start(scratch, {"--help"}, true));
   EXPECT_EQ(run.WaitForEnd(20), 0) << run.out;
   EXPECT_EQ(run.out.find(kClearScreen), std::string::npos);
-  EXPECT_NE(run.out.find("See merol(1)"), std::string::npos);
+  EXPECT_NE(run.out.find("See " + kManual), std::string::npos);
 }
 
 }  // namespace

@@ -135,7 +135,12 @@ TEST_P(WrongClock, ConsoleLogRecordAndClock) {
 // Another run holds the lock while the mailer appends a newer session, then
 // ends: a run that started meanwhile must apply that session, not the one
 // its start saw (applying the older after the newer moves the clock twice).
-void HoldLockWhileTheMailerAppends() {
+//
+// Or the run that holds the lock made its file and changed nothing, so it
+// removes the name as it ends, while a third run makes the name anew and
+// holds that lock as the mailer appends: the run that waited on the removed
+// file must wait again, on the new one.
+void HoldLockWhileTheMailerAppends(bool removeTheName) {
   int ready[2];
   if (pipe(ready) != 0) return;
   if (fork() == 0) {
@@ -143,6 +148,13 @@ void HoldLockWhileTheMailerAppends() {
     (void)!flock(fd, LOCK_EX);
     (void)!write(ready[1], "x", 1);
     usleep(500 * 1000);  // time enough for a run to copy a log it should not yet copy
+    if (removeTheName) {
+      unlink("lastclok.lck");
+      int made = open("lastclok.lck", O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+      (void)!flock(made, LOCK_EX);
+      close(fd);
+      usleep(500 * 1000);  // a run that took the removed file's lock copies the log now
+    }
     int log = open("binkley.log", O_WRONLY | O_APPEND);
     std::string session = NewerSession();
     (void)!write(log, session.data(), session.size());
@@ -160,7 +172,7 @@ std::vector<Case> OverlappingRuns() {
   c.name = "WaitedForTheLockReadsTheNewerSession";
   c.args = {"1:2/3", "/L"};
   c.files = {{"binkley.log", MailerLog(kOurs, kThem)}, {"lastclok.fil", kEarlierRecord}};
-  c.prepare = HoldLockWhileTheMailerAppends;
+  c.prepare = [] { HoldLockWhileTheMailerAppends(false); };
   c.mayChange = {"binkley.log"};
   c.status = 8;
   c.clockAfter = kNow + Difference(newer) + 1;
@@ -168,7 +180,10 @@ std::vector<Case> OverlappingRuns() {
   c.log = SetLog(newer, false);
   c.record = Decimal(kNewerThem);
   c.entries = {"MEROL.LOG", "binkley.log", "lastclok.fil", "lastclok.lck"};
-  return {c};
+  Case removed = c;
+  removed.name = "TheLockFileWaitedOnWasRemoved";
+  removed.prepare = [] { HoldLockWhileTheMailerAppends(true); };
+  return {c, removed};
 }
 
 // The record before the clock.
@@ -215,7 +230,8 @@ Case SetRefused(const std::string& name, const std::string& record, const std::s
   c.env = {{setting, "1"}};
   c.status = 9;
   c.out = ConsoleToTheSet(r) + "\nNewtime = " + Decimal(kNow + Difference(r)) + "\nVerifying " +
-          Decimal(kNow) + "\n\nCMOS clock NOT updated .. can't set the clock: " + why + " (9)\n" + kNowStamp;
+          Decimal(kNow) + "\n\nCMOS clock NOT updated .. " + (service ? "" : "can't set the clock: ") + why +
+          " (9)\n" + kNowStamp;
   c.err = service ? kTimeServiceHint : kNoRightHint;
   c.log = LogToTheSet(r, false) + "! Clock set failed - " + why + "\n# ElvlXit status (9)\n^ End Merol " +
           kNowStamp;

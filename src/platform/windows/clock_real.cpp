@@ -4,10 +4,13 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/sync.h"
+#include "platform/time_service.h"
 #include "platform/windows/win32.h"
 
 namespace {
@@ -34,6 +37,40 @@ bool SystemTimeOf(int64_t seconds, SYSTEMTIME* when) {
   return FileTimeToSystemTime(&file, when) != 0;
 }
 
+// The start type; a demand start is also what a trigger start is.
+W32TimeConfig::Start StartOf(SC_HANDLE service) {
+  DWORD needed = 0;
+  QueryServiceConfigW(service, nullptr, 0, &needed);
+  if (needed == 0) return W32TimeConfig::Start::kUnknown;
+  std::vector<unsigned char> buffer(needed);
+  QUERY_SERVICE_CONFIGW* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+  if (!QueryServiceConfigW(service, config, needed, &needed)) return W32TimeConfig::Start::kUnknown;
+  switch (config->dwStartType) {
+    case SERVICE_AUTO_START:
+      return W32TimeConfig::Start::kAutomatic;
+    case SERVICE_DEMAND_START:
+      return W32TimeConfig::Start::kOnDemand;
+    case SERVICE_DISABLED:
+      return W32TimeConfig::Start::kDisabled;
+    default:
+      return W32TimeConfig::Start::kUnknown;
+  }
+}
+
+// Whether a trigger starts it: the number of triggers opens
+// SERVICE_TRIGGER_INFO, which MinGW's headers lack.
+bool HasTriggers(SC_HANDLE service) {
+  DWORD needed = 0;
+  QueryServiceConfig2W(service, SERVICE_CONFIG_TRIGGER_INFO, nullptr, 0, &needed);
+  if (needed < sizeof(DWORD)) return false;
+  std::vector<unsigned char> buffer(needed);
+  if (!QueryServiceConfig2W(service, SERVICE_CONFIG_TRIGGER_INFO, buffer.data(), needed, &needed))
+    return false;
+  DWORD triggers = 0;
+  std::memcpy(&triggers, buffer.data(), sizeof triggers);
+  return triggers > 0;
+}
+
 // An administrator holds the right to change the system time, but it is off
 // until the program turns it on; anyone else does not hold it at all.
 bool EnableSystemTimeRight() {
@@ -49,27 +86,33 @@ bool EnableSystemTimeRight() {
   return held;
 }
 
-// Whether the Windows Time service runs; a service that cannot be asked
-// about (not installed, no access) counts as not running.
-bool TimeServiceRunning() {
+// The service's state and start as the service manager tells them. One
+// that cannot be asked about (not installed, no access) counts as not
+// installed; one whose start cannot be read is judged by whether it runs.
+void ReadServiceConfig(W32TimeConfig& config) {
   SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-  if (!manager) return false;
-  SC_HANDLE service = OpenServiceW(manager, L"W32Time", SERVICE_QUERY_STATUS);
+  if (!manager) return;
+  SC_HANDLE service = OpenServiceW(manager, L"W32Time", SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG);
+  if (!service) service = OpenServiceW(manager, L"W32Time", SERVICE_QUERY_STATUS);
   SERVICE_STATUS status{};
-  bool running = service && QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_RUNNING;
+  if (service && QueryServiceStatus(service, &status)) {
+    config.installed = true;
+    config.running = status.dwCurrentState != SERVICE_STOPPED;
+    config.start = StartOf(service);
+    config.triggered = HasTriggers(service);
+  }
   if (service) CloseServiceHandle(service);
   CloseServiceHandle(manager);
-  return running;
 }
 
 // "NoSync" is the one Type under which the service leaves the clock alone;
 // a Type that cannot be read is taken as one that synchronizes.
-bool TimeServiceSynchronizes() {
+bool TypeIsNoSync() {
   wchar_t type[64] = L"";
   DWORD size = sizeof type;
   LONG read = RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\W32Time\\Parameters",
                            L"Type", RRF_RT_REG_SZ, nullptr, type, &size);
-  return read != ERROR_SUCCESS || lstrcmpiW(type, L"NoSync") != 0;
+  return read == ERROR_SUCCESS && lstrcmpiW(type, L"NoSync") == 0;
 }
 
 }  // namespace
@@ -82,7 +125,12 @@ int64_t PlatformNow() {
   return SecondsOf(now);
 }
 
-bool PlatformClockSynchronized() { return TimeServiceRunning() && TimeServiceSynchronizes(); }
+TimeService PlatformTimeService() {
+  W32TimeConfig config;
+  ReadServiceConfig(config);
+  config.noSync = TypeIsNoSync();
+  return JudgeW32Time(config);
+}
 
 // The right is asked for first, so that its lack reads as EPERM, as on
 // Linux, whether Windows says so then or at the set itself.

@@ -120,6 +120,14 @@ const Zone* SetZone() {
 
 }  // namespace
 
+const char* PlatformZoneSource() { return SetZone() ? "TZ" : "Windows' zone setting"; }
+
+UnknownZone PlatformUnknownZone() {
+  const Zone* zone = SetZone();
+  if (!zone || !zone->unknown) return {};
+  return {std::getenv("TZ"), zone->fileLookedFor};
+}
+
 std::tm PlatformLocalTime(int64_t seconds) {
   if (const Zone* zone = SetZone()) return LocalFieldsOf(seconds, ReadingAt(*zone, seconds));
   return LocalFieldsOf(seconds, OwnReadingAt(seconds));

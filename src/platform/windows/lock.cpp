@@ -18,6 +18,7 @@ OpenedLock OpenLockFile(const std::string& name) {
     lock.reason = ErrorText(lock.error);
     return lock;
   }
+  lock.created = GetLastError() != ERROR_ALREADY_EXISTS;
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     lock.reason = "not a regular file";
@@ -44,6 +45,15 @@ int TryLockFile(FileHandle file) {
   DWORD error = GetLastError();
   return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? EWOULDBLOCK : ErrnoOf(error);
 }
+
+// The name is never removed here (below), so it always names the file.
+bool LockFileStillNamed(FileHandle, const std::string&) { return true; }
+
+// A file deleted while another run has it open stays in the way of every
+// open of its name until that run closes it: the next run would fail to
+// open the lock. And a lock file another user made does not stand in the
+// way here (below), so there is nothing to mend by removing it.
+bool RemoveHeldLockFile(const std::string&) { return false; }
 
 // A lock file another user made is opened all the same where the directory
 // lets one: there is no owner to name.
