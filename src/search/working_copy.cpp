@@ -350,7 +350,7 @@ RunEnd ReadBackCopy(MailerLogCopy& copy, BlockSink sink, const Output& out) {
     }
     if (count <= 0) break;
     sink.take(sink.scan, std::string_view(copyBuffer, TranslateBlock(copy.translation, copyBuffer,
-                                                                    static_cast<size_t>(count))));
+                                                                     static_cast<size_t>(count))));
   }
   FileStatus status;
   if (copy.readBack && !end && StatusOfFile(copy.reading, &status))

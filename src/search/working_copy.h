@@ -61,7 +61,7 @@ struct MailerLogCopy {
   // The log changed while it was copied: a last line without its newline
   // is one the mailer is still writing, and is not read.
   bool lastLineUnfinished = false;
-  std::string logName;    // the mailer log, as the note of an end-of-file mark names it
+  std::string logName;  // the mailer log, as the note of an end-of-file mark names it
   TextTranslation translation;
 };
 
