@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <map>
+#include <tuple>
 
 #include "base/calendar.h"
 #include "base/format.h"
@@ -52,15 +54,32 @@ bool LeftOutAsNotNew(LinkState state) {
   return state == LinkState::kBeforeStep || state == LinkState::kApplied || state == LinkState::kAtStepBack;
 }
 
+// One session's reading is one voice, however many addresses the remote
+// presented in it (binkd names each of its addresses): a remote cannot
+// outvote the others by its addresses. The first in address order speaks;
+// the others are told it.
+std::vector<size_t> Voices(Consensus& c) {
+  std::map<std::tuple<uint64_t, int64_t, int64_t>, size_t> readings;
+  std::vector<size_t> voices;
+  for (size_t i = 0; i < c.links.size(); ++i) {
+    ConsensusLink& link = c.links[i];
+    if (link.state != LinkState::kCandidate) continue;
+    auto [at, added] = readings.insert({{link.last.at, link.last.ours, link.last.offset}, i});
+    if (added) {
+      voices.push_back(i);
+    } else {
+      link.state = LinkState::kSameReading;
+      link.sameAs = c.links[at->second].remote.text;
+    }
+  }
+  return voices;
+}
+
 // The outcome, and each candidate's state by it.
 void Select(Consensus& c) {
-  std::vector<size_t> candidates;
+  std::vector<size_t> candidates = Voices(c);
   std::vector<int64_t> offsets;
-  for (size_t i = 0; i < c.links.size(); ++i)
-    if (c.links[i].state == LinkState::kCandidate) {
-      candidates.push_back(i);
-      offsets.push_back(c.links[i].last.offset);
-    }
+  for (size_t i : candidates) offsets.push_back(c.links[i].last.offset);
   c.candidates = candidates.size();
   bool notNew = std::any_of(c.links.begin(), c.links.end(),
                             [](const ConsensusLink& link) { return LeftOutAsNotNew(link.state); });
@@ -91,9 +110,14 @@ std::vector<const ConsensusLink*> Used(const Consensus& c) {
   return used;
 }
 
+// At most kListedRemotesMax named, then "+N more": the console line and the
+// system log's message stay short whatever the log held.
 std::string Addresses(const std::vector<const ConsensusLink*>& links) {
   std::string text;
-  for (const ConsensusLink* link : links) text += (text.empty() ? "" : ", ") + link->remote.text;
+  for (size_t i = 0; i < links.size() && i < kListedRemotesMax; ++i)
+    text += (i == 0 ? "" : ", ") + links[i]->remote.text;
+  if (links.size() > kListedRemotesMax)
+    text += ", +" + std::to_string(links.size() - kListedRemotesMax) + " more";
   return text;
 }
 
@@ -182,8 +206,10 @@ Application ApplicationOf(const Consensus& c, const std::string& logName, const 
   r.at = newest->last.at;
   apply.record = ThemOf(newest->last);
   apply.source = Format("the consensus of %s (%s)", LinksText(used.size()).c_str(), Addresses(used).c_str());
-  for (const ConsensusLink* link : used)
-    apply.links.push_back({link->remote.text, Count(link->last.ours), ThemOf(link->last)});
+  // The history keeps as many as the table names: 100 steps of them stay
+  // well within what it reads.
+  for (size_t i = 0; i < used.size() && i < kListedRemotesMax; ++i)
+    apply.links.push_back({used[i]->remote.text, Count(used[i]->last.ours), ThemOf(used[i]->last)});
   apply.logName = logName;
   apply.reach = reach;
   return apply;
@@ -197,6 +223,8 @@ std::string LinkStateText(const ConsensusLink& link) {
       return Format("disagrees by %" PRIu64 " s", link.apart);
     case LinkState::kCandidate:
       return "no consensus";
+    case LinkState::kSameReading:
+      return "the same reading as " + link.sameAs;
     case LinkState::kStale:
       return "stale";
     case LinkState::kBeforeStep:
@@ -219,6 +247,8 @@ std::string LinkStateWord(LinkState state) {
       return "disagrees";
     case LinkState::kCandidate:
       return "candidate";
+    case LinkState::kSameReading:
+      return "same_reading";
     case LinkState::kStale:
       return "stale";
     case LinkState::kBeforeStep:
@@ -268,13 +298,33 @@ std::string Heading(const Consensus& c) {
                 MaxAgeText(c.maxAgeSeconds).c_str(), static_cast<int>(c.toleranceSeconds), c.linksMin);
 }
 
+int RankOf(LinkState state) {
+  if (state == LinkState::kUsed) return 0;
+  return state == LinkState::kDisagrees || state == LinkState::kCandidate ? 1 : 2;
+}
+
 }  // namespace
+
+ListedLinks ListLinks(const Consensus& c) {
+  ListedLinks listed;
+  for (size_t i = 0; i < c.links.size(); ++i) listed.links.push_back(i);
+  if (listed.links.size() <= kListedRemotesMax) return listed;
+  std::stable_sort(listed.links.begin(), listed.links.end(),
+                   [&](size_t a, size_t b) { return RankOf(c.links[a].state) < RankOf(c.links[b].state); });
+  listed.more = listed.links.size() - kListedRemotesMax;
+  listed.links.resize(kListedRemotesMax);
+  std::sort(listed.links.begin(), listed.links.end());
+  return listed;
+}
 
 std::string ConsensusTable(const Consensus& c) {
   std::vector<std::vector<std::string>> rows = {{"S", "link", "last reading", "offset", "state"}};
-  for (const ConsensusLink& link : c.links)
+  ListedLinks listed = ListLinks(c);
+  for (size_t i : listed.links) {
+    const ConsensusLink& link = c.links[i];
     rows.push_back({std::string(1, MarkOf(link.state)), link.remote.text, TimeText(link), OffsetText(link),
                     LinkStateText(link)});
+  }
   size_t widths[5] = {0, 0, 0, 0, 0};
   for (const auto& row : rows)
     for (size_t i = 0; i < 5; ++i) widths[i] = std::max(widths[i], row[i].size());
@@ -285,16 +335,20 @@ std::string ConsensusTable(const Consensus& c) {
                        std::string(widths[3] - row[3].size(), ' ') + row[3] + "  " + row[4];
     table += line + "\n";
   }
+  if (listed.more > 0) table += NotListedText(listed.more, "links");
   return table;
 }
 
 std::string ConsensusRecords(const Consensus& c) {
   std::string records = "# " + Heading(c);
-  for (const ConsensusLink& link : c.links) {
+  ListedLinks listed = ListLinks(c);
+  for (size_t i : listed.links) {
+    const ConsensusLink& link = c.links[i];
     std::string text = link.remote.text;
     if (link.state != LinkState::kNoReading) text += " " + TimeText(link) + " " + OffsetText(link);
     records += (link.state == LinkState::kUsed ? "+ " : "- ") + text + " " + LinkStateText(link) + "\n";
   }
+  if (listed.more > 0) records += "# " + NotListedText(listed.more, "links");
   if (c.outcome == ConsensusOutcome::kStep || c.outcome == ConsensusOutcome::kAgree)
     records += "# " + ConsensusLine(c);
   return records;

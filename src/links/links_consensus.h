@@ -29,14 +29,15 @@ constexpr int32_t kConsensusLinksMin = 3;
 constexpr int64_t kReadingResolutionSeconds = 1;
 
 enum class LinkState {
-  kUsed,        // in the set that agrees
-  kDisagrees,   // a candidate outside it
-  kCandidate,   // a candidate, where no set was chosen
-  kStale,       // read longer ago than --max-age
-  kBeforeStep,  // taken before the last step
-  kAtStepBack,  // where a step back makes the clocks overlap, and the log cannot tell
-  kApplied,     // lastclok.fil holds it: applied already
-  kNoReading    // sessions, but none that gives a reading
+  kUsed,         // in the set that agrees
+  kDisagrees,    // a candidate outside it
+  kCandidate,    // a candidate, where no set was chosen
+  kSameReading,  // the reading of another address of the same session: counted once, by that one
+  kStale,        // read longer ago than --max-age
+  kBeforeStep,   // taken before the last step
+  kAtStepBack,   // where a step back makes the clocks overlap, and the log cannot tell
+  kApplied,      // lastclok.fil holds it: applied already
+  kNoReading     // sessions, but none that gives a reading
 };
 
 struct ConsensusLink {
@@ -45,6 +46,7 @@ struct ConsensusLink {
   LinkReading last;    // its last reading, as of now; with one
   uint64_t apart = 0;  // kDisagrees: seconds from the change
   std::string reason;  // kNoReading: why
+  std::string sameAs;  // kSameReading: the address whose reading counts
 };
 
 enum class ConsensusOutcome {
@@ -59,7 +61,7 @@ enum class ConsensusOutcome {
 struct Consensus {
   std::vector<ConsensusLink> links;  // in address order
   ConsensusOutcome outcome = ConsensusOutcome::kTooFew;
-  size_t candidates = 0;
+  size_t candidates = 0;  // readings, each session's once
   size_t agreeing = 0;
   int64_t change = 0;  // kStep, kAgree: the median of the set
   int32_t maxAgeSeconds = kConsensusMaxAgeSeconds;
@@ -86,6 +88,15 @@ std::string NoConsensusText(const Consensus& consensus);
 // newest them of the set, the system log's "the consensus of 3 links
 // (2:250/1, 2:250/5, 2:250/7)", every link used. kStep and kAgree only.
 Application ApplicationOf(const Consensus& consensus, const std::string& logName, const ReachPrint& reach);
+
+// The links a table or a list names: every one; or, with more than
+// kListedRemotesMax, those used first, then the other candidates, then the
+// rest, and how many more there are. In address order.
+struct ListedLinks {
+  std::vector<size_t> links;
+  size_t more = 0;
+};
+ListedLinks ListLinks(const Consensus& consensus);
 
 // The links as chronyc sources lists its sources, a mark first (* used, x
 // disagrees, ? left out), then what became of it, and under it the line of

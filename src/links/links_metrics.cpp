@@ -45,10 +45,12 @@ std::vector<Sample> Verdicts(const LinksReport& report) {
 // state in the label.
 std::vector<Sample> Selected(const Consensus& consensus) {
   std::vector<Sample> samples;
-  for (const ConsensusLink& link : consensus.links)
+  for (size_t listed : ListLinks(consensus).links) {
+    const ConsensusLink& link = consensus.links[listed];
     samples.push_back(
         {"{link=\"" + EscapeLabelValue(link.remote.text) + "\",state=\"" + LinkStateWord(link.state) + "\"}",
          link.state == LinkState::kUsed ? "1" : "0"});
+  }
   return samples;
 }
 

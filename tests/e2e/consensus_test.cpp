@@ -286,10 +286,11 @@ std::string BinkdLine(int pid, const std::string& text) {
 }
 
 std::string BinkdCall(int pid, const std::string& address, const std::string& time, bool protectedSession,
-                      const std::string& version = "binkd/1.1a-115/Linux binkp/1.1") {
+                      const std::string& version = "binkd/1.1a-115/Linux binkp/1.1",
+                      const std::string& akas = "") {
   return BinkdLine(pid, "call to " + address) + BinkdLine(pid, "outgoing session with 127.0.0.1:24555") +
          BinkdLine(pid, "TIME " + time) + BinkdLine(pid, "VER " + version) +
-         BinkdLine(pid, "addr: " + address) +
+         BinkdLine(pid, "addr: " + address) + akas +
          (protectedSession ? BinkdLine(pid, "pwd protected session (MD5)") : "") +
          BinkdLine(pid, "done (to " + address + ", OK, S/R: 0/0 (0/0 bytes))");
 }
@@ -315,6 +316,30 @@ TEST(Consensus, BinkdLeavesOutUnprotectedSessionsAndWrongZones) {
                  "? 2:5020/5  -                         -  TIME not used: Argus sends its TIME with a wrong "
                  "zone\n"),
       std::string::npos)
+      << o.out;
+}
+
+// A remote presents as many addresses as it likes in one session: its one
+// reading is one voice, or three addresses of one wrong clock would outvote
+// two links.
+TEST(Consensus, OneSessionIsOneVoiceWhateverItsAddresses) {
+  std::string akas = BinkdLine(103, "addr: 2:5020/31@fidonet") + BinkdLine(103, "addr: 2:5020/32@fidonet");
+  std::string log = BinkdCall(101, "2:5020/1@fidonet", "Wed, 23 Dec 2026 03:06:15 +0000", true) +
+                    BinkdCall(102, "2:5020/2@fidonet", "Wed, 23 Dec 2026 03:06:16 +0000", true) +
+                    BinkdCall(103, "2:5020/3@fidonet", "Wed, 23 Dec 2026 04:05:00 +0000", true,
+                              "binkd/1.1a-115/Linux binkp/1.1", akas);
+  Invocation run{{"--consensus", "/b"}, {{"binkd.log", log}}};
+  Outcome o = RunMerol(run);
+  EXPECT_EQ(o.status, 3) << o.out;
+  EXPECT_EQ(o.clock, kNow);
+  EXPECT_EQ(o.err, "merol: not enough links: 2 of 3 links agree, 3 needed\n");
+  EXPECT_NE(o.out.find("S link       last reading         offset  state\n"
+                       "  2:5020/1   2026-12-23 03:05:00     +75  no consensus\n"
+                       "  2:5020/2   2026-12-23 03:05:00     +76  no consensus\n"
+                       "  2:5020/3   2026-12-23 03:05:00   +3600  no consensus\n"
+                       "? 2:5020/31  2026-12-23 03:05:00   +3600  the same reading as 2:5020/3\n"
+                       "? 2:5020/32  2026-12-23 03:05:00   +3600  the same reading as 2:5020/3\n"),
+            std::string::npos)
       << o.out;
 }
 

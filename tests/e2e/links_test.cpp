@@ -346,15 +346,16 @@ const std::string kBinkdReport =
     "--consensus: links read within 24 h that agree within 10 s, 3 at least:\n"
     "S link        last reading         offset  state\n"
     "? 1:234/7     2026-12-10 05:00:00     +70  stale\n"
-    "* 2:5020/2    2026-12-23 03:05:00     +75  used\n"
-    "* 2:5020/2.1  2026-12-23 03:05:00     +75  used\n"
+    "  2:5020/2    2026-12-23 03:05:00     +75  no consensus\n"
+    "? 2:5020/2.1  2026-12-23 03:05:00     +75  the same reading as 2:5020/2\n"
     "? 2:5020/7    -                         -  the session was not password protected\n"
     "? 2:5020/8    -                         -  the session did not end OK\n"
-    "* 2:5020/21   2026-12-23 02:30:00     +77  used\n"
-    "x 2:5020/22   2026-12-23 02:40:00   -3525  disagrees by 3600 s\n"
-    "x 2:5020/23   2026-12-23 02:50:00     +10  disagrees by 65 s\n"
+    "  2:5020/21   2026-12-23 02:30:00     +77  no consensus\n"
+    "  2:5020/22   2026-12-23 02:40:00   -3525  no consensus\n"
+    "  2:5020/23   2026-12-23 02:50:00     +10  no consensus\n"
     "\n"
-    "consensus: +75 s, the median of 3 of 5 links (2:5020/2, 2:5020/2.1, 2:5020/21)\n";
+    // One session named both 2:5020/2 and its point: one voice, not two.
+    "no consensus: no majority: 2 of 4 links agree\n";
 
 }  // namespace
 
@@ -433,7 +434,21 @@ TEST(Links, BinkdRemoteYearsAhead) {
             "\n"
             "consensus: +75 s, the median of the last offsets of 6 remotes read within 7 days of 2026-12-23 "
             "03:05\n" +
-                kBinkdReportEnd);
+                kBinkdReportEnd +
+                "\n"
+                "--consensus: links read within 24 h that agree within 10 s, 3 at least:\n"
+                "S link        last reading             offset  state\n"
+                "? 1:234/7     2026-12-10 05:00:00         +70  stale\n"
+                "  2:5020/2    2026-12-23 03:05:00         +75  no consensus\n"
+                "? 2:5020/2.1  2026-12-23 03:05:00         +75  the same reading as 2:5020/2\n"
+                "? 2:5020/7    -                             -  the session was not password protected\n"
+                "? 2:5020/8    -                             -  the session did not end OK\n"
+                "  2:5020/21   2026-12-23 02:30:00         +77  no consensus\n"
+                "  2:5020/22   2026-12-23 02:40:00       -3525  no consensus\n"
+                "  2:5020/23   2026-12-23 02:50:00         +10  no consensus\n"
+                "  2:5020/33   2026-12-23 03:00:00  +220924875  no consensus\n"
+                "\n"
+                "no consensus: no majority: 2 of 5 links agree\n");
 }
 
 namespace {
