@@ -124,5 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
                             kLogEnd},
         OutOfMemoryCase{"Quiet", {"2:5020/2", "/b", "/q"}, kOpen3000, "1000000", "", ""},
         // 6000 remotes need some 6 MB; the report on its own some 1 MB.
-        OutOfMemoryCase{"Links", {"--links", "/b"}, ManyRemotes(6000), "2500000", kNotEnough, ""}),
+        OutOfMemoryCase{"Links", {"--links", "/b"}, ManyRemotes(6000), "2500000", kNotEnough, ""},
+        OutOfMemoryCase{"Consensus",
+                        {"--consensus", "/b", "/L"},
+                        ManyRemotes(6000),
+                        "2500000",
+                        kBanner + kNotEnough,
+                        kLogHeader + "! Not enough memory to run Merol (7)\n" + kLogEnd}),
     [](const testing::TestParamInfo<OutOfMemoryCase>& param) { return std::string(param.param.name); });
