@@ -11,13 +11,12 @@
 
 // The console report of the reading, unless /q; the run's stamp stands
 // above it.
-void ReportReading(const ExchangeReading& reading, const CommandLine& line, int32_t startTime,
-                   const Output& out);
-void RecordExchange(const ExchangeReading& reading, const CommandLine& line, const Output& out);
-void ReportDifference(const ExchangeReading& reading, const SwitchTable& switches, const Output& out);
-void ReportOffsetsAndLimit(const SwitchTable& switches, const Output& out);
-void ReportDaySafety(const Adjustment& adjustment, const Output& out);
+void ReportReading(const ExchangeReading& reading, const CommandLine& line, int32_t startTime, Output& out);
+void RecordExchange(const ExchangeReading& reading, const CommandLine& line, Output& out);
+void ReportDifference(const ExchangeReading& reading, const SwitchTable& switches, Output& out);
+void ReportOffsetsAndLimit(const SwitchTable& switches, Output& out);
+void ReportDaySafety(const Adjustment& adjustment, Output& out);
 // The clocks agree: the run ends here (0).
-int EndSynchronized(const Output& out);
-void RecordAdjustment(const ExchangeReading& reading, const Adjustment& adjustment, const Output& out);
-void ReportLimits(const Adjustment& adjustment, const Output& out);
+int EndSynchronized(Output& out);
+void RecordAdjustment(const ExchangeReading& reading, const Adjustment& adjustment, Output& out);
+void ReportLimits(const Adjustment& adjustment, Output& out);

@@ -68,13 +68,13 @@ ClockStep StepOf(const Application& apply, const Adjustment& adjustment, const L
 void PutBack(const LastUpdate& previous, const StepHistory& steps) {
   std::string reason;
   if (!RestoreLastUpdate(previous, &reason))
-    TellFailure(Format("merol: can't put back %s: %s\n", kLastUpdateFile, reason.c_str()));
+    StderrAndSystemLog(Format("merol: can't put back %s: %s\n", kLastUpdateFile, reason.c_str()));
   if (!RestoreStepRecord(steps, &reason))
-    TellFailure(Format("merol: can't put back %s: %s\n", kStepHistoryFile, reason.c_str()));
+    StderrAndSystemLog(Format("merol: can't put back %s: %s\n", kStepHistoryFile, reason.c_str()));
 }
 
-RunEnd FailWrite(const char* file, const std::string& reason, const Output& out) {
-  TellFailure(Format("merol: can't write %s: %s\n", file, reason.c_str()));
+RunEnd FailWrite(const char* file, const std::string& reason, Output& out) {
+  StderrAndSystemLog(Format("merol: can't write %s: %s\n", file, reason.c_str()));
   return FailOnFile(out, FileStep::kWrite, file);
 }
 
@@ -84,7 +84,7 @@ RunEnd FailWrite(const char* file, const std::string& reason, const Output& out)
 // newest step lastclok.fil never got is mended by the next run. Without
 // them the clock is not set.
 RunEnd RecordBeforeSet(const Application& apply, const Adjustment& adjustment, const LastUpdate& previous,
-                       const StepHistory& steps, const Output& out) {
+                       const StepHistory& steps, Output& out) {
   StepHistory next = steps;
   AddStep(next, StepOf(apply, adjustment, previous));
   std::string reason, ignored;  // the first reason is the one told
@@ -108,7 +108,7 @@ void RefuseSet(int error, const LastUpdate& previous, const StepHistory& steps, 
 }
 
 RunEnd SetClock(const Application& apply, const Adjustment& adjustment, const LastUpdate& previous,
-                const StepHistory& steps, const Output& out, SetOutcome& outcome) {
+                const StepHistory& steps, Output& out, SetOutcome& outcome) {
   if (!adjustment.update || RefuseForTimeService(outcome)) return std::nullopt;
   if (RunEnd end = RecordBeforeSet(apply, adjustment, previous, steps, out)) return end;
   int error = 0;
@@ -119,13 +119,13 @@ RunEnd SetClock(const Application& apply, const Adjustment& adjustment, const La
   return std::nullopt;
 }
 
-void SetHardware(const Adjustment& adjustment, const Output& out, SetOutcome& outcome) {
+void SetHardware(const Adjustment& adjustment, Output& out, SetOutcome& outcome) {
   if (outcome.errorlevel != kClockSet) return;
   int error = 0;
   if (PlatformSetHardwareClock(SystemTimeOf(adjustment.newTime), &error)) return;
   outcome.hardwareFailure = ErrorText(error);
-  Say(out, Format("Can't set the hardware clock: %s\n", outcome.hardwareFailure.c_str()));
-  TellFailure(Format("merol: can't set the hardware clock: %s\n", outcome.hardwareFailure.c_str()));
+  StdoutUnlessQuiet(out, Format("Can't set the hardware clock: %s\n", outcome.hardwareFailure.c_str()));
+  StderrAndSystemLog(Format("merol: can't set the hardware clock: %s\n", outcome.hardwareFailure.c_str()));
 }
 
 // One message for a step or a refused one, as the time services log theirs.
@@ -163,7 +163,7 @@ void TellHeldBack(const Application& apply, const Adjustment& adjustment) {
   if (by.empty()) return;
   std::string text = Format("clock not stepped by %s s from %s: %s", SignedChange(apply.reading).c_str(),
                             apply.source.c_str(), by.c_str());
-  Tell("merol: " + text + "\n");
+  StderrEvenIfQuiet("merol: " + text + "\n");
   PlatformSystemLog(SystemLogLevel::kWarning, text);
 }
 
@@ -178,7 +178,7 @@ std::string CheckingClockPrefix(const ExchangeReading& reading) {
   return prefix + (more ? "- " : "  ") + std::string(digits - 1, ' ');
 }
 
-void RecordCheck(const ExchangeReading& reading, const Adjustment& adjustment, const Output& out,
+void RecordCheck(const ExchangeReading& reading, const Adjustment& adjustment, Output& out,
                  const SetOutcome& outcome, int32_t verification) {
   if (outcome.errorlevel == kClockRefused) {
     CloseRecord(
@@ -195,38 +195,39 @@ void RecordCheck(const ExchangeReading& reading, const Adjustment& adjustment, c
 // On stderr also under /q: the reason in words a sysop can act on.
 void TellRefusal(const SetOutcome& outcome) {
   if (outcome.refusedForLackOfRight)
-    Tell(Format("merol: setting the clock needs %s\n", PlatformSetClockRight()));
+    StderrEvenIfQuiet(Format("merol: setting the clock needs %s\n", PlatformSetClockRight()));
   else if (outcome.timeService == TimeService::kKeeping)
-    Tell(
+    StderrEvenIfQuiet(
         Format("merol: %s keeps the clock synchronized: stop the service to set the clock with merol, "
                "or leave the clock to it (see TIME SERVICES in %s)\n",
                PlatformTimeServices(), PlatformManual()));
   else if (outcome.timeService == TimeService::kWillKeep)
-    Tell(
+    StderrEvenIfQuiet(
         Format("merol: %s is stopped but set to synchronize the clock and to start by itself: merol would "
                "set the clock and the service set it again when it starts; disable the service or set it "
                "not to synchronize to set the clock with merol (see TIME SERVICES in %s)\n",
                PlatformTimeServices(), PlatformManual()));
   else
-    Tell(Format("merol: can't set the clock: %s\n", outcome.refusal.c_str()));
+    StderrEvenIfQuiet(Format("merol: can't set the clock: %s\n", outcome.refusal.c_str()));
 }
 
 // The set that a time service stops is not tried: not a "can't".
-void ReportNotUpdated(const Adjustment& adjustment, const Output& out, const SetOutcome& outcome) {
+void ReportNotUpdated(const Adjustment& adjustment, Output& out, const SetOutcome& outcome) {
   if (outcome.errorlevel == kClockRefused) {
     if (outcome.timeService != TimeService::kNone)
-      Say(out, Format("\nCMOS clock NOT updated .. %s (9)\n", outcome.refusal.c_str()));
+      StdoutUnlessQuiet(out, Format("\nCMOS clock NOT updated .. %s (9)\n", outcome.refusal.c_str()));
     else
-      Say(out, Format("\nCMOS clock NOT updated .. can't set the clock: %s (9)\n", outcome.refusal.c_str()));
+      StdoutUnlessQuiet(
+          out, Format("\nCMOS clock NOT updated .. can't set the clock: %s (9)\n", outcome.refusal.c_str()));
     TellRefusal(outcome);
   } else if (!adjustment.update)
-    Say(out, "\nCMOS clock NOT updated .. NoWrite switch ON\n");
+    StdoutUnlessQuiet(out, "\nCMOS clock NOT updated .. NoWrite switch ON\n");
 }
 
 }  // namespace
 
 int UpdateClock(const Application& apply, const Adjustment& adjustment, const LastUpdate& previous,
-                const StepHistory& steps, const Output& out) {
+                const StepHistory& steps, Output& out) {
   const ExchangeReading& reading = apply.reading;
   // From here to the end of the run a signal waits (main releases it), so
   // that the clock, lastclok.fil, the step history and the activity log end
@@ -236,11 +237,11 @@ int UpdateClock(const Application& apply, const Adjustment& adjustment, const La
   if (RunEnd end = SetClock(apply, adjustment, previous, steps, out, outcome)) return *end;
   LogToSystem(apply, outcome);
   TellHeldBack(apply, adjustment);
-  Say(out, Format("\nNewtime = %d\n", Sub32(adjustment.newTime, 1)));
+  StdoutUnlessQuiet(out, Format("\nNewtime = %d\n", Sub32(adjustment.newTime, 1)));
   SetHardware(adjustment, out, outcome);
   int32_t verification = CurrentTime();
   RecordCheck(reading, adjustment, out, outcome, verification);
-  Say(out, Format("Verifying %d\n", verification));
+  StdoutUnlessQuiet(out, Format("Verifying %d\n", verification));
   ReportNotUpdated(adjustment, out, outcome);
   if (!adjustment.update) CloseRecord(out, Format("- NoWrite ON - no update (%d)\n^ End Merol ", 0));
   return outcome.errorlevel;

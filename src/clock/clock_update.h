@@ -18,4 +18,4 @@
 // system refuses the time. A change that a limit or a day safety switch
 // held back is told on stderr and to the system log.
 int UpdateClock(const Application& apply, const Adjustment& adjustment, const LastUpdate& previous,
-                const StepHistory& steps, const Output& out);
+                const StepHistory& steps, Output& out);

@@ -40,10 +40,10 @@ LastUpdate ParseLastUpdate(std::string_view contents) {
 
 namespace {
 
-LastUpdate FailRecord(const Output& out, FileStep step, const char* verb, const std::string& reason) {
+LastUpdate FailRecord(Output& out, FileStep step, const char* verb, const std::string& reason) {
   LastUpdate failed;
   failed.end = FailOnFile(out, step, kLastUpdateFile);
-  TellFailure(Format("merol: can't %s %s: %s\n", verb, kLastUpdateFile, reason.c_str()));
+  StderrAndSystemLog(Format("merol: can't %s %s: %s\n", verb, kLastUpdateFile, reason.c_str()));
   return failed;
 }
 
@@ -51,7 +51,7 @@ LastUpdate FailRecord(const Output& out, FileStep step, const char* verb, const 
 
 // Never through a link: whoever can write the directory could point one at
 // a file of root's and read its first line in the activity log.
-LastUpdate ReadLastUpdate(const Output& out) {
+LastUpdate ReadLastUpdate(Output& out) {
   FileStep step = FileStep::kOpen;
   std::string reason;
   LastUpdate last;
@@ -114,20 +114,21 @@ bool RemoveRecordFile(const char* name, std::string* reason) {
   return PlatformSyncDirectory(".") || Fail(errno, reason);
 }
 
-RunEnd EndIfApplied(int32_t them, const LastUpdate& last, const CommandLine& line, const Output& out) {
+RunEnd EndIfApplied(int32_t them, const LastUpdate& last, const CommandLine& line, Output& out) {
   if (them != last.value) return std::nullopt;
   return EndNothingNew(last, line, out);
 }
 
-int EndNothingNew(const LastUpdate& last, const CommandLine& line, const Output& out) {
+int EndNothingNew(const LastUpdate& last, const CommandLine& line, Output& out) {
   const SearchObjects& o = line.objects;
   bool secondary = line.switches.secondaryObject != 0;
   Record(out, Format("- No update session with %s\n", o.primarySpaced.c_str()));
   if (secondary) Record(out, Format("@ No update session with %s\n", o.secondarySpaced.c_str()));
   CloseRecord(out, "# ElvlXit status (5)\n^ End Merol ");
-  Say(out, Format("No updateable session with %s\n", o.primarySpaced.c_str()));
-  if (secondary) Say(out, Format("No updateable session with %s\n", o.secondarySpaced.c_str()));
-  Say(out, Format("Last Merol: (%" PRIx32 ") update.. (5)\n", static_cast<uint32_t>(last.value)));
+  StdoutUnlessQuiet(out, Format("No updateable session with %s\n", o.primarySpaced.c_str()));
+  if (secondary) StdoutUnlessQuiet(out, Format("No updateable session with %s\n", o.secondarySpaced.c_str()));
+  StdoutUnlessQuiet(out,
+                    Format("Last Merol: (%" PRIx32 ") update.. (5)\n", static_cast<uint32_t>(last.value)));
   return 5;
 }
 

@@ -23,13 +23,13 @@ struct LastUpdate {
 
 // The remote time equals the record: the session was applied already, and
 // the run ends (5).
-RunEnd EndIfApplied(int32_t them, const LastUpdate& last, const CommandLine& line, const Output& out);
+RunEnd EndIfApplied(int32_t them, const LastUpdate& last, const CommandLine& line, Output& out);
 // The ending of a run with nothing new to apply (5), in the DOS texts.
-int EndNothingNew(const LastUpdate& last, const CommandLine& line, const Output& out);
+int EndNothingNew(const LastUpdate& last, const CommandLine& line, Output& out);
 
 // Reads the record and, with /L, notes in the log what it held. Anything
 // but a regular file under its name, a link included, ends the run.
-LastUpdate ReadLastUpdate(const Output& out);
+LastUpdate ReadLastUpdate(Output& out);
 
 // The same without a word: false, with the step that failed and why.
 bool LoadLastUpdate(LastUpdate& last, FileStep* step, std::string* reason);

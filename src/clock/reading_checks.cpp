@@ -20,7 +20,7 @@ std::string LocalMinuteText(int32_t count) {
 // Told on stderr whatever /q says, and to the system log: a script's
 // errorlevel does not show it.
 void TellAndLog(const std::string& text) {
-  Tell("merol: " + text + "\n");
+  StderrEvenIfQuiet("merol: " + text + "\n");
   PlatformSystemLog(SystemLogLevel::kWarning, text);
 }
 
@@ -45,7 +45,7 @@ std::string AgeText(int64_t seconds) {
 
 RunEnd EndIfBeforeLastStep(const ExchangeReading& reading, const std::string& remote,
                            const StepHistory& history, const LogText& text, const LastUpdate& last,
-                           const CommandLine& line, const Output& out) {
+                           const CommandLine& line, Output& out) {
   if (history.steps.empty()) return std::nullopt;
   const ClockStep& step = history.steps.back();
   StepSide side = SideOfStep(step, reading.ours, reading.at, PrintAt(text, step.reach.reach));
@@ -55,15 +55,16 @@ RunEnd EndIfBeforeLastStep(const ExchangeReading& reading, const std::string& re
   std::string stepped =
       Format("the clock step of %s (%+" PRId64 " s)", LocalSecondText(step.before).c_str(), step.change);
   if (side == StepSide::kBefore)
-    Tell(Format("merol: %s was taken before %s: not applied\n", read.c_str(), stepped.c_str()));
+    StderrEvenIfQuiet(Format("merol: %s was taken before %s: not applied\n", read.c_str(), stepped.c_str()));
   else
-    Tell(Format("merol: %s falls within %s, and the log no longer shows which came first: not applied\n",
-                read.c_str(), stepped.c_str()));
+    StderrEvenIfQuiet(
+        Format("merol: %s falls within %s, and the log no longer shows which came first: not applied\n",
+               read.c_str(), stepped.c_str()));
   return EndNothingNew(last, line, out);
 }
 
 RunEnd CheckReadingAge(const ExchangeReading& reading, const std::string& remote, int32_t now,
-                       const LastUpdate& last, const CommandLine& line, const Output& out) {
+                       const LastUpdate& last, const CommandLine& line, Output& out) {
   int64_t age = Sub32(now, reading.ours);
   const std::optional<int32_t>& maxAge = line.options.maxAgeSeconds;
   bool tooOld = maxAge && age > *maxAge;

@@ -27,13 +27,13 @@ std::string AgeText(int64_t seconds);
 // step's. `text` is the log as read, with the last step's print.
 RunEnd EndIfBeforeLastStep(const ExchangeReading& reading, const std::string& remote,
                            const StepHistory& history, const LogText& text, const LastUpdate& last,
-                           const CommandLine& line, const Output& out);
+                           const CommandLine& line, Output& out);
 
 // A reading older than a day is told on stderr, also under /q, and to the
 // system log; one older than --max-age is not applied (5). `now` is our
 // clock at the run.
 RunEnd CheckReadingAge(const ExchangeReading& reading, const std::string& remote, int32_t now,
-                       const LastUpdate& last, const CommandLine& line, const Output& out);
+                       const LastUpdate& last, const CommandLine& line, Output& out);
 
 // What the run would apply of the reading.
 Application ApplicationOf(const ExchangeReading& reading, const std::string& remote, const CommandLine& line,

@@ -6,9 +6,9 @@
 
 namespace {
 
-StepRecord FailRecord(const Output& out, FileStep step, const std::string& told) {
+StepRecord FailRecord(Output& out, FileStep step, const std::string& told) {
   StepRecord failed;
-  TellFailure(told);
+  StderrAndSystemLog(told);
   failed.end = FailOnFile(out, step, kStepHistoryFile);
   return failed;
 }
@@ -21,7 +21,7 @@ bool HoldsWhatItHeldBefore(const ClockStep& step, const LastUpdate& last) {
 
 }  // namespace
 
-StepRecord ReadStepRecord(const Output& out) {
+StepRecord ReadStepRecord(Output& out) {
   StepRecord record;
   std::string reason;
   switch (ReadStepHistory(record.history, &reason)) {
@@ -52,7 +52,7 @@ void MendStepRecord(StepHistory& history, const LastUpdate& last) {
     history.exists = true;
     history.contents = text;
   } else {
-    TellFailure(Format("merol: can't write %s: %s\n", kStepHistoryFile, reason.c_str()));
+    StderrAndSystemLog(Format("merol: can't write %s: %s\n", kStepHistoryFile, reason.c_str()));
   }
 }
 

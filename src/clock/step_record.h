@@ -17,7 +17,7 @@ struct StepRecord {
 
 // Read once the lock is held: anything but a regular file under its name,
 // a link included, or a line that is no step ends the run (2).
-StepRecord ReadStepRecord(const Output& out);
+StepRecord ReadStepRecord(Output& out);
 
 // A run killed after writing the history and before lastclok.fil left a
 // step it never made: lastclok.fil still holds what it held before that

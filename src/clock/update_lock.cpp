@@ -35,13 +35,14 @@ void TellOwnerOfLock(int error) {
   if (error != EACCES) return;
   std::string owner = ForeignOwnerOf(kUpdateLockFile);
   if (owner.empty()) return;
-  Tell(Format("merol: %s belongs to %s: chown it to the user the service runs as, or remove it\n",
-              kUpdateLockFile, owner.c_str()));
+  StderrEvenIfQuiet(
+      Format("merol: %s belongs to %s: chown it to the user the service runs as, or remove it\n",
+             kUpdateLockFile, owner.c_str()));
 }
 
 }  // namespace
 
-UpdateLock LockLastUpdate(const Output& out) {
+UpdateLock LockLastUpdate(Output& out) {
   int waitMilliseconds = PlatformLockWaitMilliseconds();
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
   OpenedLock lock;
@@ -52,7 +53,7 @@ UpdateLock LockLastUpdate(const Output& out) {
   for (;;) {
     lock = OpenLockFile(kUpdateLockFile);
     if (!lock.file.IsOpen()) {
-      TellFailure(Format("merol: can't open %s: %s\n", kUpdateLockFile, lock.reason.c_str()));
+      StderrAndSystemLog(Format("merol: can't open %s: %s\n", kUpdateLockFile, lock.reason.c_str()));
       TellOwnerOfLock(lock.error);
       return {FailOnFile(out, FileStep::kOpen, kUpdateLockFile), {}, false};
     }
@@ -71,10 +72,10 @@ UpdateLock LockLastUpdate(const Output& out) {
   FailOnFile(out, FileStep::kLock, kUpdateLockFile);
   int32_t waitSeconds = static_cast<int32_t>((int64_t{waitMilliseconds} + 500) / 1000);  // whole, rounded
   if (error == EWOULDBLOCK)
-    TellFailure(Format("merol: another run in this directory held %s for %d %s\n", kUpdateLockFile,
-                       waitSeconds, Seconds(waitSeconds)));
+    StderrAndSystemLog(Format("merol: another run in this directory held %s for %d %s\n", kUpdateLockFile,
+                              waitSeconds, Seconds(waitSeconds)));
   else
-    TellFailure(Format("merol: can't lock %s: %s\n", kUpdateLockFile, ErrorText(error)));
+    StderrAndSystemLog(Format("merol: can't lock %s: %s\n", kUpdateLockFile, ErrorText(error)));
   CloseFile(lock.file);
   return {2, {}, false};
 }

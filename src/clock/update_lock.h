@@ -16,7 +16,7 @@ struct UpdateLock {
 // Takes the lock, waiting while another run holds it, for at most the
 // platform's wait; it is held until the program ends. Ends the run with 2
 // when the file cannot be opened or the wait runs out.
-UpdateLock LockLastUpdate(const Output& out);
+UpdateLock LockLastUpdate(Output& out);
 
 // At the end of a run that changed nothing (the clock and lastclok.fil as
 // they were), a lock file the run made goes, so that a trial (/n) as root

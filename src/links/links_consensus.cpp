@@ -354,26 +354,26 @@ std::string ConsensusRecords(const Consensus& c) {
   return records;
 }
 
-void ReportConsensus(const Consensus& c, int32_t startTime, const Output& out) {
+void ReportConsensus(const Consensus& c, int32_t startTime, Output& out) {
   bool chosen = c.outcome == ConsensusOutcome::kStep || c.outcome == ConsensusOutcome::kAgree;
-  Say(out, Format("\nSeconds elapsed since 0 GMT = %d\n\n", static_cast<int>(startTime)));
-  Say(out, ConsensusTable(c));
-  if (chosen) Say(out, "\n" + ConsensusLine(c));
+  StdoutUnlessQuiet(out, Format("\nSeconds elapsed since 0 GMT = %d\n\n", static_cast<int>(startTime)));
+  StdoutUnlessQuiet(out, ConsensusTable(c));
+  if (chosen) StdoutUnlessQuiet(out, "\n" + ConsensusLine(c));
   Record(out, ConsensusRecords(c));
 }
 
-RunEnd EndWithoutConsensus(const Consensus& c, int32_t record, const Output& out) {
+RunEnd EndWithoutConsensus(const Consensus& c, int32_t record, Output& out) {
   if (c.outcome == ConsensusOutcome::kStep || c.outcome == ConsensusOutcome::kAgree) return std::nullopt;
   if (c.outcome == ConsensusOutcome::kNothingNew) {
     CloseRecord(out, "- No update session with any link\n# ElvlXit status (5)\n^ End Merol ");
-    Say(out, "\nNo updateable session with any link\n");
-    Say(out, Format("Last Merol: (%" PRIx32 ") update.. (5)\n", static_cast<uint32_t>(record)));
+    StdoutUnlessQuiet(out, "\nNo updateable session with any link\n");
+    StdoutUnlessQuiet(out, Format("Last Merol: (%" PRIx32 ") update.. (5)\n", static_cast<uint32_t>(record)));
     return 5;
   }
   std::string why = NoConsensusText(c);
   CloseRecord(out, "! No consensus: " + why + " (3)\n^ End Merol ");
-  Say(out, "\nNo consensus: " + why + " (3)\n");
-  Tell("merol: " + why + "\n");
+  StdoutUnlessQuiet(out, "\nNo consensus: " + why + " (3)\n");
+  StderrEvenIfQuiet("merol: " + why + "\n");
   PlatformSystemLog(SystemLogLevel::kNotice, why);
   return 3;
 }

@@ -115,11 +115,11 @@ std::string ConsensusOutcomeWord(ConsensusOutcome outcome);
 // A run's report of it, below the run's console stamp, unless /q: the
 // start time as a run shows it, the links and, where a set was chosen,
 // the consensus; with /L the same as records.
-void ReportConsensus(const Consensus& consensus, int32_t startTime, const Output& out);
+void ReportConsensus(const Consensus& consensus, int32_t startTime, Output& out);
 // Without a set the run ends: no consensus (3), told on stderr also under
 // /q and to the system log as a notice, in chrony's words; or nothing new
 // (5), in the DOS texts, `record` being lastclok.fil's value.
-RunEnd EndWithoutConsensus(const Consensus& consensus, int32_t record, const Output& out);
+RunEnd EndWithoutConsensus(const Consensus& consensus, int32_t record, Output& out);
 // Under /b, where the log's time of change shows that binkd wrote its
 // prefixes in another zone than TZ gives here, no reading counts: no set.
 void RefuseWhereZonesDiffer(Consensus& consensus, const LogEnding& ending, const std::string& logName);

@@ -16,13 +16,13 @@ void ScanOfLinks(void* scan, std::string_view block) {
   ScanLinksBlock(*static_cast<LinksScan*>(scan), block);
 }
 
-RunEnd FailReadingCopy(const MailerLogCopy& copy, int error, const Output& out) {
-  TellFailure(Format("merol: can't read %s: %s\n", copy.name.c_str(), ErrorText(error)));
+RunEnd FailReadingCopy(const MailerLogCopy& copy, int error, Output& out) {
+  StderrAndSystemLog(Format("merol: can't read %s: %s\n", copy.name.c_str(), ErrorText(error)));
   return FailOnFile(out, FileStep::kRead, copy.name);
 }
 
 // The passes after the first, over the copy as it was made.
-RunEnd ReadCopyAgain(MailerLogCopy& copy, LinksScan& scan, const Output& out) {
+RunEnd ReadCopyAgain(MailerLogCopy& copy, LinksScan& scan, Output& out) {
   while (EndLinksPass(scan)) {
     if (!Rewind(copy.reading)) return FailReadingCopy(copy, errno, out);
     PassRead pass = ReadPassAhead(copy.reading, UINT64_MAX, scan);
@@ -34,7 +34,7 @@ RunEnd ReadCopyAgain(MailerLogCopy& copy, LinksScan& scan, const Output& out) {
 }  // namespace
 
 LinksLogRead CopyAndReadLinks(MailerLogCopy& copy, const CommandLine& line, const StepHistory& steps,
-                              const Output& out) {
+                              Output& out) {
   LinksLogRead result;
   LinksScan scan = StartLinksScan(ScanTargetsOf(line.switches, line.objects));
   scan.logName = line.mailerLogName.empty() ? kNotFoundMailerLog : line.mailerLogName;

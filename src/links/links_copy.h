@@ -14,4 +14,4 @@
 // of it fails. The steps' prints are asked for; the copy is closed, not
 // removed.
 LinksLogRead CopyAndReadLinks(MailerLogCopy& copy, const CommandLine& line, const StepHistory& steps,
-                              const Output& out);
+                              Output& out);

@@ -13,7 +13,7 @@
 namespace {
 
 int Fail(const std::string& message) {
-  Warn(Output{}, message);
+  StderrEvenIfQuiet(message);
   return 2;
 }
 
@@ -36,7 +36,8 @@ LinksLogRead ReadLinksLog(const std::string& name, bool binkd, const StepHistory
   OpenedFile log = OpenRegularFile(name, LinkRule::kFollowUnlessPlanted);
   if (!log.file.IsOpen()) {
     result.end = Fail(Format("Can't open %s.. (2)\n", name.c_str()));
-    if (!log.missing) Tell(Format("merol: can't open %s: %s\n", name.c_str(), log.reason.c_str()));
+    if (!log.missing)
+      StderrEvenIfQuiet(Format("merol: can't open %s: %s\n", name.c_str(), log.reason.c_str()));
     return result;
   }
   FileHandle file = log.file;
@@ -58,7 +59,7 @@ LinksLogRead ReadLinksLog(const std::string& name, bool binkd, const StepHistory
     }
     // As a run tells it, once.
     std::string note = EndMarkNote(name, pass.translation, static_cast<uint64_t>(before.size));
-    if (passes == 1 && known && !note.empty()) Tell(note);
+    if (passes == 1 && known && !note.empty()) StderrEvenIfQuiet(note);
     if (!EndLinksPass(scan)) {
       if (binkd && known) result.ending = EndingOfBinkdLog(file, before, pass.bytes);
       break;

@@ -18,7 +18,7 @@ std::string Upper(std::string text) {
 }
 
 void TellWriteFailure(const ActivityLog& log, int error) {
-  Tell(Format("merol: can't write %s: %s\n", log.name.c_str(), ErrorText(error)));
+  StderrEvenIfQuiet(Format("merol: can't write %s: %s\n", log.name.c_str(), ErrorText(error)));
 }
 
 // A write the disk cut short is taken back to where the run's entry began,
@@ -38,8 +38,8 @@ RunEnd OpenActivityLog(Output& out, const std::string& name) {
   const std::string file = name.empty() ? "MEROL.LOG" : name;
   std::string upper = Upper(file);
   if (upper.find(".EXE") != std::string::npos || upper.find(".COM") != std::string::npos) {
-    SayAlways("No No! (6)\n");
-    Tell(Format("merol: refused activity log name %s: it holds .EXE or .COM\n", file.c_str()));
+    StdoutEvenIfQuiet("No No! (6)\n");
+    StderrEvenIfQuiet(Format("merol: refused activity log name %s: it holds .EXE or .COM\n", file.c_str()));
     return 6;
   }
   // A regular file only, never waited on, and for root never through a
@@ -47,8 +47,8 @@ RunEnd OpenActivityLog(Output& out, const std::string& name) {
   // every run with a FIFO, or make root append to any file.
   OpenedFile opened = OpenForAppending(file);
   if (!opened.file.IsOpen()) {
-    Say(out, Format("Can't open %s (2)..\n", file.c_str()));
-    TellFailure(Format("merol: can't open %s: %s\n", file.c_str(), opened.reason.c_str()));
+    StdoutUnlessQuiet(out, Format("Can't open %s (2)..\n", file.c_str()));
+    StderrAndSystemLog(Format("merol: can't open %s: %s\n", file.c_str(), opened.reason.c_str()));
     return 2;
   }
   // An earlier /L's file stays open, without records, to the end.
@@ -57,7 +57,7 @@ RunEnd OpenActivityLog(Output& out, const std::string& name) {
   return std::nullopt;
 }
 
-void Record(const Output& out, std::string_view text) {
+void Record(Output& out, std::string_view text) {
   if (!out.log.IsOpen()) return;
   for (size_t at = 0; at < text.size();) {
     size_t newline = std::min(text.find('\n', at), text.size());
@@ -67,8 +67,8 @@ void Record(const Output& out, std::string_view text) {
   }
 }
 
-void WriteActivityLog(const Output& out, bool durable) {
-  const ActivityLog& log = out.log;
+void WriteActivityLog(Output& out, bool durable) {
+  ActivityLog& log = out.log;
   if (!log.IsOpen() || log.pending.empty()) return;
   errno = 0;
   size_t written = WriteWhatFits(log.file, log.pending.data(), log.pending.size());
@@ -83,14 +83,14 @@ void WriteActivityLog(const Output& out, bool durable) {
   log.pending.clear();
 }
 
-DayPosition WriteRunHeader(const Output& out) {
+DayPosition WriteRunHeader(Output& out) {
   if (!out.log.IsOpen()) return DayPosition();
   DayPosition day = StampNow();
   Record(out, Format("\n%s - %s", kVersionLabel, day.stampText.c_str()));
   return day;
 }
 
-void CloseRecord(const Output& out, std::string_view text) {
+void CloseRecord(Output& out, std::string_view text) {
   if (!out.log.IsOpen()) return;
   Record(out, text);
   Record(out, StampNow().stampText);
@@ -111,12 +111,12 @@ const FileStepWords& WordsOf(FileStep step) {
 
 }  // namespace
 
-int FailOnFile(const Output& out, FileStep step, const std::string& name) {
-  Say(out, Format("Can't %s %s.. (2)\n", WordsOf(step).verb, name.c_str()));
+int FailOnFile(Output& out, FileStep step, const std::string& name) {
+  StdoutUnlessQuiet(out, Format("Can't %s %s.. (2)\n", WordsOf(step).verb, name.c_str()));
   CloseFileFailure(out, step, name);
   return 2;
 }
 
-void CloseFileFailure(const Output& out, FileStep step, const std::string& name) {
+void CloseFileFailure(Output& out, FileStep step, const std::string& name) {
   CloseRecord(out, Format("! %s failed on %s (2)\n^ End Merol ", WordsOf(step).Verb, name.c_str()));
 }

@@ -12,23 +12,23 @@ RunEnd OpenActivityLog(Output& out, const std::string& name);
 
 // Writes record text while the log is open. Each "\n" is stored as "\r\n",
 // as the DOS installations' logs hold it.
-void Record(const Output& out, std::string_view text);
+void Record(Output& out, std::string_view text);
 
 // With /L the run header: the version label and the stamp, whose position
 // it returns (an empty one without /L).
-DayPosition WriteRunHeader(const Output& out);
+DayPosition WriteRunHeader(Output& out);
 
 // The run's records, at its end, in one write; a failure is told on stderr
 // and a cut entry taken back. `durable`: the run set the clock, so the log
 // is synced too.
-void WriteActivityLog(const Output& out, bool durable);
+void WriteActivityLog(Output& out, bool durable);
 
 // A record that ends the run: its text (ending "^ End Merol ") and the stamp.
-void CloseRecord(const Output& out, std::string_view text);
+void CloseRecord(Output& out, std::string_view text);
 
 // The ending of a run whose file failed it: "Can't read NAME.. (2)" on the
 // console, "! Read failed on NAME (2)" closing the log. Returns 2.
 enum class FileStep { kOpen, kRead, kWrite, kLock };
-int FailOnFile(const Output& out, FileStep step, const std::string& name);
+int FailOnFile(Output& out, FileStep step, const std::string& name);
 // Only its closing record.
-void CloseFileFailure(const Output& out, FileStep step, const std::string& name);
+void CloseFileFailure(Output& out, FileStep step, const std::string& name);

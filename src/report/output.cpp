@@ -9,30 +9,30 @@ DayPosition StampNow() {
   return DayPositionOf(LocalTimeOf(now), LocalDayPlaceOf(now));
 }
 
-DayPosition SayStamp(const Output& out) {
+DayPosition StampOnStdoutUnlessQuiet(Output& out) {
   if (out.quiet) return DayPosition();
   DayPosition day = StampNow();
-  SayAlways(day.stampText);
+  StdoutEvenIfQuiet(day.stampText);
   return day;
 }
 
-void SayAlways(std::string_view text) { ConsoleWrite(stdout, text); }
+void StdoutEvenIfQuiet(std::string_view text) { ConsoleWrite(stdout, text); }
 
-void Say(const Output& out, std::string_view text) {
-  if (!out.quiet) SayAlways(text);
+void StdoutUnlessQuiet(Output& out, std::string_view text) {
+  if (!out.quiet) StdoutEvenIfQuiet(text);
 }
 
-void Warn(const Output& out, std::string_view text) {
-  if (!out.quiet) Tell(text);
+void StderrUnlessQuiet(Output& out, std::string_view text) {
+  if (!out.quiet) StderrEvenIfQuiet(text);
 }
 
-void Tell(std::string_view text) {
+void StderrEvenIfQuiet(std::string_view text) {
   std::fflush(stdout);
   ConsoleWrite(stderr, text);
 }
 
-void TellFailure(std::string_view text) {
-  Tell(text);
+void StderrAndSystemLog(std::string_view text) {
+  StderrEvenIfQuiet(text);
   std::string_view logged = text;
   if (logged.substr(0, 7) == "merol: ") logged.remove_prefix(7);
   if (!logged.empty() && logged.back() == '\n') logged.remove_suffix(1);

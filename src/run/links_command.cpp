@@ -135,8 +135,8 @@ ConsensusBasis BasisNow(const LinksRequest& request, const StepHistory& steps) {
 bool StandardOutputWritten() {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
   int error = errno;
-  Warn(Output{}, "Can't write standard output.. (2)\n");
-  Tell(Format("merol: can't write standard output: %s\n", ErrorText(error)));
+  StderrEvenIfQuiet("Can't write standard output.. (2)\n");
+  StderrEvenIfQuiet(Format("merol: can't write standard output: %s\n", ErrorText(error)));
   return false;
 }
 
@@ -144,8 +144,8 @@ bool StandardOutputWritten() {
 bool WriteOutputFile(const std::string& name, const std::string& text) {
   std::string reason;
   if (WriteByRename(name, text, &reason)) return true;
-  Warn(Output{}, Format("Can't write %s.. (2)\n", name.c_str()));
-  Tell(Format("merol: can't write %s: %s\n", name.c_str(), reason.c_str()));
+  StderrEvenIfQuiet(Format("Can't write %s.. (2)\n", name.c_str()));
+  StderrEvenIfQuiet(Format("merol: can't write %s: %s\n", name.c_str(), reason.c_str()));
   return false;
 }
 
@@ -156,8 +156,8 @@ bool ReadStepsForLinks(StepHistory& steps) {
   HistoryRead read = ReadStepHistory(steps, &reason);
   if (read == HistoryRead::kRead) return true;
   const char* verb = read == HistoryRead::kCannotOpen ? "open" : "read";
-  Warn(Output{}, Format("Can't %s %s.. (2)\n", verb, kStepHistoryFile));
-  Tell(Format("merol: can't %s %s: %s\n", verb, kStepHistoryFile, reason.c_str()));
+  StderrEvenIfQuiet(Format("Can't %s %s.. (2)\n", verb, kStepHistoryFile));
+  StderrEvenIfQuiet(Format("merol: can't %s %s: %s\n", verb, kStepHistoryFile, reason.c_str()));
   return false;
 }
 
@@ -214,12 +214,12 @@ RunEnd OfferLinksReport(const Arguments& args) {
   LinksRequest request;
   std::string problem;
   if (!ReadLinksRequest(args, request, problem)) {
-    Warn(Output{}, problem);
+    StderrEvenIfQuiet(problem);
     return 6;
   }
   std::string name = MailerLogOf(request);
   if (!FilesApart(request, name, problem)) {
-    Warn(Output{}, problem);
+    StderrEvenIfQuiet(problem);
     return 6;
   }
   StepHistory steps;
@@ -230,7 +230,7 @@ RunEnd OfferLinksReport(const Arguments& args) {
   LinksReport report = ComputeLinksReport(log.histories);
   Consensus consensus = ChooseConsensus(log.histories, BasisNow(request, steps));
   if (request.binkd) RefuseWhereZonesDiffer(consensus, log.ending, name);
-  SayAlways(StandardOutputText(request, log, report, consensus, name));
+  StdoutEvenIfQuiet(StandardOutputText(request, log, report, consensus, name));
   bool written = StandardOutputWritten();
   if (request.svg && !IsStandardOutput(request.svgName))
     written = WriteOutputFile(request.svgName, LinksSvg(log.histories, report)) && written;

@@ -59,13 +59,13 @@ RunEnd OfferHelpAndVersion(const Arguments& args) {
 void TellUnknownZone() {
   UnknownZone unknown = PlatformUnknownZone();
   if (unknown.setting.empty()) return;
-  Tell(
+  StderrEvenIfQuiet(
       Format("merol: TZ=%s names no zone here (no zone file %s, nor rules such as "
              "CET-1CEST,M3.5.0,M10.5.0/3): local time is UTC\n",
              unknown.setting.c_str(), unknown.fileLookedFor.c_str()));
 }
 
-RunEnd CheckScreenArgument(const Run& run) {
+RunEnd CheckScreenArgument(Run& run) {
   const Arguments& args = run.args;
   if (args.Count() < 2 || run.line.consensus) return std::nullopt;
   char first = args.typed[1].empty() ? '\0' : args.typed[1][0];
@@ -81,16 +81,16 @@ std::string NotEnoughMemoryText(uint64_t freeBytes) {
 RunEnd CheckFreeMemory() {
   uint64_t freeBytes = PlatformFreeBytes();
   if (freeBytes / 1024 >= kMinimumFreeKilobytes) return std::nullopt;
-  SayAlways(NotEnoughMemoryText(freeBytes));
+  StdoutEvenIfQuiet(NotEnoughMemoryText(freeBytes));
   return 7;
 }
 
 // A run that runs out of memory later ends as the check would have ended it,
 // once what it held is given back: its working copy removed, the activity
 // log's entry closed when it was begun.
-int EndOutOfMemory(const Output& out) {
-  Say(out, NotEnoughMemoryText(PlatformFreeBytes()));
-  Tell(Format("merol: out of memory: %s\n", ErrorText(ENOMEM)));
+int EndOutOfMemory(Output& out) {
+  StdoutUnlessQuiet(out, NotEnoughMemoryText(PlatformFreeBytes()));
+  StderrEvenIfQuiet(Format("merol: out of memory: %s\n", ErrorText(ENOMEM)));
   if (!out.log.pending.empty()) CloseRecord(out, "! Not enough memory to run Merol (7)\n^ End Merol ");
   return 7;
 }
@@ -99,19 +99,19 @@ RunEnd ReadSwitches(Run& run) {
   SwitchTable& switches = run.line.switches;
   ReadSwitchPositions(run.args, switches);
   run.out.quiet = switches.quiet != 0;
-  for (const std::string& slip : FindSlips(run.args)) Tell(slip);
+  for (const std::string& slip : FindSlips(run.args)) StderrEvenIfQuiet(slip);
   std::vector<LogRequest> logs;
   SwitchRefusal refusal = ReadSwitchValues(run.args, switches, run.line.objects, logs);
   if (!refusal.refused) refusal = ReadLongOptions(run.args, run.line.consensus, run.line.options);
   if (!refusal.refused && run.line.consensus && switches.secondaryObject)
     refusal = {true, "merol: --consensus takes every link: /o names a remote\n"};
   if (refusal.refused) {
-    Say(run.out, "Improper command line syntax (6)\n");
+    StdoutUnlessQuiet(run.out, "Improper command line syntax (6)\n");
     if (!refusal.told.empty())
-      Tell(refusal.told);
+      StderrEvenIfQuiet(refusal.told);
     else if (run.args.Count() > 3)  // the one refusal that names no switch of its own
-      Tell(Format("merol: %s as argument 2 wants a switch after it, not \"%s\"\n", run.args.typed[2].c_str(),
-                  run.args.typed[3].c_str()));
+      StderrEvenIfQuiet(Format("merol: %s as argument 2 wants a switch after it, not \"%s\"\n",
+                               run.args.typed[2].c_str(), run.args.typed[3].c_str()));
     return 6;
   }
   for (const LogRequest& log : logs) {
@@ -121,12 +121,12 @@ RunEnd ReadSwitches(Run& run) {
   return std::nullopt;
 }
 
-RunEnd CheckRemoteGiven(const Run& run) {
+RunEnd CheckRemoteGiven(Run& run) {
   const Arguments& args = run.args;
   if (run.line.consensus) return std::nullopt;
   if (args.Count() < 2) return ShowMissingRemoteScreen();
   if (RemoteIsBlank(args.typed[1])) {
-    Tell("merol: the remote ID is empty\n");
+    StderrEvenIfQuiet("merol: the remote ID is empty\n");
     return ShowMissingRemoteScreen();
   }
   return std::nullopt;
@@ -134,7 +134,7 @@ RunEnd CheckRemoteGiven(const Run& run) {
 
 // Found once the switches are read: argument 2 when no switch stands there,
 // else under /b binkd's log, else the first of the DOS names.
-std::string MailerLogName(const Run& run) {
+std::string MailerLogName(Run& run) {
   if (SecondArgumentIsMailerLog(run.args)) return run.args.typed[2];
   if (run.line.switches.binkdMode) return BinkdMailerLog();
   return DiscoverMailerLog();
@@ -175,8 +175,7 @@ RunEnd ReadCommandLine(Run& run, int argc, char** argv) {
 
 // The day safety switches go by the latest stamp of the run: the console
 // report's, or under /q the run header's; without any, the moment's.
-DayPosition DayForSafetyChecks(const Output& out, const DayPosition& reportStamp,
-                               const DayPosition& headerStamp) {
+DayPosition DayForSafetyChecks(Output& out, const DayPosition& reportStamp, const DayPosition& headerStamp) {
   if (!out.quiet) return reportStamp;
   return out.log.IsOpen() ? headerStamp : StampNow();
 }
@@ -188,7 +187,7 @@ std::string RemoteOfReading(const SearchFound& found, const CommandLine& line) {
 
 // What the choice of the links rests on besides them. lastclok.fil counts
 // only where there is no step history to tell what was applied.
-ConsensusBasis BasisOf(const Run& run, const LastUpdate& last, const StepHistory& steps) {
+ConsensusBasis BasisOf(Run& run, const LastUpdate& last, const StepHistory& steps) {
   ConsensusBasis basis;
   basis.now = run.startTime;
   if (last.exists && steps.steps.empty()) basis.record = last.value;
@@ -198,7 +197,7 @@ ConsensusBasis BasisOf(const Run& run, const LastUpdate& last, const StepHistory
 
 // Nothing new (5): the reading was applied already, taken before the last
 // step, or older than --max-age.
-RunEnd EndIfNotNew(const Run& run, const SearchFound& found, const LastUpdate& last, const StepHistory& steps,
+RunEnd EndIfNotNew(Run& run, const SearchFound& found, const LastUpdate& last, const StepHistory& steps,
                    const LogText& text) {
   const ExchangeReading& reading = found.reading;
   std::string remote = RemoteOfReading(found, run.line);
@@ -209,11 +208,10 @@ RunEnd EndIfNotNew(const Run& run, const SearchFound& found, const LastUpdate& l
 
 // The decision between its reports, then the update, below the report of
 // what the run would apply.
-int DecideAndUpdate(const Run& run, const Application& apply, const LastUpdate& last,
-                    const StepHistory& steps, const DayPosition& reportStamp,
-                    const DayPosition& headerStamp) {
+int DecideAndUpdate(Run& run, const Application& apply, const LastUpdate& last, const StepHistory& steps,
+                    const DayPosition& reportStamp, const DayPosition& headerStamp) {
   const ExchangeReading& reading = apply.reading;
-  const Output& out = run.out;
+  Output& out = run.out;
   const SwitchTable& switches = run.line.switches;
   ReportDifference(reading, switches, out);
   ReportOffsetsAndLimit(switches, out);
@@ -224,14 +222,14 @@ int DecideAndUpdate(const Run& run, const Application& apply, const LastUpdate& 
   RecordAdjustment(reading, adjustment, out);
   ReportLimits(adjustment, out);
   int errorlevel = UpdateClock(apply, adjustment, last, steps, out);
-  if (errorlevel != 2) SayStamp(out);
+  if (errorlevel != 2) StampOnStdoutUnlessQuiet(out);
   return errorlevel;
 }
 
 // The reading's report, then the decision and the update.
-int AdjustClock(const Run& run, const Application& apply, const LastUpdate& last, const StepHistory& steps,
+int AdjustClock(Run& run, const Application& apply, const LastUpdate& last, const StepHistory& steps,
                 const DayPosition& headerStamp) {
-  DayPosition reportStamp = SayStamp(run.out);
+  DayPosition reportStamp = StampOnStdoutUnlessQuiet(run.out);
   ReportReading(apply.reading, run.line, run.startTime, run.out);
   RecordExchange(apply.reading, run.line, run.out);
   return DecideAndUpdate(run, apply, last, steps, reportStamp, headerStamp);
@@ -293,7 +291,7 @@ int ConsensusStages(Run& run) {
   ShiftByTheSteps(log.histories, steps.history, log.text);
   Consensus consensus = ChooseConsensus(log.histories, BasisOf(run, last, steps.history));
   if (run.line.switches.binkdMode) RefuseWhereZonesDiffer(consensus, log.ending, run.line.mailerLogName);
-  DayPosition reportStamp = SayStamp(run.out);
+  DayPosition reportStamp = StampOnStdoutUnlessQuiet(run.out);
   ReportConsensus(consensus, run.startTime, run.out);
   if (RunEnd end = EndWithoutConsensus(consensus, last.value, run.out)) return *end;
   Application apply = ApplicationOf(consensus, run.line.mailerLogName, PrintNow(log.text));

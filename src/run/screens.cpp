@@ -19,8 +19,8 @@ std::string Rule(int count) {
 void ShowSecondPage() {
   ConsoleWaitForKey();
   ConsoleClearScreen();
-  SayAlways(BannerText() + "\n");
-  SayAlways(SwitchListText() + "\n");
+  StdoutEvenIfQuiet(BannerText() + "\n");
+  StdoutEvenIfQuiet(SwitchListText() + "\n");
 }
 
 }  // namespace
@@ -151,37 +151,37 @@ std::string UnixHelpText() {
 std::string VersionText() { return Format("%s (merol %s)\n", kVersionLabel, kPackageVersion); }
 
 int ShowHelpScreen() {
-  SayAlways(BannerText() + "\n");
-  SayAlways(UsageText() + "\n");
-  SayAlways(std::string("\nMORE ") + kDegree + " ");
+  StdoutEvenIfQuiet(BannerText() + "\n");
+  StdoutEvenIfQuiet(UsageText() + "\n");
+  StdoutEvenIfQuiet(std::string("\nMORE ") + kDegree + " ");
   ShowSecondPage();
-  SayAlways("\n(6)\n");
+  StdoutEvenIfQuiet("\n(6)\n");
   return 6;
 }
 
 int ShowSyntaxScreen() {
-  SayAlways(BannerText() + "\n" + UsageText() + "\n(6)\n");
-  SayAlways("\nMore");
+  StdoutEvenIfQuiet(BannerText() + "\n" + UsageText() + "\n(6)\n");
+  StdoutEvenIfQuiet("\nMore");
   ShowSecondPage();
   return 6;
 }
 
 int ShowMissingRemoteScreen() {
-  SayAlways(UsageText() + "\n");
-  SayAlways("\nMore");
+  StdoutEvenIfQuiet(UsageText() + "\n");
+  StdoutEvenIfQuiet("\nMore");
   ShowSecondPage();
-  SayAlways("\n(1)\n");
+  StdoutEvenIfQuiet("\n(1)\n");
   return 1;
 }
 
-void ShowBanner(const Output& out) { Say(out, BannerText() + "\n"); }
+void ShowBanner(Output& out) { StdoutUnlessQuiet(out, BannerText() + "\n"); }
 
 int ShowUnixHelp() {
-  SayAlways(UnixHelpText());
+  StdoutEvenIfQuiet(UnixHelpText());
   return 0;
 }
 
 int ShowVersion() {
-  SayAlways(VersionText());
+  StdoutEvenIfQuiet(VersionText());
   return 0;
 }

@@ -17,7 +17,7 @@ std::string VersionText();
 int ShowHelpScreen();
 int ShowSyntaxScreen();
 int ShowMissingRemoteScreen();
-void ShowBanner(const Output& out);
+void ShowBanner(Output& out);
 // --help and --version: standard output, no pause, errorlevel 0.
 int ShowUnixHelp();
 int ShowVersion();

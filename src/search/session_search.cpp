@@ -8,30 +8,30 @@
 
 namespace {
 
-int EndNoSession(const CommandLine& line, const Output& out, const ScanOutcome& outcome) {
+int EndNoSession(const CommandLine& line, Output& out, const ScanOutcome& outcome) {
   const SearchObjects& o = line.objects;
   bool secondary = line.switches.secondaryObject != 0;
   Record(out, Format("! Search failed on %s\n", o.primarySpaced.c_str()));
   if (secondary) Record(out, Format("! Search failed on %s (4)\n", o.secondarySpaced.c_str()));
   CloseRecord(out, "^ End Merol ");
-  Say(out, Format("Couldn't find %s\n", o.primarySpaced.c_str()));
-  if (secondary) Say(out, Format("Couldn't find %s\n", o.secondarySpaced.c_str()));
-  Say(out, Format("In searching through %" PRIu64 " lines of %s (4)\n", outcome.lineCount - 1,
-                  line.mailerLogName.c_str()));
+  StdoutUnlessQuiet(out, Format("Couldn't find %s\n", o.primarySpaced.c_str()));
+  if (secondary) StdoutUnlessQuiet(out, Format("Couldn't find %s\n", o.secondarySpaced.c_str()));
+  StdoutUnlessQuiet(out, Format("In searching through %" PRIu64 " lines of %s (4)\n", outcome.lineCount - 1,
+                                line.mailerLogName.c_str()));
   return 4;
 }
 
-int EndNoExchangeLine(const CommandLine& line, const Output& out) {
+int EndNoExchangeLine(const CommandLine& line, Output& out) {
   const SearchObjects& o = line.objects;
   CloseRecord(out, Format("! No exchange line for %s (3)\n^ End Merol ", o.primarySpaced.c_str()));
-  Say(out, Format("No %s <hextime> / <hextime> for %s in %s (3)\n", o.keywordCompact.c_str(),
-                  o.primarySpaced.c_str(), line.mailerLogName.c_str()));
+  StdoutUnlessQuiet(out, Format("No %s <hextime> / <hextime> for %s in %s (3)\n", o.keywordCompact.c_str(),
+                                o.primarySpaced.c_str(), line.mailerLogName.c_str()));
   return 3;
 }
 
 }  // namespace
 
-void WriteSummaryRecords(const SearchFound& found, const CommandLine& line, const Output& out) {
+void WriteSummaryRecords(const SearchFound& found, const CommandLine& line, Output& out) {
   const SwitchTable& s = line.switches;
   Record(out, Format("+ Search object%s found %" PRIu64 " time%s\n", s.secondaryObject ? "s" : "",
                      found.sessionCount, found.sessionCount > 1 ? "s" : ""));
@@ -46,30 +46,31 @@ void WriteSummaryRecords(const SearchFound& found, const CommandLine& line, cons
 namespace {
 
 // The sysop learns why the latest session with the remote set nothing.
-void WarnOfUnusedTime(const ScanOutcome& outcome, const Output& out) {
+void WarnOfUnusedTime(const ScanOutcome& outcome, Output& out) {
   if (outcome.unusedTimeFrom.empty()) return;
-  Warn(out, Format("merol: TIME from %s not used: %s\n", outcome.unusedTimeFrom.c_str(),
-                   outcome.unusedTimeBecause.c_str()));
+  StderrUnlessQuiet(out, Format("merol: TIME from %s not used: %s\n", outcome.unusedTimeFrom.c_str(),
+                                outcome.unusedTimeBecause.c_str()));
 }
 
 // Under /b, why the latest session with the remote gave nothing; without
 // it, that the log looks like binkd's.
-void WarnOfNoReading(const SessionScan& scan, const CommandLine& line, const Output& out) {
+void WarnOfNoReading(const SessionScan& scan, const CommandLine& line, Output& out) {
   if (scan.outcome.readingFound || scan.outcome.sessionCount == 0) return;
   if (const DosScan* dos = std::get_if<DosScan>(&scan.scan)) {
-    if (dos->binkdShaped) Warn(out, "merol: this looks like a binkd log: add /b\n");
+    if (dos->binkdShaped) StderrUnlessQuiet(out, "merol: this looks like a binkd log: add /b\n");
     return;
   }
   const BinkdScan& binkd = std::get<BinkdScan>(scan.scan);
   if (!binkd.latest) return;
   const std::string& remote = scan.targets.names[binkd.latest->index];
   std::string reason = UntoldNoReadingReason(binkd.latest->session, remote, line.mailerLogName);
-  if (!reason.empty()) Warn(out, Format("merol: no reading from %s: %s\n", remote.c_str(), reason.c_str()));
+  if (!reason.empty())
+    StderrUnlessQuiet(out, Format("merol: no reading from %s: %s\n", remote.c_str(), reason.c_str()));
 }
 
 }  // namespace
 
-void WriteOpeningRecords(const CommandLine& line, const Output& out) {
+void WriteOpeningRecords(const CommandLine& line, Output& out) {
   const SwitchTable& s = line.switches;
   const SearchObjects& o = line.objects;
   if (s.quiet) Record(out, "* Quiet\n");
@@ -83,7 +84,7 @@ void WriteOpeningRecords(const CommandLine& line, const Output& out) {
   if (s.stopObject) Record(out, Format("@ StopSearch on \"%s\"\n", o.stopRaw.c_str()));
 }
 
-SearchFound EndSessionSearch(SessionScan& scan, const CommandLine& line, const Output& out) {
+SearchFound EndSessionSearch(SessionScan& scan, const CommandLine& line, Output& out) {
   FinishScan(scan);
   const ScanOutcome& outcome = scan.outcome;
   WarnOfUnusedTime(outcome, out);
@@ -100,11 +101,11 @@ SearchFound EndSessionSearch(SessionScan& scan, const CommandLine& line, const O
 }
 
 RunEnd EndIfZonesDiffer(const LogEnding& ending, const SearchFound& found, const CommandLine& line,
-                        const Output& out) {
+                        Output& out) {
   if (!line.switches.binkdMode) return std::nullopt;
   ZoneCheck zone = CheckBinkdZone(ending);
   if (!ZonesDiffer(zone)) return std::nullopt;
-  Warn(out, Format("merol: no reading from %s: %s\n", found.matchedObject.c_str(),
-                   ZoneMismatchText(zone, line.mailerLogName).c_str()));
+  StderrUnlessQuiet(out, Format("merol: no reading from %s: %s\n", found.matchedObject.c_str(),
+                                ZoneMismatchText(zone, line.mailerLogName).c_str()));
   return EndNoExchangeLine(line, out);
 }

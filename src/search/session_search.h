@@ -11,7 +11,7 @@
 #include "search/session_scan.h"
 
 // The records of where and for what the search looks.
-void WriteOpeningRecords(const CommandLine& line, const Output& out);
+void WriteOpeningRecords(const CommandLine& line, Output& out);
 
 struct SearchFound {
   RunEnd end;  // 4 or 3: nothing to read
@@ -21,12 +21,12 @@ struct SearchFound {
 };
 
 // After the scan: ends the run when it found no reading, or hands it on.
-SearchFound EndSessionSearch(SessionScan& scan, const CommandLine& line, const Output& out);
+SearchFound EndSessionSearch(SessionScan& scan, const CommandLine& line, Output& out);
 
 // Under /b, a reading is not used (3) when the log's time of change shows
 // that binkd wrote its prefix in another zone than TZ gives here.
 RunEnd EndIfZonesDiffer(const LogEnding& ending, const SearchFound& found, const CommandLine& line,
-                        const Output& out);
+                        Output& out);
 
 // How often the search objects were found, and the offsets on the reading.
-void WriteSummaryRecords(const SearchFound& found, const CommandLine& line, const Output& out);
+void WriteSummaryRecords(const SearchFound& found, const CommandLine& line, Output& out);

@@ -53,32 +53,34 @@ bool ChooseFreeName(CopyState& copy, int32_t from) {
 }
 
 int FailTemporaryName(const CopyState& copy) {
-  SayAlways("\nFatal error on temporary file creation.. (6)\n");
+  StdoutEvenIfQuiet("\nFatal error on temporary file creation.. (6)\n");
   if (copy.nameError != 0)
-    Tell(Format("merol: can't make a working copy in this directory: %s\n", ErrorText(copy.nameError)));
+    StderrEvenIfQuiet(
+        Format("merol: can't make a working copy in this directory: %s\n", ErrorText(copy.nameError)));
   else
-    Tell(Format("merol: no free working copy name: %s to %s are all taken\n", WorkingCopyName(0).c_str(),
-                WorkingCopyName(kWorkingCopyNames - 1).c_str()));
+    StderrEvenIfQuiet(Format("merol: no free working copy name: %s to %s are all taken\n",
+                             WorkingCopyName(0).c_str(), WorkingCopyName(kWorkingCopyNames - 1).c_str()));
   return 6;
 }
 
 void TellCreateFailure(const CopyState& copy, int error) {
-  TellFailure(Format("merol: can't create %s: %s\n", copy.name.c_str(), ErrorText(error)));
+  StderrAndSystemLog(Format("merol: can't create %s: %s\n", copy.name.c_str(), ErrorText(error)));
 }
 
-int FailOpen(const Output& out, const std::string& name) { return FailOnFile(out, FileStep::kOpen, name); }
-int FailRead(const Output& out, const std::string& name) { return FailOnFile(out, FileStep::kRead, name); }
-int FailWrite(const Output& out, const std::string& name) { return FailOnFile(out, FileStep::kWrite, name); }
+int FailOpen(Output& out, const std::string& name) { return FailOnFile(out, FileStep::kOpen, name); }
+int FailRead(Output& out, const std::string& name) { return FailOnFile(out, FileStep::kRead, name); }
+int FailWrite(Output& out, const std::string& name) { return FailOnFile(out, FileStep::kWrite, name); }
 
 // Why on stderr; where no log was found, the names looked for.
 void TellLogFailure(const CopyState& copy, const OpenedFile& log) {
   if (copy.found)
-    TellFailure(Format("merol: can't open %s: %s\n", copy.source.c_str(), log.reason.c_str()));
+    StderrAndSystemLog(Format("merol: can't open %s: %s\n", copy.source.c_str(), log.reason.c_str()));
   else
-    TellFailure("merol: no mailer log here: binkley.log, mailer.log, fd.log and max.log are all missing\n");
+    StderrAndSystemLog(
+        "merol: no mailer log here: binkley.log, mailer.log, fd.log and max.log are all missing\n");
 }
 
-int FailOpenLog(const Output& out, const CopyState& copy, const OpenedFile& log) {
+int FailOpenLog(Output& out, const CopyState& copy, const OpenedFile& log) {
   TellLogFailure(copy, log);
   return FailOpen(out, copy.source);
 }
@@ -153,7 +155,7 @@ void DatePrefixes(SessionScan& scan, FileHandle log) {
 // POSIX it is handed the two open files, so that a name swapped meanwhile
 // (a link to another file, a FIFO, /dev/zero) is never what it copies or
 // writes. The search reads the copy through the file it was made in.
-RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result, SessionScan& dated) {
+RunEnd CopyByProgram(Output& out, CopyState& copy, MailerLogCopy& result, SessionScan& dated) {
   Record(out, "* Dos level Copy\n");
   OpenedFile log = OpenMailerLog(copy.source);
   if (!log.file.IsOpen() && !log.missing) return FailOpenLog(out, copy, log);
@@ -181,7 +183,7 @@ RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result, 
   CloseFile(log.file);
   if (!copied) {
     if (created.IsOpen()) CloseFile(created);
-    TellFailure(
+    StderrAndSystemLog(
         Format("merol: can't copy %s to %s: %s\n", copy.source.c_str(), copy.name.c_str(), why.c_str()));
     return FailOpen(out, copy.name);
   }
@@ -193,30 +195,30 @@ RunEnd CopyByProgram(const Output& out, CopyState& copy, MailerLogCopy& result, 
 // silently in DOS: it says so, under /q too.
 void TellEndMark(const MailerLogCopy& copy, uint64_t fileBytes) {
   std::string note = EndMarkNote(copy.logName, copy.translation, fileBytes);
-  if (!note.empty()) Tell(note);
+  if (!note.empty()) StderrEvenIfQuiet(note);
 }
 
 // The buffer of the read-back under /d, kept off the stack.
 char copyBuffer[kCopyBlockBytes + 1];
 
-RunEnd FailBlockCopy(const Output& out, const CopyState& copy, BlockCopyFault fault, int error) {
+RunEnd FailBlockCopy(Output& out, const CopyState& copy, BlockCopyFault fault, int error) {
   const char* reason = ErrorText(error);
   if (fault == BlockCopyFault::kReadingLog) {
-    TellFailure(Format("merol: can't read %s: %s\n", copy.source.c_str(), reason));
+    StderrAndSystemLog(Format("merol: can't read %s: %s\n", copy.source.c_str(), reason));
     return FailRead(out, copy.source);
   }
   if (fault == BlockCopyFault::kWritingCopy) {
-    TellFailure(Format("merol: can't write %s: %s\n", copy.name.c_str(), reason));
+    StderrAndSystemLog(Format("merol: can't write %s: %s\n", copy.name.c_str(), reason));
     return FailWrite(out, copy.name);
   }
   if (fault == BlockCopyFault::kReadingCopy) {
-    TellFailure(Format("merol: can't read %s: %s\n", copy.name.c_str(), reason));
+    StderrAndSystemLog(Format("merol: can't read %s: %s\n", copy.name.c_str(), reason));
     return FailRead(out, copy.name);
   }
   return std::nullopt;
 }
 
-RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy, MailerLogCopy& result,
+RunEnd CopyByBlocks(const CommandLine& line, Output& out, CopyState& copy, MailerLogCopy& result,
                     BlockSink sink, SessionScan& dated) {
   OpenedFile log = OpenMailerLog(copy.source);
   if (!log.file.IsOpen()) return FailOpenLog(out, copy, log);
@@ -231,7 +233,7 @@ RunEnd CopyByBlocks(const CommandLine& line, const Output& out, CopyState& copy,
     TellCreateFailure(copy, errno);
     CloseFile(source);
     // The DOS text names the mailer log; stderr names the copy that failed.
-    Say(out, Format("Can't open %s.. (2)\n", line.mailerLogName.c_str()));
+    StdoutUnlessQuiet(out, Format("Can't open %s.. (2)\n", line.mailerLogName.c_str()));
     return 2;
   }
   LogState before = StateOfFile(source);
@@ -299,14 +301,14 @@ MailerLogCopy ChooseWorkingCopy() {
   return result;
 }
 
-RunEnd CopyMailerLog(MailerLogCopy& result, const CommandLine& line, SessionScan& scan, const Output& out) {
+RunEnd CopyMailerLog(MailerLogCopy& result, const CommandLine& line, SessionScan& scan, Output& out) {
   RunEnd end = CopyMailerLog(result, line, SinkOf(scan), scan, out);
   scan.lastLineUnfinished = result.lastLineUnfinished;
   return end;
 }
 
 RunEnd CopyMailerLog(MailerLogCopy& result, const CommandLine& line, BlockSink sink, SessionScan& dated,
-                     const Output& out) {
+                     Output& out) {
   CopyState copy;
   copy.nameIndex = result.nameIndex;
   copy.name = WorkingCopyName(result.nameIndex);
@@ -333,19 +335,19 @@ void RemoveLeftWorkingCopies() {
     if (IsWorkingCopyName(name)) RemoveOwnRegularFile(name);
 }
 
-RunEnd ReadBackCopy(MailerLogCopy& copy, SessionScan& scan, const Output& out) {
+RunEnd ReadBackCopy(MailerLogCopy& copy, SessionScan& scan, Output& out) {
   RunEnd end = ReadBackCopy(copy, SinkOf(scan), out);
   if (!end) return CloseWorkingCopy(copy, out);
   CloseFile(copy.reading);
   return end;
 }
 
-RunEnd ReadBackCopy(MailerLogCopy& copy, BlockSink sink, const Output& out) {
+RunEnd ReadBackCopy(MailerLogCopy& copy, BlockSink sink, Output& out) {
   RunEnd end;
   while (copy.readBack && !copy.translation.markMet && !end) {
     int64_t count = ReadSome(copy.reading, copyBuffer, kCopyBlockBytes);
     if (count < 0) {
-      TellFailure(Format("merol: can't read %s: %s\n", copy.name.c_str(), ErrorText(errno)));
+      StderrAndSystemLog(Format("merol: can't read %s: %s\n", copy.name.c_str(), ErrorText(errno)));
       end = FailRead(out, copy.name);
     }
     if (count <= 0) break;
@@ -360,8 +362,8 @@ RunEnd ReadBackCopy(MailerLogCopy& copy, BlockSink sink, const Output& out) {
 
 // The block copy's last write may fail only at the close (a file system
 // over the network).
-RunEnd CloseWorkingCopy(MailerLogCopy& copy, const Output& out) {
+RunEnd CloseWorkingCopy(MailerLogCopy& copy, Output& out) {
   if (CloseFile(copy.reading) || copy.readBack) return std::nullopt;
-  TellFailure(Format("merol: can't write %s: %s\n", copy.name.c_str(), ErrorText(errno)));
+  StderrAndSystemLog(Format("merol: can't write %s: %s\n", copy.name.c_str(), ErrorText(errno)));
   return FailWrite(out, copy.name);
 }

@@ -71,22 +71,22 @@ MailerLogCopy ChooseWorkingCopy();
 
 // The working copy by the block copy (scanned as it is made) or under /d by
 // the copy program, kept open for the search: never opened again by name.
-RunEnd CopyMailerLog(MailerLogCopy& copy, const CommandLine& line, SessionScan& scan, const Output& out);
+RunEnd CopyMailerLog(MailerLogCopy& copy, const CommandLine& line, SessionScan& scan, Output& out);
 // The same, the translated copy fed to any sink (the links scan of
 // --consensus), which then must be told copy.lastLineUnfinished; `dated`
 // is the binkd scan whose prefixes the log's time of change dates.
 RunEnd CopyMailerLog(MailerLogCopy& copy, const CommandLine& line, BlockSink sink, SessionScan& dated,
-                     const Output& out);
+                     Output& out);
 
 // Under /d the copy program's copy is scanned now, read back with the same
 // text translation. Closes the copy in either way.
-RunEnd ReadBackCopy(MailerLogCopy& copy, SessionScan& scan, const Output& out);
+RunEnd ReadBackCopy(MailerLogCopy& copy, SessionScan& scan, Output& out);
 // The same in two steps, for a scan that reads the copy once more in
 // between: the read-back, which leaves the copy open, and the close, at
 // which the block copy's last write may still fail (2). After a read-back
 // that failed, the copy is closed with CloseFile.
-RunEnd ReadBackCopy(MailerLogCopy& copy, BlockSink sink, const Output& out);
-RunEnd CloseWorkingCopy(MailerLogCopy& copy, const Output& out);
+RunEnd ReadBackCopy(MailerLogCopy& copy, BlockSink sink, Output& out);
+RunEnd CloseWorkingCopy(MailerLogCopy& copy, Output& out);
 
 // The copy is done with once the scan has read it.
 void RemoveWorkingCopy(MailerLogCopy& copy);
