@@ -20,4 +20,4 @@
   } while (0)
 
 // The binkd scan reads local times: one zone with daylight saving, always.
-inline void UseDaylightSavingZone() { PlatformSetEnvironment("TZ", "CET-1CEST,M3.5.0,M10.5.0/3"); }
+inline void UseDaylightSavingZone() { platform::SetEnvironment("TZ", "CET-1CEST,M3.5.0,M10.5.0/3"); }

@@ -43,7 +43,7 @@ void CheckAgainstTheCLibrary(const DateTimeFields& f, int64_t seconds) {
   utc.tm_hour = f.hour;
   utc.tm_min = f.minute;
   utc.tm_sec = f.second;
-  int64_t expected = PlatformUtcSeconds(&utc) - f.zoneEastSeconds;
+  int64_t expected = platform::UtcSeconds(&utc) - f.zoneEastSeconds;
   FUZZ_CHECK(seconds == expected);
   FUZZ_CHECK(utc.tm_mday == f.day && utc.tm_mon == f.month);  // the date exists
 }

@@ -22,18 +22,19 @@ void CheckFields(const std::tm& f) {
   FUZZ_CHECK(f.tm_yday >= 0 && f.tm_yday <= 365);
 }
 
-void CheckMoment(const Zone& zone, int64_t moment) {
-  ZoneReading reading = ReadingAt(zone, moment);
-  std::tm local = LocalFieldsOf(moment, reading);
+void CheckMoment(const platform::Zone& zone, int64_t moment) {
+  platform::ZoneReading reading = platform::ReadingAt(zone, moment);
+  std::tm local = platform::LocalFieldsOf(moment, reading);
   CheckFields(local);
-  std::optional<int64_t> asUtc = LocalSecondsOf(local);
+  std::optional<int64_t> asUtc = platform::LocalSecondsOf(local);
   FUZZ_CHECK(asUtc && *asUtc == moment + reading.offset);
   std::vector<int64_t> found =
-      MomentsShowing(local, OffsetsNear(zone, *asUtc), [&zone](int64_t t) { return ReadingAt(zone, t); });
+      platform::MomentsShowing(local, platform::OffsetsNear(zone, *asUtc),
+                               [&zone](int64_t t) { return platform::ReadingAt(zone, t); });
   bool itself = false;
   for (int64_t t : found) {
     itself = itself || t == moment;
-    FUZZ_CHECK(SameLocalFields(LocalFieldsOf(t, ReadingAt(zone, t)), local));
+    FUZZ_CHECK(platform::SameLocalFields(platform::LocalFieldsOf(t, platform::ReadingAt(zone, t)), local));
   }
   FUZZ_CHECK(itself);
 }
@@ -42,10 +43,10 @@ void CheckMoment(const Zone& zone, int64_t moment) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  Zone zone;
+  platform::Zone zone;
   if (!input.empty() && input[0] == 'T') {
-    zone.rule = ZoneRuleOf(input.substr(1));
-  } else if (std::optional<ZoneTable> table = ZoneTableOf(input)) {
+    zone.rule = platform::ZoneRuleOf(input.substr(1));
+  } else if (std::optional<platform::ZoneTable> table = platform::ZoneTableOf(input)) {
     zone.fromTable = true;
     zone.table = *table;
   } else {

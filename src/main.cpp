@@ -6,10 +6,10 @@
 // open file, the activity log included. The streams are flushed first, so
 // that a signal held over the end of the run takes effect after whole files.
 int main(int argc, char** argv) {
-  PlatformStartup();
-  IgnoreFileSizeSignal();
-  CatchEndingSignals();
+  platform::Startup();
+  platform::IgnoreFileSizeSignal();
+  platform::CatchEndingSignals();
   int errorlevel = RunMerol(argc, argv);
-  FlushAndReleaseEndingSignals();
+  platform::FlushAndReleaseEndingSignals();
   return errorlevel;
 }

@@ -7,8 +7,8 @@
 #include "platform/errors.h"
 #include "platform/platform.h"
 
-bool WriteAll(FileHandle file, const char* data, size_t size) {
-  return WriteWhatFits(file, data, size) == size;
+bool WriteAll(platform::FileHandle file, const char* data, size_t size) {
+  return platform::WriteWhatFits(file, data, size) == size;
 }
 
 namespace {
@@ -22,7 +22,7 @@ std::string DirectoryOf(const std::string& name) {
 }
 
 bool Failed(int error, std::string* reason) {
-  *reason = ErrorText(error);
+  *reason = platform::ErrorText(error);
   return false;
 }
 
@@ -32,26 +32,26 @@ bool WriteByRename(const std::string& name, std::string_view text, std::string* 
   if (renamed) *renamed = false;
   std::string temporary;
   // Created and owned with the signals held: one in between would leave it.
-  SignalHold previous = HoldEndingSignals();
-  FileHandle file = CreateReplacement(name, &temporary, reason);
-  int signalSlot = file.IsOpen() ? RemoveOnEndingSignal(temporary) : -1;
-  RestoreSignalMask(previous);
+  platform::SignalHold previous = platform::HoldEndingSignals();
+  platform::FileHandle file = platform::CreateReplacement(name, &temporary, reason);
+  int signalSlot = file.IsOpen() ? platform::RemoveOnEndingSignal(temporary) : -1;
+  platform::RestoreSignalMask(previous);
   if (!file.IsOpen()) return false;
-  bool ok = WriteAll(file, text.data(), text.size()) && PlatformSyncFile(file);
+  bool ok = WriteAll(file, text.data(), text.size()) && platform::SyncFile(file);
   int error = errno;
-  if (!CloseFile(file) && ok) {
+  if (!platform::CloseFile(file) && ok) {
     ok = false;
     error = errno;
   }
-  if (ok && !RenameOver(temporary, name)) {
+  if (ok && !platform::RenameOver(temporary, name)) {
     ok = false;
     error = errno;
   }
-  if (!ok) RemoveFile(temporary);
-  ForgetOnEndingSignal(signalSlot);
+  if (!ok) platform::RemoveFile(temporary);
+  platform::ForgetOnEndingSignal(signalSlot);
   if (!ok) return Failed(error, reason);
   if (renamed) *renamed = true;
-  return PlatformSyncDirectory(DirectoryOf(name).c_str()) || Failed(errno, reason);
+  return platform::SyncDirectory(DirectoryOf(name).c_str()) || Failed(errno, reason);
 }
 
 void MakePageAligned(PageAlignedBuffer& buffer, size_t size) {

@@ -10,7 +10,7 @@
 #include "platform/files.h"
 
 // False when the system refuses or writes nothing (a full disk), with errno.
-bool WriteAll(FileHandle file, const char* data, size_t size);
+bool WriteAll(platform::FileHandle file, const char* data, size_t size);
 
 // The one way a run replaces a file of its own (the record, the pictures,
 // the metrics): the text is written to a new file beside the name, synced,

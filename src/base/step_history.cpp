@@ -238,7 +238,7 @@ void AskForStepPrints(const StepHistory& history, LogText& text) {
 
 HistoryRead ReadStepHistory(StepHistory& history, std::string* reason) {
   history = StepHistory();
-  OpenedFile file = OpenRegularFile(kStepHistoryFile, LinkRule::kNeverFollow);
+  platform::OpenedFile file = platform::OpenRegularFile(kStepHistoryFile, platform::LinkRule::kNeverFollow);
   if (file.missing) return HistoryRead::kRead;
   if (!file.file.IsOpen()) {
     *reason = file.reason;
@@ -249,13 +249,13 @@ HistoryRead ReadStepHistory(StepHistory& history, std::string* reason) {
   std::vector<char> chunk(kRecordChunkBytes);
   int64_t count = 1;
   while (contents.size() <= kStepHistoryReadBytes && count > 0) {
-    count = ReadSome(file.file, chunk.data(), chunk.size());
+    count = platform::ReadSome(file.file, chunk.data(), chunk.size());
     if (count > 0) contents.append(chunk.data(), static_cast<size_t>(count));
   }
   int error = errno;
-  CloseFile(file.file);
+  platform::CloseFile(file.file);
   if (count < 0) {
-    *reason = ErrorText(error);
+    *reason = platform::ErrorText(error);
     return HistoryRead::kCannotRead;
   }
   history.exists = true;

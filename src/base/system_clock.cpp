@@ -19,7 +19,7 @@ LocalTimes AskedOnce(int64_t year, int month, int day, int hour, int minute, int
   local.tm_min = minute;
   local.tm_sec = second;
   LocalTimes times;
-  for (int64_t t : PlatformTimesOfLocal(local))
+  for (int64_t t : platform::TimesOfLocal(local))
     if (times.count < 2) times.at[times.count++] = t;
   return times;
 }
@@ -56,7 +56,7 @@ LocalHourCache::Span& SpanAt(LocalHourCache::Span& slot, int64_t key, int64_t ye
 
 // The local date of a moment as a day count.
 int64_t LocalDayOf(int64_t seconds) {
-  std::tm local = PlatformLocalTime(seconds);
+  std::tm local = platform::LocalTime(seconds);
   return DaysSince1970(int64_t{local.tm_year} + 1900, local.tm_mon, local.tm_mday);
 }
 
@@ -86,7 +86,7 @@ LocalDayPlace LocalDayPlaceOf(int64_t seconds) {
   // A zone whose dates do not go forward there (none has done so lately)
   // keeps the clock's own hours of a day.
   if (LocalDayOf(before) >= today || LocalDayOf(after) <= today) {
-    std::tm local = PlatformLocalTime(seconds);
+    std::tm local = platform::LocalTime(seconds);
     place.sinceStart = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
     place.toEnd = kSecondsPerDay - place.sinceStart;
     return place;
@@ -96,17 +96,17 @@ LocalDayPlace LocalDayPlaceOf(int64_t seconds) {
   return place;
 }
 
-int32_t CurrentTime() { return CountOf(PlatformNow()); }
+int32_t CurrentTime() { return CountOf(platform::Now()); }
 
-int64_t SystemTimeOf(int32_t count) { return NearestTo(PlatformNow(), count); }
+int64_t SystemTimeOf(int32_t count) { return NearestTo(platform::Now(), count); }
 
-std::tm LocalTime(int32_t count) { return PlatformLocalTime(SystemTimeOf(count)); }
+std::tm LocalTime(int32_t count) { return platform::LocalTime(SystemTimeOf(count)); }
 
-std::tm LocalTimeOf(int64_t seconds) { return PlatformLocalTime(seconds); }
+std::tm LocalTimeOf(int64_t seconds) { return platform::LocalTime(seconds); }
 
 int64_t LocalOffsetOf(int64_t seconds) { return SecondsOfUtcFields(LocalTimeOf(seconds)) - seconds; }
 
-std::vector<int64_t> SystemTimesOfLocal(const std::tm& local) { return PlatformTimesOfLocal(local); }
+std::vector<int64_t> SystemTimesOfLocal(const std::tm& local) { return platform::TimesOfLocal(local); }
 
 LocalTimes TimesOfLocal(LocalHourCache& cache, int64_t year, int month, int day, int hour, int minute,
                         int second) {

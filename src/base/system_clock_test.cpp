@@ -17,9 +17,9 @@ class InZone {
  public:
   explicit InZone(const char* zone) {
     if (const char* was = std::getenv("TZ")) before_ = was;
-    PlatformSetEnvironment("TZ", zone);
+    platform::SetEnvironment("TZ", zone);
   }
-  ~InZone() { PlatformSetEnvironment("TZ", before_ ? before_->c_str() : nullptr); }
+  ~InZone() { platform::SetEnvironment("TZ", before_ ? before_->c_str() : nullptr); }
 
  private:
   std::optional<std::string> before_;

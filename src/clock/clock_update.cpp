@@ -26,8 +26,8 @@ struct SetOutcome {
   int errorlevel = 0;
   std::string refusal;  // why the system refused the time
   bool refusedForLackOfRight = false;
-  TimeService timeService = TimeService::kNone;  // the one the set was refused for
-  std::string hardwareFailure;                   // why the hardware clock could not be set
+  platform::TimeService timeService = platform::TimeService::kNone;  // the one the set was refused for
+  std::string hardwareFailure;  // why the hardware clock could not be set
 };
 
 // A clock that a time service keeps is not stepped: the service would
@@ -35,8 +35,8 @@ struct SetOutcome {
 // set to start by itself counts too: it would set the clock again when it
 // starts.
 bool RefuseForTimeService(SetOutcome& outcome) {
-  outcome.timeService = PlatformTimeService();
-  if (outcome.timeService == TimeService::kNone) return false;
+  outcome.timeService = platform::TimeServiceState();
+  if (outcome.timeService == platform::TimeService::kNone) return false;
   outcome.errorlevel = kClockRefused;
   outcome.refusal = "the clock is kept by a time service";
   return true;
@@ -102,7 +102,7 @@ RunEnd RecordBeforeSet(const Application& apply, const Adjustment& adjustment, c
 // that the session counts as not applied.
 void RefuseSet(int error, const LastUpdate& previous, const StepHistory& steps, SetOutcome& outcome) {
   outcome.errorlevel = kClockRefused;
-  outcome.refusal = ErrorText(error);
+  outcome.refusal = platform::ErrorText(error);
   outcome.refusedForLackOfRight = error == EPERM;
   PutBack(previous, steps);
 }
@@ -112,7 +112,7 @@ RunEnd SetClock(const Application& apply, const Adjustment& adjustment, const La
   if (!adjustment.update || RefuseForTimeService(outcome)) return std::nullopt;
   if (RunEnd end = RecordBeforeSet(apply, adjustment, previous, steps, out)) return end;
   int error = 0;
-  if (PlatformSetClock(SystemTimeOf(adjustment.newTime), &error))
+  if (platform::SetClock(SystemTimeOf(adjustment.newTime), &error))
     outcome.errorlevel = kClockSet;
   else
     RefuseSet(error, previous, steps, outcome);
@@ -122,8 +122,8 @@ RunEnd SetClock(const Application& apply, const Adjustment& adjustment, const La
 void SetHardware(const Adjustment& adjustment, Output& out, SetOutcome& outcome) {
   if (outcome.errorlevel != kClockSet) return;
   int error = 0;
-  if (PlatformSetHardwareClock(SystemTimeOf(adjustment.newTime), &error)) return;
-  outcome.hardwareFailure = ErrorText(error);
+  if (platform::SetHardwareClock(SystemTimeOf(adjustment.newTime), &error)) return;
+  outcome.hardwareFailure = platform::ErrorText(error);
   StdoutUnlessQuiet(out, Format("Can't set the hardware clock: %s\n", outcome.hardwareFailure.c_str()));
   StderrAndSystemLog(Format("merol: can't set the hardware clock: %s\n", outcome.hardwareFailure.c_str()));
 }
@@ -132,9 +132,11 @@ void SetHardware(const Adjustment& adjustment, Output& out, SetOutcome& outcome)
 void LogToSystem(const Application& apply, const SetOutcome& outcome) {
   std::string step = Format("by %s s from %s%s", SignedChange(apply.reading).c_str(), apply.source.c_str(),
                             apply.session.c_str());
-  if (outcome.errorlevel == kClockSet) PlatformSystemLog(SystemLogLevel::kWarning, "clock stepped " + step);
+  if (outcome.errorlevel == kClockSet)
+    platform::SystemLog(platform::SystemLogLevel::kWarning, "clock stepped " + step);
   if (outcome.errorlevel == kClockRefused)
-    PlatformSystemLog(SystemLogLevel::kError, "clock not stepped " + step + ": " + outcome.refusal);
+    platform::SystemLog(platform::SystemLogLevel::kError,
+                        "clock not stepped " + step + ": " + outcome.refusal);
 }
 
 // Which limits and day safety switches held the change back: "exceeds
@@ -164,7 +166,7 @@ void TellHeldBack(const Application& apply, const Adjustment& adjustment) {
   std::string text = Format("clock not stepped by %s s from %s: %s", SignedChange(apply.reading).c_str(),
                             apply.source.c_str(), by.c_str());
   StderrEvenIfQuiet("merol: " + text + "\n");
-  PlatformSystemLog(SystemLogLevel::kWarning, text);
+  platform::SystemLog(platform::SystemLogLevel::kWarning, text);
 }
 
 // The blanks put the time read back in the column of the time the
@@ -195,18 +197,18 @@ void RecordCheck(const ExchangeReading& reading, const Adjustment& adjustment, O
 // On stderr also under /q: the reason in words a sysop can act on.
 void TellRefusal(const SetOutcome& outcome) {
   if (outcome.refusedForLackOfRight)
-    StderrEvenIfQuiet(Format("merol: setting the clock needs %s\n", PlatformSetClockRight()));
-  else if (outcome.timeService == TimeService::kKeeping)
+    StderrEvenIfQuiet(Format("merol: setting the clock needs %s\n", platform::SetClockRight()));
+  else if (outcome.timeService == platform::TimeService::kKeeping)
     StderrEvenIfQuiet(
         Format("merol: %s keeps the clock synchronized: stop the service to set the clock with merol, "
                "or leave the clock to it (see TIME SERVICES in %s)\n",
-               PlatformTimeServices(), PlatformManual()));
-  else if (outcome.timeService == TimeService::kWillKeep)
+               platform::TimeServiceNames(), platform::Manual()));
+  else if (outcome.timeService == platform::TimeService::kWillKeep)
     StderrEvenIfQuiet(
         Format("merol: %s is stopped but set to synchronize the clock and to start by itself: merol would "
                "set the clock and the service set it again when it starts; disable the service or set it "
                "not to synchronize to set the clock with merol (see TIME SERVICES in %s)\n",
-               PlatformTimeServices(), PlatformManual()));
+               platform::TimeServiceNames(), platform::Manual()));
   else
     StderrEvenIfQuiet(Format("merol: can't set the clock: %s\n", outcome.refusal.c_str()));
 }
@@ -214,7 +216,7 @@ void TellRefusal(const SetOutcome& outcome) {
 // The set that a time service stops is not tried: not a "can't".
 void ReportNotUpdated(const Adjustment& adjustment, Output& out, const SetOutcome& outcome) {
   if (outcome.errorlevel == kClockRefused) {
-    if (outcome.timeService != TimeService::kNone)
+    if (outcome.timeService != platform::TimeService::kNone)
       StdoutUnlessQuiet(out, Format("\nCMOS clock NOT updated .. %s (9)\n", outcome.refusal.c_str()));
     else
       StdoutUnlessQuiet(
@@ -232,7 +234,7 @@ int UpdateClock(const Application& apply, const Adjustment& adjustment, const La
   // From here to the end of the run a signal waits (main releases it), so
   // that the clock, lastclok.fil, the step history and the activity log end
   // as after a whole run, never set without the records.
-  HoldEndingSignals();
+  platform::HoldEndingSignals();
   SetOutcome outcome;
   if (RunEnd end = SetClock(apply, adjustment, previous, steps, out, outcome)) return *end;
   LogToSystem(apply, outcome);

@@ -63,7 +63,7 @@ LastUpdate ReadLastUpdate(Output& out) {
 
 bool LoadLastUpdate(LastUpdate& last, FileStep* step, std::string* reason) {
   last = LastUpdate();
-  OpenedFile file = OpenRegularFile(kLastUpdateFile, LinkRule::kNeverFollow);
+  platform::OpenedFile file = platform::OpenRegularFile(kLastUpdateFile, platform::LinkRule::kNeverFollow);
   if (file.missing) return true;
   *step = FileStep::kOpen;
   if (!file.file.IsOpen()) {
@@ -74,14 +74,14 @@ bool LoadLastUpdate(LastUpdate& last, FileStep* step, std::string* reason) {
   size_t size = 0;
   int64_t count = 1;
   while (size < head.size() && count > 0) {
-    count = ReadSome(file.file, &head[size], head.size() - size);
+    count = platform::ReadSome(file.file, &head[size], head.size() - size);
     if (count > 0) size += static_cast<size_t>(count);
   }
   int error = errno;
-  CloseFile(file.file);
+  platform::CloseFile(file.file);
   *step = FileStep::kRead;
   if (count < 0) {
-    *reason = ErrorText(error);
+    *reason = platform::ErrorText(error);
     return false;
   }
   last = ParseLastUpdate(std::string_view(head.data(), size));
@@ -91,7 +91,7 @@ bool LoadLastUpdate(LastUpdate& last, FileStep* step, std::string* reason) {
 namespace {
 
 bool Fail(int error, std::string* reason) {
-  *reason = ErrorText(error);
+  *reason = platform::ErrorText(error);
   return false;
 }
 
@@ -110,8 +110,8 @@ bool IsTemporaryRecordName(const std::string& name) {
 }  // namespace
 
 bool RemoveRecordFile(const char* name, std::string* reason) {
-  if (!RemoveFile(name) && errno != ENOENT) return Fail(errno, reason);
-  return PlatformSyncDirectory(".") || Fail(errno, reason);
+  if (!platform::RemoveFile(name) && errno != ENOENT) return Fail(errno, reason);
+  return platform::SyncDirectory(".") || Fail(errno, reason);
 }
 
 RunEnd EndIfApplied(int32_t them, const LastUpdate& last, const CommandLine& line, Output& out) {
@@ -146,6 +146,6 @@ bool WriteLastUpdate(int32_t them, const LastUpdate& previous, std::string* reas
 }
 
 void RemoveLeftTemporaryRecords() {
-  for (const std::string& name : NamesInDirectory())
-    if (IsTemporaryRecordName(name)) RemoveOwnRegularFile(name);
+  for (const std::string& name : platform::NamesInDirectory())
+    if (IsTemporaryRecordName(name)) platform::RemoveOwnRegularFile(name);
 }

@@ -21,7 +21,7 @@ std::string LocalMinuteText(int32_t count) {
 // errorlevel does not show it.
 void TellAndLog(const std::string& text) {
   StderrEvenIfQuiet("merol: " + text + "\n");
-  PlatformSystemLog(SystemLogLevel::kWarning, text);
+  platform::SystemLog(platform::SystemLogLevel::kWarning, text);
 }
 
 }  // namespace

@@ -18,10 +18,10 @@ constexpr std::chrono::milliseconds kRetry(10);
 
 // Returns 0, or the errno value: EWOULDBLOCK when the wait ran out. On the
 // monotonic clock: the run that holds the lock may step the clock.
-int WaitForLock(FileHandle file, int waitMilliseconds) {
+int WaitForLock(platform::FileHandle file, int waitMilliseconds) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
   for (;;) {
-    int error = TryLockFile(file);
+    int error = platform::TryLockFile(file);
     if (error == 0) return 0;
     if (error != EWOULDBLOCK && error != EINTR) return error;
     if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
@@ -33,7 +33,7 @@ int WaitForLock(FileHandle file, int waitMilliseconds) {
 // open: whoever takes the runs over must own it.
 void TellOwnerOfLock(int error) {
   if (error != EACCES) return;
-  std::string owner = ForeignOwnerOf(kUpdateLockFile);
+  std::string owner = platform::ForeignOwnerOf(kUpdateLockFile);
   if (owner.empty()) return;
   StderrEvenIfQuiet(
       Format("merol: %s belongs to %s: chown it to the user the service runs as, or remove it\n",
@@ -43,15 +43,15 @@ void TellOwnerOfLock(int error) {
 }  // namespace
 
 UpdateLock LockLastUpdate(Output& out) {
-  int waitMilliseconds = PlatformLockWaitMilliseconds();
+  int waitMilliseconds = platform::LockWaitMilliseconds();
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
-  OpenedLock lock;
+  platform::OpenedLock lock;
   int error = 0;
   // A file whose name went while this run waited on it (the run that held it
   // removed it) is let go, and the name opened again: two runs never hold
   // two different files. Within the same wait.
   for (;;) {
-    lock = OpenLockFile(kUpdateLockFile);
+    lock = platform::OpenLockFile(kUpdateLockFile);
     if (!lock.file.IsOpen()) {
       StderrAndSystemLog(Format("merol: can't open %s: %s\n", kUpdateLockFile, lock.reason.c_str()));
       TellOwnerOfLock(lock.error);
@@ -60,12 +60,12 @@ UpdateLock LockLastUpdate(Output& out) {
     auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     error = WaitForLock(lock.file, static_cast<int>(std::max<int64_t>(left.count(), 0)));
-    if (error != 0 || LockFileStillNamed(lock.file, kUpdateLockFile)) break;
+    if (error != 0 || platform::LockFileStillNamed(lock.file, kUpdateLockFile)) break;
     if (std::chrono::steady_clock::now() >= deadline) {
       error = EWOULDBLOCK;
       break;
     }
-    CloseFile(lock.file);
+    platform::CloseFile(lock.file);
   }
   // The file stays open: the lock lasts to the end.
   if (error == 0) return {std::nullopt, lock.file, lock.created};
@@ -75,11 +75,11 @@ UpdateLock LockLastUpdate(Output& out) {
     StderrAndSystemLog(Format("merol: another run in this directory held %s for %d %s\n", kUpdateLockFile,
                               waitSeconds, Seconds(waitSeconds)));
   else
-    StderrAndSystemLog(Format("merol: can't lock %s: %s\n", kUpdateLockFile, ErrorText(error)));
-  CloseFile(lock.file);
+    StderrAndSystemLog(Format("merol: can't lock %s: %s\n", kUpdateLockFile, platform::ErrorText(error)));
+  platform::CloseFile(lock.file);
   return {2, {}, false};
 }
 
 void RemoveUnusedLock(const UpdateLock& lock, bool changed) {
-  if (lock.file.IsOpen() && lock.created && !changed) (void)RemoveHeldLockFile(kUpdateLockFile);
+  if (lock.file.IsOpen() && lock.created && !changed) (void)platform::RemoveHeldLockFile(kUpdateLockFile);
 }

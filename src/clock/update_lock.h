@@ -9,7 +9,7 @@ constexpr const char* kUpdateLockFile = "lastclok.lck";
 
 struct UpdateLock {
   RunEnd end;  // 2 when the lock was not had
-  FileHandle file;
+  platform::FileHandle file;
   bool created = false;  // this run made the lock file
 };
 

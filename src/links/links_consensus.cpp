@@ -374,7 +374,7 @@ RunEnd EndWithoutConsensus(const Consensus& c, int32_t record, Output& out) {
   CloseRecord(out, "! No consensus: " + why + " (3)\n^ End Merol ");
   StdoutUnlessQuiet(out, "\nNo consensus: " + why + " (3)\n");
   StderrEvenIfQuiet("merol: " + why + "\n");
-  PlatformSystemLog(SystemLogLevel::kNotice, why);
+  platform::SystemLog(platform::SystemLogLevel::kNotice, why);
   return 3;
 }
 

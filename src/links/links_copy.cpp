@@ -17,14 +17,14 @@ void ScanOfLinks(void* scan, std::string_view block) {
 }
 
 RunEnd FailReadingCopy(const MailerLogCopy& copy, int error, Output& out) {
-  StderrAndSystemLog(Format("merol: can't read %s: %s\n", copy.name.c_str(), ErrorText(error)));
+  StderrAndSystemLog(Format("merol: can't read %s: %s\n", copy.name.c_str(), platform::ErrorText(error)));
   return FailOnFile(out, FileStep::kRead, copy.name);
 }
 
 // The passes after the first, over the copy as it was made.
 RunEnd ReadCopyAgain(MailerLogCopy& copy, LinksScan& scan, Output& out) {
   while (EndLinksPass(scan)) {
-    if (!Rewind(copy.reading)) return FailReadingCopy(copy, errno, out);
+    if (!platform::Rewind(copy.reading)) return FailReadingCopy(copy, errno, out);
     PassRead pass = ReadPassAhead(copy.reading, UINT64_MAX, scan);
     if (pass.failed) return FailReadingCopy(copy, errno, out);
   }
@@ -45,7 +45,7 @@ LinksLogRead CopyAndReadLinks(MailerLogCopy& copy, const CommandLine& line, cons
   result.end = ReadBackCopy(copy, sink, out);
   if (!result.end) result.end = ReadCopyAgain(copy, scan, out);
   if (result.end) {
-    CloseFile(copy.reading);
+    platform::CloseFile(copy.reading);
     return result;
   }
   if ((result.end = CloseWorkingCopy(copy, out))) return result;

@@ -19,10 +19,11 @@ int Fail(const std::string& message) {
 
 // The time of change goes with the bytes read only where the log stood
 // still while it was read: a mailer writing on meanwhile tells nothing.
-LogEnding EndingOfBinkdLog(FileHandle file, const FileStatus& before, uint64_t bytesRead) {
-  FileStatus after;
-  if (!StatusOfFile(file, &after) || after.size != before.size || after.identity != before.identity ||
-      after.modifiedSeconds != before.modifiedSeconds ||
+LogEnding EndingOfBinkdLog(platform::FileHandle file, const platform::FileStatus& before,
+                           uint64_t bytesRead) {
+  platform::FileStatus after;
+  if (!platform::StatusOfFile(file, &after) || after.size != before.size ||
+      after.identity != before.identity || after.modifiedSeconds != before.modifiedSeconds ||
       after.modifiedNanoseconds != before.modifiedNanoseconds ||
       static_cast<uint64_t>(before.size) != bytesRead)
     return {};
@@ -33,16 +34,16 @@ LogEnding EndingOfBinkdLog(FileHandle file, const FileStatus& before, uint64_t b
 
 LinksLogRead ReadLinksLog(const std::string& name, bool binkd, const StepHistory& steps) {
   LinksLogRead result;
-  OpenedFile log = OpenRegularFile(name, LinkRule::kFollowUnlessPlanted);
+  platform::OpenedFile log = platform::OpenRegularFile(name, platform::LinkRule::kFollowUnlessPlanted);
   if (!log.file.IsOpen()) {
     result.end = Fail(Format("Can't open %s.. (2)\n", name.c_str()));
     if (!log.missing)
       StderrEvenIfQuiet(Format("merol: can't open %s: %s\n", name.c_str(), log.reason.c_str()));
     return result;
   }
-  FileHandle file = log.file;
-  FileStatus before;
-  bool known = StatusOfFile(file, &before);
+  platform::FileHandle file = log.file;
+  platform::FileStatus before;
+  bool known = platform::StatusOfFile(file, &before);
   LinksScan scan = StartLinksScan(binkd);
   scan.logName = name;
   AskForStepPrints(steps, scan.text);
@@ -66,12 +67,12 @@ LinksLogRead ReadLinksLog(const std::string& name, bool binkd, const StepHistory
     }
     limit = pass.bytes;
     // A pipe cannot be read twice.
-    if (!Rewind(file)) {
+    if (!platform::Rewind(file)) {
       result.end = Fail(Format("Can't read %s.. (2)\n", name.c_str()));
       break;
     }
   }
-  CloseFile(file);
+  platform::CloseFile(file);
   if (result.end) return result;
   // A remote is an address a run finds a session with.
   result.histories = std::move(scan.histories);

@@ -26,7 +26,7 @@ struct AheadBlock {
 
 // What the reader reads by: fixed before it starts.
 struct PassPlan {
-  FileHandle file;
+  platform::FileHandle file;
   uint64_t start = 0;  // where the file stood
   uint64_t limit = 0;
   size_t blockBytes = 0;
@@ -49,7 +49,7 @@ void ReadBlockAt(const PassPlan& plan, TextTranslation& translation, uint64_t k,
     return;
   }
   size_t want = static_cast<size_t>(std::min<uint64_t>(plan.blockBytes, plan.limit - offset));
-  int64_t count = ReadSomeAt(plan.file, block.data, want, plan.start + offset);
+  int64_t count = platform::ReadSomeAt(plan.file, block.data, want, plan.start + offset);
   if (count <= 0) {
     block.outcome = count < 0 ? BlockRead::kFailed : BlockRead::kEnd;
     return;
@@ -176,7 +176,7 @@ void ScanBlock(LinksScan& scan, const AheadBlock& block) {
 
 // Reading and scanning by turns: where the file has no place to read at
 // (a pipe) or no thread can be had.
-PassRead ReadPassInTurns(FileHandle file, uint64_t limit, LinksScan& scan, size_t blockBytes) {
+PassRead ReadPassInTurns(platform::FileHandle file, uint64_t limit, LinksScan& scan, size_t blockBytes) {
   ReadAhead a;
   a.plan = {file, 0, limit, blockBytes, MarkingOf(scan)};
   MakeRing(a, 1);
@@ -185,7 +185,7 @@ PassRead ReadPassInTurns(FileHandle file, uint64_t limit, LinksScan& scan, size_
   read.translation = StartTranslation(!scan.binkd);
   while (!read.translation.markMet && read.bytes < limit) {
     size_t want = static_cast<size_t>(std::min<uint64_t>(blockBytes, limit - read.bytes));
-    int64_t count = ReadSome(file, block.data, want);
+    int64_t count = platform::ReadSome(file, block.data, want);
     if (count <= 0) {
       read.failed = count < 0;
       break;
@@ -217,15 +217,16 @@ PassRead ScanWhileReading(ReadAhead& a, LinksScan& scan) {
 
 }  // namespace
 
-PassRead ReadPassAhead(FileHandle file, uint64_t limit, LinksScan& scan, const ReadAheadPlan& plan) {
+PassRead ReadPassAhead(platform::FileHandle file, uint64_t limit, LinksScan& scan,
+                       const ReadAheadPlan& plan) {
   const size_t blockBytes = std::max<size_t>(plan.blockBytes, 1);
-  int64_t start = plan.readerThread ? CurrentPlace(file) : -1;
+  int64_t start = plan.readerThread ? platform::CurrentPlace(file) : -1;
   if (start < 0) return ReadPassInTurns(file, limit, scan, blockBytes);
   ReadAhead a;
   a.plan = {file, static_cast<uint64_t>(start), limit, blockBytes, MarkingOf(scan)};
   a.translation = StartTranslation(!scan.binkd);
   MakeRing(a, std::max<size_t>(plan.ringBlocks, 1));
-  HelperThread* reader = StartHelperThread(ReaderMain, &a, "merol-read");
+  platform::HelperThread* reader = platform::StartHelperThread(ReaderMain, &a, "merol-read");
   if (!reader) return ReadPassInTurns(file, limit, scan, blockBytes);
   PassRead read;
   try {
@@ -237,11 +238,11 @@ PassRead ReadPassAhead(FileHandle file, uint64_t limit, LinksScan& scan, const R
       a.stop = true;
     }
     a.readerWakes.notify_one();
-    JoinHelperThread(reader);
+    platform::JoinHelperThread(reader);
     throw;
   }
   a.readerWakes.notify_one();
-  JoinHelperThread(reader);
+  platform::JoinHelperThread(reader);
   read.translation = a.translation;
   return read;
 }

@@ -35,4 +35,5 @@ struct PassRead {
 // short read, and feeds the scan every block, translated as the working
 // copy is, in order. Any thread it starts
 // has ended when it returns; where the file then stands is not said.
-PassRead ReadPassAhead(FileHandle file, uint64_t limit, LinksScan& scan, const ReadAheadPlan& plan = {});
+PassRead ReadPassAhead(platform::FileHandle file, uint64_t limit, LinksScan& scan,
+                       const ReadAheadPlan& plan = {});

@@ -32,7 +32,7 @@ struct Read {
 // Both passes as the links report reads a log.
 Read ReadAhead(const std::string& log, bool binkd, const ReadAheadPlan& plan, uint64_t limit = UINT64_MAX) {
   Read read;
-  FileHandle file = ScratchFile(log);
+  platform::FileHandle file = ScratchFile(log);
   LinksScan scan = DatedLinksScan(binkd);
   for (;;) {
     PassRead pass = ReadPassAhead(file, limit, scan, plan);
@@ -40,9 +40,9 @@ Read ReadAhead(const std::string& log, bool binkd, const ReadAheadPlan& plan, ui
     read.failed = read.failed || pass.failed;
     if (pass.failed || !EndLinksPass(scan)) break;
     limit = pass.bytes;
-    EXPECT_TRUE(Rewind(file));
+    EXPECT_TRUE(platform::Rewind(file));
   }
-  CloseFile(file);
+  platform::CloseFile(file);
   read.summary = Summary(scan);
   return read;
 }
@@ -121,10 +121,10 @@ TEST(ReadPassAhead, ABinkdLogIsReadOnce) {
 
 TEST(ReadPassAhead, AFailedReadIsTold) {
   for (const ReadAheadPlan& plan : kPlans) {
-    FileHandle file = ScratchFile("2:250/1\n", ScratchAccess::kWrite);
+    platform::FileHandle file = ScratchFile("2:250/1\n", ScratchAccess::kWrite);
     LinksScan scan = DatedLinksScan(false);
     EXPECT_TRUE(ReadPassAhead(file, UINT64_MAX, scan, plan).failed) << plan.blockBytes;
-    CloseFile(file);
+    platform::CloseFile(file);
   }
 }
 
@@ -132,13 +132,13 @@ TEST(ReadPassAhead, AFailedReadIsTold) {
 TEST(ReadPassAhead, APipeIsReadInTurns) {
   const std::string log = Sessions(30, "\n");
   ASSERT_LT(log.size(), 60000u);  // fits in the pipe
-  FileHandle readEnd, writeEnd;
-  ASSERT_TRUE(OpenPipe(&readEnd, &writeEnd));
+  platform::FileHandle readEnd, writeEnd;
+  ASSERT_TRUE(platform::OpenPipe(&readEnd, &writeEnd));
   ASSERT_TRUE(WriteAll(writeEnd, log.data(), log.size()));
-  CloseFile(writeEnd);
+  platform::CloseFile(writeEnd);
   LinksScan scan = DatedLinksScan(false);
   PassRead pass = ReadPassAhead(readEnd, UINT64_MAX, scan, {});
-  CloseFile(readEnd);
+  platform::CloseFile(readEnd);
   EXPECT_FALSE(pass.failed);
   EXPECT_EQ(pass.bytes, log.size());
 }

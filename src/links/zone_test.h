@@ -13,8 +13,8 @@
 class ZoneTest : public ::testing::Test {
  protected:
   void SetUp() override { UseZone("UTC0"); }
-  void TearDown() override { PlatformSetEnvironment("TZ", hadZone_ ? savedZone_.c_str() : nullptr); }
-  void UseZone(const char* zone) { PlatformSetEnvironment("TZ", zone); }
+  void TearDown() override { platform::SetEnvironment("TZ", hadZone_ ? savedZone_.c_str() : nullptr); }
+  void UseZone(const char* zone) { platform::SetEnvironment("TZ", zone); }
 
  private:
   const char* saved_ = std::getenv("TZ");

@@ -13,10 +13,14 @@
 #define MEROL_PRINTF_FORMAT printf
 #endif
 
+namespace platform {
+
 // Sets an environment variable of this process, or removes it (value
 // nullptr), so that the zone of a test (TZ) takes effect at once.
-void PlatformSetEnvironment(const char* name, const char* value);
+void SetEnvironment(const char* name, const char* value);
 
 // The C library's seconds since 1970 of UTC fields (timegm), which it
 // normalises in place: a day that does not exist shows as other fields.
-int64_t PlatformUtcSeconds(std::tm* fields);
+int64_t UtcSeconds(std::tm* fields);
+
+}  // namespace platform

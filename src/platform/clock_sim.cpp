@@ -18,6 +18,8 @@
 #include "platform/process.h"
 #include "platform/sync.h"
 
+namespace platform {
+
 namespace {
 
 const char* Setting(const char* name) {
@@ -65,14 +67,14 @@ void DelayTheSet() {
 
 }  // namespace
 
-void PlatformStartup() {
+void Startup() {
   const char* path = Setting("MEROL_SIM_CLOCK");
   if (!path) Refuse("MEROL_SIM_CLOCK must name the simulated clock file");
   int64_t seconds;
   if (!ReadClockFile(path, &seconds)) Refuse("cannot read a time from the MEROL_SIM_CLOCK file");
 }
 
-int64_t PlatformNow() {
+int64_t Now() {
   int64_t seconds = 0;
   if (!ReadClockFile(Setting("MEROL_SIM_CLOCK"), &seconds))
     Refuse("cannot read a time from the MEROL_SIM_CLOCK file");
@@ -81,7 +83,7 @@ int64_t PlatformNow() {
 
 // MEROL_SIM_SYNCED=1: a time service keeps the clock; =stopped: one is
 // stopped but would keep it when it starts.
-TimeService PlatformTimeService() {
+TimeService TimeServiceState() {
   const char* synced = Setting("MEROL_SIM_SYNCED");
   if (synced && std::strcmp(synced, "1") == 0) return TimeService::kKeeping;
   if (synced && std::strcmp(synced, "stopped") == 0) return TimeService::kWillKeep;
@@ -90,7 +92,7 @@ TimeService PlatformTimeService() {
 
 // Refuses as the kernel does: EPERM without the right, EINVAL for a time
 // before 1970.
-bool PlatformSetClock(int64_t seconds, int* error) {
+bool SetClock(int64_t seconds, int* error) {
   const char* refuse = Setting("MEROL_SIM_REFUSE_SET");
   if (refuse && std::strcmp(refuse, "1") == 0) {
     *error = EPERM;
@@ -126,32 +128,32 @@ bool SyncFails(const char* setting) {
 
 // MEROL_SIM_FSYNC_ERRNO=n: every sync fails with errno n, as on a full disk
 // (28, ENOSPC) or a failing one (5, EIO).
-bool PlatformSyncFile(FileHandle file) {
+bool SyncFile(FileHandle file) {
   if (SyncFails("MEROL_SIM_FSYNC_ERRNO")) return false;
   return SyncFileData(file);
 }
 
 // MEROL_SIM_DIRSYNC_ERRNO=n: only the sync of a directory fails, after the
 // rename it was to make durable.
-bool PlatformSyncDirectory(const char* directory) {
-  bool synced = !SyncFails("MEROL_SIM_DIRSYNC_ERRNO") && SyncDirectoryWith(directory, PlatformSyncFile);
+bool SyncDirectory(const char* directory) {
+  bool synced = !SyncFails("MEROL_SIM_DIRSYNC_ERRNO") && SyncDirectoryWith(directory, SyncFile);
   ++directorySyncs;
   return synced;
 }
 
-uint64_t PlatformFreeBytes() {
+uint64_t FreeBytes() {
   const char* figure = Setting("MEROL_SIM_FREE_BYTES");
   if (!figure) return uint64_t{1} << 40;
   return std::strtoull(figure, nullptr, 10);
 }
 
 // MEROL_SIM_LOCK_WAIT_MS shortens the wait for a test of its end.
-int PlatformLockWaitMilliseconds() {
+int LockWaitMilliseconds() {
   const char* milliseconds = Setting("MEROL_SIM_LOCK_WAIT_MS");
   return milliseconds ? std::atoi(milliseconds) : 60 * 1000;
 }
 
-bool PlatformSetHardwareClock(int64_t seconds, int* error) {
+bool SetHardwareClock(int64_t seconds, int* error) {
   const char* device = Setting("MEROL_SIM_RTC");
   if (!device) return true;
   const char* refuse = Setting("MEROL_SIM_RTC_REFUSE");
@@ -172,14 +174,16 @@ bool PlatformSetHardwareClock(int64_t seconds, int* error) {
 
 // The priority as syslog(3) sends it: facility daemon (3) times 8, plus the
 // level (5 notice, 4 warning, 3 error).
-void PlatformSystemLog(SystemLogLevel level, const std::string& text) {
+void SystemLog(SystemLogLevel level, const std::string& text) {
   const char* path = Setting("MEROL_SIM_SYSLOG");
   if (!path) return;
   int priority = 3 * 8 + (level == SystemLogLevel::kNotice ? 5 : level == SystemLogLevel::kWarning ? 4 : 3);
   char head[48];
-  std::snprintf(head, sizeof head, "<%d>merol[%" PRId64 "]: ", priority, PlatformProcessId());
+  std::snprintf(head, sizeof head, "<%d>merol[%" PRId64 "]: ", priority, ProcessId());
   (void)SendLocalDatagram(path, head + text);
 }
+
+}  // namespace platform
 
 // MEROL_SIM_HEAP_BYTES=n: the program's own allocations fail, as a memory
 // limit fails them, once what they hold would pass n bytes. Read at the
@@ -189,7 +193,7 @@ namespace {
 
 struct SimulatedHeap {
   SimulatedHeap() {
-    const char* bytes = Setting("MEROL_SIM_HEAP_BYTES");
+    const char* bytes = platform::Setting("MEROL_SIM_HEAP_BYTES");
     limited = bytes != nullptr;
     limit = limited ? std::strtoull(bytes, nullptr, 10) : 0;
   }

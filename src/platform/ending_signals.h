@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace platform {
+
 // Catches each of the three that is not ignored: a run started under nohup
 // keeps SIGHUP ignored.
 void CatchEndingSignals();
@@ -42,3 +44,5 @@ void JoinHelperThread(HelperThread* thread);
 // given the mask the program started with, so that one that waited ends
 // the program now, its files whole.
 void FlushAndReleaseEndingSignals();
+
+}  // namespace platform

@@ -5,4 +5,8 @@
 // device" for EBUSY).
 #pragma once
 
+namespace platform {
+
 const char* ErrorText(int error);
+
+}  // namespace platform

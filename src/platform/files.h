@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+
 // An open file: its descriptor on POSIX, its HANDLE on Windows.
 struct FileHandle {
   intptr_t value = -1;
@@ -159,3 +161,5 @@ uint64_t FileSizeLimit();
 // reason ("cp failed"), `to` then perhaps closed.
 bool CopyByCopyProgram(FileHandle from, const std::string& fromName, FileHandle& to,
                        const std::string& toName, std::string* reason);
+
+}  // namespace platform

@@ -14,6 +14,8 @@
 #include "platform/lock.h"
 #include "platform/process.h"
 
+namespace platform {
+
 namespace {
 
 // A directory of the test's own, the current one while the test runs.
@@ -21,7 +23,7 @@ class InScratchDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() / ("merol-files-" + std::to_string(PlatformProcessId()));
+    dir_ = std::filesystem::temp_directory_path() / ("merol-files-" + std::to_string(ProcessId()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directory(dir_);
     std::filesystem::current_path(dir_);
@@ -209,3 +211,5 @@ TEST(ErrorText, TheSameWordsEverywhere) {
 }
 
 }  // namespace
+
+}  // namespace platform

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace platform {
+
 bool AdjtimeSaysLocal(const std::string& adjtimePath) {
   std::FILE* file = std::fopen(adjtimePath.c_str(), "r");
   if (!file) return false;
@@ -13,3 +15,5 @@ bool AdjtimeSaysLocal(const std::string& adjtimePath) {
   std::fclose(file);
   return local;
 }
+
+}  // namespace platform

@@ -6,7 +6,11 @@
 #include <ctime>
 #include <string>
 
+namespace platform {
+
 bool AdjtimeSaysLocal(const std::string& adjtimePath);
 
 // The broken-down time the hardware clock is to show for a system time.
 std::tm HardwareClockTime(int64_t seconds, bool local);
+
+}  // namespace platform

@@ -5,6 +5,8 @@
 
 #include "platform/files.h"
 
+namespace platform {
+
 struct OpenedLock {
   FileHandle file;       // closed when it failed
   bool created = false;  // this open made the file
@@ -36,3 +38,5 @@ int TryLockFile(FileHandle file);
 // The user another than the run's own who owns the name (a link not
 // followed), when the run is not root's; empty otherwise.
 std::string ForeignOwnerOf(const std::string& name);
+
+}  // namespace platform

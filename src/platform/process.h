@@ -5,10 +5,14 @@
 #include <cstdint>
 #include <string>
 
+namespace platform {
+
 // The run's process id.
-int64_t PlatformProcessId();
+int64_t ProcessId();
 
 // Sends text as one datagram to the local socket at path, without waiting
 // and without a signal; false where it cannot (no such socket, or a system
 // without local datagram sockets).
 bool SendLocalDatagram(const std::string& path, const std::string& text);
+
+}  // namespace platform

@@ -5,6 +5,8 @@
 
 #include "platform/platform.h"
 
+namespace platform {
+
 struct W32TimeConfig {
   bool installed = false;
   bool running = false;
@@ -26,3 +28,5 @@ inline TimeService JudgeW32Time(const W32TimeConfig& config) {
   if (config.start == W32TimeConfig::Start::kOnDemand && config.triggered) return TimeService::kWillKeep;
   return TimeService::kNone;
 }
+
+}  // namespace platform

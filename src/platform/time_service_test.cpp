@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace platform {
+
 namespace {
 
 using Start = W32TimeConfig::Start;
@@ -31,3 +33,5 @@ TEST(JudgeW32Time, ByItsConfigurationNotOnlyWhetherItRuns) {
 }
 
 }  // namespace
+
+}  // namespace platform

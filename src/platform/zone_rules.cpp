@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace platform {
+
 namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
@@ -415,3 +417,5 @@ std::vector<int32_t> OffsetsNear(const Zone& zone, int64_t localAsUtc) {
   if (t.later && !t.changes.empty() && to >= t.changes.back()) addRule(*t.later);
   return offsets;
 }
+
+}  // namespace platform

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+namespace platform {
+
 // The offset from UTC in force at a moment, in seconds east, and whether it
 // is daylight saving time.
 struct ZoneReading {
@@ -122,3 +124,5 @@ std::vector<int64_t> MomentsShowing(const std::tm& local, const std::vector<int3
 
 // Every offset a zone takes within two days of a local time counted as UTC.
 std::vector<int32_t> OffsetsNear(const Zone& zone, int64_t localAsUtc);
+
+}  // namespace platform

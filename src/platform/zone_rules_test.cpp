@@ -16,6 +16,8 @@
 #include <windows.h>
 #endif
 
+namespace platform {
+
 namespace {
 
 constexpr int64_t kDay = 86400;
@@ -175,7 +177,7 @@ TEST(ZoneRules, SkippedAndDoubledTimes) {
                                                [&zone](int64_t t) { return ReadingAt(zone, t); });
     EXPECT_EQ(mine, c.moments) << c.tz << " " << Fields(local);
     InZone in(c.tz);
-    EXPECT_EQ(PlatformTimesOfLocal(local), c.moments) << c.tz;
+    EXPECT_EQ(TimesOfLocal(local), c.moments) << c.tz;
   }
 }
 
@@ -219,7 +221,7 @@ void ExpectSameMoments(const Zone& zone, const std::string& tz, const std::tm& l
       MomentsShowing(local, OffsetsNear(zone, *asUtc), [&zone](int64_t t) { return ReadingAt(zone, t); });
   for (int64_t t : mine)
     ASSERT_TRUE(SameLocalFields(Glibc(t), local)) << tz << " " << Fields(local) << " @" << t;
-  ASSERT_EQ(mine, PlatformTimesOfLocal(local)) << tz << " " << Fields(local);
+  ASSERT_EQ(mine, TimesOfLocal(local)) << tz << " " << Fields(local);
   for (int dst : {0, 1}) {
     std::tm asked = local;
     asked.tm_isdst = dst;
@@ -374,7 +376,7 @@ TEST(WindowsZone, ReadingsAgreeWithWindows) {
       year = *reinterpret_cast<TIME_ZONE_INFORMATION*>(&zone);
     yearRead = utc.wYear;
     ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(&year, &utc, &local));
-    std::tm mine = PlatformLocalTime(t);
+    std::tm mine = LocalTime(t);
     ASSERT_EQ(mine.tm_year + 1900, local.wYear) << t;
     ASSERT_EQ(mine.tm_mon + 1, local.wMonth) << t;
     ASSERT_EQ(mine.tm_mday, local.wDay) << t;
@@ -382,7 +384,7 @@ TEST(WindowsZone, ReadingsAgreeWithWindows) {
     ASSERT_EQ(mine.tm_hour * 3600 + mine.tm_min * 60 + mine.tm_sec,
               local.wHour * 3600 + local.wMinute * 60 + local.wSecond)
         << t;
-    std::vector<int64_t> back = PlatformTimesOfLocal(mine);
+    std::vector<int64_t> back = TimesOfLocal(mine);
     ASSERT_NE(std::find(back.begin(), back.end(), t), back.end()) << t;
   }
   _putenv(("TZ=" + before).c_str());
@@ -391,3 +393,5 @@ TEST(WindowsZone, ReadingsAgreeWithWindows) {
 #endif
 
 }  // namespace
+
+}  // namespace platform

@@ -18,18 +18,18 @@ std::string Upper(std::string text) {
 }
 
 void TellWriteFailure(const ActivityLog& log, int error) {
-  StderrEvenIfQuiet(Format("merol: can't write %s: %s\n", log.name.c_str(), ErrorText(error)));
+  StderrEvenIfQuiet(Format("merol: can't write %s: %s\n", log.name.c_str(), platform::ErrorText(error)));
 }
 
 // A write the disk cut short is taken back to where the run's entry began,
 // so that the log ends with a whole entry; only when nothing was appended
 // after it meanwhile.
 void TakeBackPartialEntry(const ActivityLog& log, size_t written) {
-  int64_t end = CurrentPlace(log.file);
-  FileStatus status;
-  if (end < 0 || !StatusOfFile(log.file, &status) || status.size != end) return;
+  int64_t end = platform::CurrentPlace(log.file);
+  platform::FileStatus status;
+  if (end < 0 || !platform::StatusOfFile(log.file, &status) || status.size != end) return;
   if (static_cast<uint64_t>(end) >= written)
-    (void)TruncateFile(log.file, static_cast<uint64_t>(end) - written);
+    (void)platform::TruncateFile(log.file, static_cast<uint64_t>(end) - written);
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ RunEnd OpenActivityLog(Output& out, const std::string& name) {
   // A regular file only, never waited on, and for root never through a
   // link: whoever can write the mailer's directory could otherwise hang
   // every run with a FIFO, or make root append to any file.
-  OpenedFile opened = OpenForAppending(file);
+  platform::OpenedFile opened = platform::OpenForAppending(file);
   if (!opened.file.IsOpen()) {
     StdoutUnlessQuiet(out, Format("Can't open %s (2)..\n", file.c_str()));
     StderrAndSystemLog(Format("merol: can't open %s: %s\n", file.c_str(), opened.reason.c_str()));
@@ -71,13 +71,13 @@ void WriteActivityLog(Output& out, bool durable) {
   ActivityLog& log = out.log;
   if (!log.IsOpen() || log.pending.empty()) return;
   errno = 0;
-  size_t written = WriteWhatFits(log.file, log.pending.data(), log.pending.size());
+  size_t written = platform::WriteWhatFits(log.file, log.pending.data(), log.pending.size());
   if (written < log.pending.size()) {
     TellWriteFailure(log, errno ? errno : ENOSPC);  // a write of nothing: a full disk
     TakeBackPartialEntry(log, written);
-  } else if (durable && !PlatformSyncFile(log.file)) {
+  } else if (durable && !platform::SyncFile(log.file)) {
     TellWriteFailure(log, errno);
-  } else if (!CloseFile(log.file)) {
+  } else if (!platform::CloseFile(log.file)) {
     TellWriteFailure(log, errno);
   }
   log.pending.clear();

@@ -16,7 +16,7 @@ DayPosition StampOnStdoutUnlessQuiet(Output& out) {
   return day;
 }
 
-void StdoutEvenIfQuiet(std::string_view text) { ConsoleWrite(stdout, text); }
+void StdoutEvenIfQuiet(std::string_view text) { platform::ConsoleWrite(stdout, text); }
 
 void StdoutUnlessQuiet(Output& out, std::string_view text) {
   if (!out.quiet) StdoutEvenIfQuiet(text);
@@ -28,7 +28,7 @@ void StderrUnlessQuiet(Output& out, std::string_view text) {
 
 void StderrEvenIfQuiet(std::string_view text) {
   std::fflush(stdout);
-  ConsoleWrite(stderr, text);
+  platform::ConsoleWrite(stderr, text);
 }
 
 void StderrAndSystemLog(std::string_view text) {
@@ -36,5 +36,5 @@ void StderrAndSystemLog(std::string_view text) {
   std::string_view logged = text;
   if (logged.substr(0, 7) == "merol: ") logged.remove_prefix(7);
   if (!logged.empty() && logged.back() == '\n') logged.remove_suffix(1);
-  PlatformSystemLog(SystemLogLevel::kError, std::string(logged));
+  platform::SystemLog(platform::SystemLogLevel::kError, std::string(logged));
 }

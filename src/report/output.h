@@ -13,9 +13,9 @@
 // until it ends and reach the file in one write: never half of them when a
 // signal ends the run, and never between another run's.
 struct ActivityLog {
-  FileHandle file;      // open from /L until the program ends
-  std::string name;     // as typed, for the line that tells a failure
-  std::string pending;  // the run's records, not yet written
+  platform::FileHandle file;  // open from /L until the program ends
+  std::string name;           // as typed, for the line that tells a failure
+  std::string pending;        // the run's records, not yet written
   bool IsOpen() const { return file.IsOpen(); }
 };
 

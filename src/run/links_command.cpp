@@ -47,8 +47,9 @@ std::string MailerLogOf(const LinksRequest& request) {
 // An output file's name mistyped as the log, or a link to it: writing it
 // would destroy the log.
 bool IsTheMailerLog(const std::string& outputName, const std::string& logName) {
-  FileStatus output, log;
-  return StatusOfName(outputName, &output) && StatusOfName(logName, &log) && output.identity == log.identity;
+  platform::FileStatus output, log;
+  return platform::StatusOfName(outputName, &output) && platform::StatusOfName(logName, &log) &&
+         output.identity == log.identity;
 }
 
 bool IsStandardOutput(const std::string& name) { return name == kStandardOutputName; }
@@ -136,7 +137,7 @@ bool StandardOutputWritten() {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
   int error = errno;
   StderrEvenIfQuiet("Can't write standard output.. (2)\n");
-  StderrEvenIfQuiet(Format("merol: can't write standard output: %s\n", ErrorText(error)));
+  StderrEvenIfQuiet(Format("merol: can't write standard output: %s\n", platform::ErrorText(error)));
   return false;
 }
 
@@ -194,7 +195,8 @@ bool ReadLinksRequest(const Arguments& args, LinksRequest& request, std::string&
     } else if (option == "--metrics") {
       if (!TakeFileName(args, i, option, inlineValue, request.metricsName, problem)) return false;
       request.metrics = true;
-    } else if (LooksLikeSwitch(argument) && !NamesExistingFile(argument)) {  // as for a run's argument 2
+    } else if (LooksLikeSwitch(argument) &&
+               !platform::NamesExistingFile(argument)) {  // as for a run's argument 2
       problem = Format("merol --links: %s is no switch of --links, nor a file; usage: %s (6)\n",
                        argument.c_str(), kUsage);
       return false;

@@ -57,7 +57,7 @@ RunEnd OfferHelpAndVersion(const Arguments& args) {
 // Local time in UTC where TZ meant a zone moves every stamp, the day
 // switches and the reading of binkd's prefixes: said once, whatever /q says.
 void TellUnknownZone() {
-  UnknownZone unknown = PlatformUnknownZone();
+  platform::UnknownZone unknown = platform::UnknownZoneOfTz();
   if (unknown.setting.empty()) return;
   StderrEvenIfQuiet(
       Format("merol: TZ=%s names no zone here (no zone file %s, nor rules such as "
@@ -79,7 +79,7 @@ std::string NotEnoughMemoryText(uint64_t freeBytes) {
 }
 
 RunEnd CheckFreeMemory() {
-  uint64_t freeBytes = PlatformFreeBytes();
+  uint64_t freeBytes = platform::FreeBytes();
   if (freeBytes / 1024 >= kMinimumFreeKilobytes) return std::nullopt;
   StdoutEvenIfQuiet(NotEnoughMemoryText(freeBytes));
   return 7;
@@ -89,8 +89,8 @@ RunEnd CheckFreeMemory() {
 // once what it held is given back: its working copy removed, the activity
 // log's entry closed when it was begun.
 int EndOutOfMemory(Output& out) {
-  StdoutUnlessQuiet(out, NotEnoughMemoryText(PlatformFreeBytes()));
-  StderrEvenIfQuiet(Format("merol: out of memory: %s\n", ErrorText(ENOMEM)));
+  StdoutUnlessQuiet(out, NotEnoughMemoryText(platform::FreeBytes()));
+  StderrEvenIfQuiet(Format("merol: out of memory: %s\n", platform::ErrorText(ENOMEM)));
   if (!out.log.pending.empty()) CloseRecord(out, "! Not enough memory to run Merol (7)\n^ End Merol ");
   return 7;
 }

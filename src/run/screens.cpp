@@ -17,8 +17,8 @@ std::string Rule(int count) {
 
 // The second page of every screen: the banner again and the switch list.
 void ShowSecondPage() {
-  ConsoleWaitForKey();
-  ConsoleClearScreen();
+  platform::ConsoleWaitForKey();
+  platform::ConsoleClearScreen();
   StdoutEvenIfQuiet(BannerText() + "\n");
   StdoutEvenIfQuiet(SwitchListText() + "\n");
 }
@@ -28,7 +28,7 @@ void ShowSecondPage() {
 std::string BannerText() {
   return "\nMerol - System to system clock set utility\n" +
          Format("Version %s for %s - sets the clock from a FidoNet mailer log\n", kProgramVersion,
-                PlatformSystemsName()) +
+                platform::SystemsName()) +
          Rule(62);
 }
 
@@ -145,7 +145,7 @@ std::string UnixHelpText() {
          "  MEROL.LOG       the activity log of /L\n"
          "\n"
          "The DOS screens stay: \"merol -\" shows the switch screen and \"merol /?\"\n" +
-         Format("or \"merol /h\" the help screen. See %s for the whole story.\n", PlatformManual());
+         Format("or \"merol /h\" the help screen. See %s for the whole story.\n", platform::Manual());
 }
 
 std::string VersionText() { return Format("%s (merol %s)\n", kVersionLabel, kPackageVersion); }

@@ -245,7 +245,7 @@ Arguments MakeArguments(int argc, char** argv) {
   Arguments args;
   for (int i = 0; i < argc; ++i) args.typed.emplace_back(argv[i] ? argv[i] : "");
   args.changed = args.typed;
-  args.secondIsSetAside = argc > 2 && NamesExistingFile(args.typed[2]);
+  args.secondIsSetAside = argc > 2 && platform::NamesExistingFile(args.typed[2]);
   return args;
 }
 

@@ -513,7 +513,7 @@ TEST(SecondArgument, IsTheMailerLogWhenNoSwitchStandsThere) {
 // A directory of the test's own under the system's temporary one.
 std::filesystem::path ScratchDirectory() {
   std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("merol-switches-" + std::to_string(PlatformProcessId()));
+      std::filesystem::temp_directory_path() / ("merol-switches-" + std::to_string(platform::ProcessId()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directory(dir);
   return dir;

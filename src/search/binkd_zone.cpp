@@ -52,14 +52,14 @@ int64_t NearestQuarterHour(int64_t seconds) {
 
 }  // namespace
 
-LogEnding ReadLogEnding(FileHandle file, uint64_t size, int64_t modified) {
+LogEnding ReadLogEnding(platform::FileHandle file, uint64_t size, int64_t modified) {
   LogEnding ending;
   size_t tail = static_cast<size_t>(std::min<uint64_t>(size, kLogEndingBytes));
   if (tail == 0) return ending;
   // One byte more than the tail: a file longer than it was is not the one
   // whose time of change is known.
   std::vector<char> bytes(tail + 1);
-  int64_t got = ReadSomeAt(file, bytes.data(), bytes.size(), size - tail);
+  int64_t got = platform::ReadSomeAt(file, bytes.data(), bytes.size(), size - tail);
   if (got != static_cast<int64_t>(tail) || bytes[tail - 1] != '\n') return ending;
   std::string_view text(bytes.data(), tail - 1);
   size_t newline = text.rfind('\n');
@@ -78,10 +78,10 @@ int64_t DatingMomentOf(const LogEnding& ending, int64_t now) {
   return std::llabs(prefix - ending.modified) <= kPrefixAfterDatingSeconds ? ending.modified : now;
 }
 
-int64_t DatingMomentOfLog(FileHandle log) {
-  FileStatus status;
+int64_t DatingMomentOfLog(platform::FileHandle log) {
+  platform::FileStatus status;
   LogEnding ending;
-  if (StatusOfFile(log, &status) && status.size >= 0)
+  if (platform::StatusOfFile(log, &status) && status.size >= 0)
     ending = ReadLogEnding(log, static_cast<uint64_t>(status.size), status.modifiedSeconds);
   return DatingMomentOf(ending, SystemTimeOf(CurrentTime()));
 }
@@ -112,6 +112,6 @@ std::string UtcOffsetText(int64_t east) {
 
 std::string ZoneMismatchText(const ZoneCheck& check, std::string_view logName) {
   return std::string(logName) + " was written at " + UtcOffsetText(check.binkdEast) + ", " +
-         PlatformZoneSource() + " here gives " + UtcOffsetText(check.oursEast) +
+         platform::ZoneSource() + " here gives " + UtcOffsetText(check.oursEast) +
          ": run merol with binkd's TZ";
 }

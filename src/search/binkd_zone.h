@@ -25,7 +25,7 @@ constexpr size_t kLogEndingBytes = 4096;
 // The last complete line of a file that is `size` bytes long, as it was
 // when it last changed at `modified`. Nothing is known when the file is
 // not that long now, or its last line has no newline.
-LogEnding ReadLogEnding(FileHandle file, uint64_t size, int64_t modified);
+LogEnding ReadLogEnding(platform::FileHandle file, uint64_t size, int64_t modified);
 
 // The moment a binkd log's prefixes are dated by: its time of change where
 // its last line was written then (that line's prefix, whatever binkd's
@@ -33,7 +33,7 @@ LogEnding ReadLogEnding(FileHandle file, uint64_t size, int64_t modified);
 // being written, the run's clock `now`.
 int64_t DatingMomentOf(const LogEnding& ending, int64_t now);
 // The same of the log open as `log`, as it stands, by the run's clock.
-int64_t DatingMomentOfLog(FileHandle log);
+int64_t DatingMomentOfLog(platform::FileHandle log);
 
 // The prefix may stand this far from a whole number of quarter hours, for
 // the moments between binkd's clock read and the write.

@@ -32,9 +32,9 @@ TEST(ReadLogEnding, TheLastCompleteLineOfTheBytesAsTheyWere) {
       {"a\n" + longLine.substr(2), longLine.size(), false, ""},
   };
   for (const EndingCase& c : cases) {
-    FileHandle file = ScratchFile(c.contents);
+    platform::FileHandle file = ScratchFile(c.contents);
     LogEnding ending = ReadLogEnding(file, c.size, 1797995100);
-    CloseFile(file);
+    platform::CloseFile(file);
     EXPECT_EQ(ending.known, c.known) << c.contents.substr(0, 40);
     EXPECT_EQ(ending.lastLine, c.lastLine) << c.contents.substr(0, 40);
     if (c.known) {
@@ -58,10 +58,10 @@ TEST(ZoneMismatchText, NamesWhereTheOffsetCameFrom) {
   const char* saved = std::getenv("TZ");
   std::string held = saved ? saved : "";
   ZoneCheck check{true, 0, 3600};
-  PlatformSetEnvironment("TZ", "CET-1");
+  platform::SetEnvironment("TZ", "CET-1");
   EXPECT_EQ(ZoneMismatchText(check, "binkd.log"),
             "binkd.log was written at UTC+00:00, TZ here gives UTC+01:00: run merol with binkd's TZ");
-  PlatformSetEnvironment("TZ", nullptr);
+  platform::SetEnvironment("TZ", nullptr);
 #ifdef _WIN32
   const std::string own = "Windows' zone setting";
 #else
@@ -69,7 +69,7 @@ TEST(ZoneMismatchText, NamesWhereTheOffsetCameFrom) {
 #endif
   EXPECT_EQ(ZoneMismatchText(check, "binkd"),
             "binkd was written at UTC+00:00, " + own + " here gives UTC+01:00: run merol with binkd's TZ");
-  PlatformSetEnvironment("TZ", saved ? held.c_str() : nullptr);
+  platform::SetEnvironment("TZ", saved ? held.c_str() : nullptr);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ struct CopyStep {
 
 // The copying side's own state: only the copier touches it.
 struct Copier {
-  FileHandle log, copy;
+  platform::FileHandle log, copy;
   size_t nextStretch = 0, stretchBytes = 0, bufferBytes = 0;
   uint64_t written = 0;
   uint64_t sizeLimit = UINT64_MAX;
@@ -52,11 +52,11 @@ struct BlockCopy {
 
 CopyStep ReadAndWrite(Copier& c, size_t bytes) {
   if (!c.buffer.data) MakePageAligned(c.buffer, c.bufferBytes);
-  int64_t count = ReadSome(c.log, c.buffer.data, std::min(bytes, c.buffer.size));
+  int64_t count = platform::ReadSome(c.log, c.buffer.data, std::min(bytes, c.buffer.size));
   if (count < 0) return {0, BlockCopyFault::kReadingLog, errno};
   size_t size = static_cast<size_t>(count);
   errno = 0;
-  size_t written = WriteWhatFits(c.copy, c.buffer.data, size);
+  size_t written = platform::WriteWhatFits(c.copy, c.buffer.data, size);
   if (written == size) return {written, BlockCopyFault::kNone, 0};
   return {written, BlockCopyFault::kWritingCopy, errno ? errno : ENOSPC};  // a write of nothing: a full disk
 }
@@ -73,7 +73,7 @@ CopyStep CopyNext(Copier& c) {
   c.nextStretch = std::min(c.nextStretch * 2, c.stretchBytes);
   CopyStep step;
   if (c.kernelCopies && c.written < c.sizeLimit) {
-    int64_t count = CopyInsideSystem(c.log, c.copy, bytes);
+    int64_t count = platform::CopyInsideSystem(c.log, c.copy, bytes);
     if (count > 0) {
       step.bytes = static_cast<size_t>(count);
     } else {
@@ -116,12 +116,12 @@ void CopyOnThread(void* state) {
   }
 }
 
-void StopCopier(BlockCopy& c, HelperThread* thread) {
+void StopCopier(BlockCopy& c, platform::HelperThread* thread) {
   {
     std::lock_guard<std::mutex> hold(c.mutex);
     c.stopAsked = true;
   }
-  JoinHelperThread(thread);
+  platform::JoinHelperThread(thread);
 }
 
 // More of the copy than readTo, or the end of copying. Without a second
@@ -142,7 +142,7 @@ BlockCopyFault ReadBack(BlockCopy& c, TextTranslation& translation, BlockSink si
     Progress now = AwaitCopy(c, readTo);
     while (readTo < now.copied) {
       size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size, now.copied - readTo));
-      int64_t count = ReadSomeAt(c.copier.copy, buffer.data, want, readTo);
+      int64_t count = platform::ReadSomeAt(c.copier.copy, buffer.data, want, readTo);
       if (count < 0) {
         error = errno;
         return BlockCopyFault::kReadingCopy;
@@ -168,24 +168,25 @@ void ScanOfRun(void* scan, std::string_view block) { ScanBlock(*static_cast<Sess
 
 BlockSink SinkOf(SessionScan& scan) { return {ScanOfRun, &scan}; }
 
-BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, TextTranslation& translation, SessionScan& scan,
-                           const BlockCopyPlan& plan) {
+BlockCopyFault CopyAndScan(platform::FileHandle log, platform::FileHandle copy, TextTranslation& translation,
+                           SessionScan& scan, const BlockCopyPlan& plan) {
   return CopyAndScan(log, copy, translation, SinkOf(scan), plan);
 }
 
-BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, TextTranslation& translation, BlockSink sink,
-                           const BlockCopyPlan& plan) {
+BlockCopyFault CopyAndScan(platform::FileHandle log, platform::FileHandle copy, TextTranslation& translation,
+                           BlockSink sink, const BlockCopyPlan& plan) {
   BlockCopy c;
   c.copier.log = log;
   c.copier.copy = copy;
   c.copier.stretchBytes = std::max<size_t>(plan.stretchBytes, 1);
   c.copier.nextStretch = std::min(std::max<size_t>(plan.firstStretchBytes, 1), c.copier.stretchBytes);
   c.copier.bufferBytes = std::max<size_t>(plan.bufferBytes, 1);
-  c.copier.sizeLimit = FileSizeLimit();
+  c.copier.sizeLimit = platform::FileSizeLimit();
   PageAlignedBuffer buffer;
   MakePageAligned(buffer, c.copier.bufferBytes);
   // A thread that cannot be had costs only the overlap.
-  HelperThread* copier = plan.secondThread ? StartHelperThread(CopyOnThread, &c, "merol-copy") : nullptr;
+  platform::HelperThread* copier =
+      plan.secondThread ? platform::StartHelperThread(CopyOnThread, &c, "merol-copy") : nullptr;
   c.onThread = copier != nullptr;
   int error = 0;
   BlockCopyFault fault = BlockCopyFault::kNone;

@@ -35,9 +35,9 @@ struct BlockSink {
 // meanwhile is copied to where the kernel then says it ends; one cut short
 // ends where it was cut. Any thread it starts has ended when it returns.
 // After a fault, errno holds the system's reason.
-BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, TextTranslation& translation, BlockSink sink,
-                           const BlockCopyPlan& plan = {});
-BlockCopyFault CopyAndScan(FileHandle log, FileHandle copy, TextTranslation& translation, SessionScan& scan,
-                           const BlockCopyPlan& plan = {});
+BlockCopyFault CopyAndScan(platform::FileHandle log, platform::FileHandle copy, TextTranslation& translation,
+                           BlockSink sink, const BlockCopyPlan& plan = {});
+BlockCopyFault CopyAndScan(platform::FileHandle log, platform::FileHandle copy, TextTranslation& translation,
+                           SessionScan& scan, const BlockCopyPlan& plan = {});
 // The sink of a run's scan.
 BlockSink SinkOf(SessionScan& scan);

@@ -39,30 +39,30 @@ struct Copied {
   std::string copy;  // the working copy as it was left
 };
 
-std::string Contents(FileHandle file) {
+std::string Contents(platform::FileHandle file) {
   std::string text;
   char buffer[65536];
   for (;;) {
-    int64_t count = ReadSomeAt(file, buffer, sizeof buffer, text.size());
+    int64_t count = platform::ReadSomeAt(file, buffer, sizeof buffer, text.size());
     if (count <= 0) return text;
     text.append(buffer, static_cast<size_t>(count));
   }
 }
 
-Copied CopyFromFile(const ScanTargets& targets, FileHandle log, const BlockCopyPlan& plan,
+Copied CopyFromFile(const ScanTargets& targets, platform::FileHandle log, const BlockCopyPlan& plan,
                     ScratchAccess copyAccess = ScratchAccess::kReadWrite) {
   Copied result;
   std::string name;
-  FileHandle copy = ScratchFile("", copyAccess, &name);
+  platform::FileHandle copy = ScratchFile("", copyAccess, &name);
   result.scan = StartScan(targets);
   TextTranslation translation = StartTranslation(!targets.binkd);
   result.fault = CopyAndScan(log, copy, translation, result.scan, plan);
   FinishScan(result.scan);
-  FileHandle readable = OpenForReading(name);
+  platform::FileHandle readable = platform::OpenForReading(name);
   result.copy = Contents(readable);
-  CloseFile(readable);
-  CloseFile(copy);
-  RemoveFile(name);
+  platform::CloseFile(readable);
+  platform::CloseFile(copy);
+  platform::RemoveFile(name);
   return result;
 }
 
@@ -114,10 +114,10 @@ std::vector<Mode> Modes() {
 }
 
 void ExpectSameScan(const std::string& log, const BlockCopyPlan& plan) {
-  FileHandle file = ScratchFile(log);
+  platform::FileHandle file = ScratchFile(log);
   for (const Mode& mode : Modes()) {
     SCOPED_TRACE(mode.name);
-    Rewind(file);
+    platform::Rewind(file);
     Copied copied = CopyFromFile(mode.targets, file, plan);
     EXPECT_EQ(copied.fault, BlockCopyFault::kNone);
     EXPECT_EQ(Describe(copied.scan), Describe(ScanAsTheDosCopyDid(mode.targets, log)));
@@ -128,7 +128,7 @@ void ExpectSameScan(const std::string& log, const BlockCopyPlan& plan) {
     else
       EXPECT_TRUE(copied.copy.compare(0, mark + 1, log, 0, mark + 1) == 0);
   }
-  CloseFile(file);
+  platform::CloseFile(file);
 }
 
 // The default sizes, and for logs up to a few megabytes the same without
@@ -281,13 +281,13 @@ TEST(BlockCopy, RandomLogsInRandomSteps) {
 
 // A special file that reports no size: the kernel copies nothing, reads do.
 TEST(BlockCopy, FileWithoutASize) {
-  FileHandle file = OpenForReading("/proc/version");
+  platform::FileHandle file = platform::OpenForReading("/proc/version");
   if (!file.IsOpen()) GTEST_SKIP() << "no /proc on this system";
   std::string text = Contents(file);
   ASSERT_FALSE(text.empty());
   Mode dos = Modes()[0];
   Copied copied = CopyFromFile(dos.targets, file, BlockCopyPlan{});
-  CloseFile(file);
+  platform::CloseFile(file);
   EXPECT_EQ(copied.fault, BlockCopyFault::kNone);
   EXPECT_EQ(copied.copy, text);
   EXPECT_EQ(Describe(copied.scan), Describe(ScanAsTheDosCopyDid(dos.targets, text)));
@@ -301,17 +301,17 @@ TEST(BlockCopy, FaultsNameTheirSide) {
     SCOPED_TRACE(secondThread ? "second thread" : "one thread");
     BlockCopyPlan plan;
     plan.secondThread = secondThread;
-    FileHandle unreadable = ScratchFile(log, ScratchAccess::kWrite);
+    platform::FileHandle unreadable = ScratchFile(log, ScratchAccess::kWrite);
     EXPECT_EQ(CopyFromFile(targets, unreadable, plan).fault, BlockCopyFault::kReadingLog);
-    CloseFile(unreadable);
-    FileHandle readable = ScratchFile(log);
+    platform::CloseFile(unreadable);
+    platform::FileHandle readable = ScratchFile(log);
     EXPECT_EQ(CopyFromFile(targets, readable, plan, ScratchAccess::kRead).fault,
               BlockCopyFault::kWritingCopy);
-    CloseFile(readable);
+    platform::CloseFile(readable);
     readable = ScratchFile(log);
     EXPECT_EQ(CopyFromFile(targets, readable, plan, ScratchAccess::kWrite).fault,
               BlockCopyFault::kReadingCopy);
-    CloseFile(readable);
+    platform::CloseFile(readable);
   }
 }
 

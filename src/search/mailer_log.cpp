@@ -9,11 +9,11 @@ const std::vector<std::string> kDefaultMailerLogs = {"binkley.log", "mailer.log"
 namespace {
 
 // The DOS test: the name exists (a link counts by what it points to).
-bool Exists(const std::string& name) { return NamesExistingFile(name); }
+bool Exists(const std::string& name) { return platform::NamesExistingFile(name); }
 
 bool IsRegularFile(const std::string& name) {
-  FileStatus status;
-  return StatusOfName(name, &status) && status.regular;
+  platform::FileStatus status;
+  return platform::StatusOfName(name, &status) && status.regular;
 }
 
 // DOS names ignore case: BINKLEY.LOG and binkley.log both count. Where
@@ -36,7 +36,7 @@ std::string FindIgnoringCase(const std::vector<std::string>& entries, const std:
 }  // namespace
 
 std::string DiscoverMailerLog(const std::vector<std::string>& names) {
-  std::vector<std::string> entries = NamesInDirectory();
+  std::vector<std::string> entries = platform::NamesInDirectory();
   for (const std::string& name : names) {
     std::string found = FindIgnoringCase(entries, name);
     if (!found.empty()) return found;

@@ -32,7 +32,7 @@ struct CopyState {
 enum class NameState { kFree, kTaken, kUnusable };
 
 NameState StateOfName(const std::string& name, int& error) {
-  int found = LookUpName(name);
+  int found = platform::LookUpName(name);
   if (found == 0) return NameState::kTaken;
   error = found;
   return found == ENOENT ? NameState::kFree : NameState::kUnusable;
@@ -55,8 +55,8 @@ bool ChooseFreeName(CopyState& copy, int32_t from) {
 int FailTemporaryName(const CopyState& copy) {
   StdoutEvenIfQuiet("\nFatal error on temporary file creation.. (6)\n");
   if (copy.nameError != 0)
-    StderrEvenIfQuiet(
-        Format("merol: can't make a working copy in this directory: %s\n", ErrorText(copy.nameError)));
+    StderrEvenIfQuiet(Format("merol: can't make a working copy in this directory: %s\n",
+                             platform::ErrorText(copy.nameError)));
   else
     StderrEvenIfQuiet(Format("merol: no free working copy name: %s to %s are all taken\n",
                              WorkingCopyName(0).c_str(), WorkingCopyName(kWorkingCopyNames - 1).c_str()));
@@ -64,7 +64,7 @@ int FailTemporaryName(const CopyState& copy) {
 }
 
 void TellCreateFailure(const CopyState& copy, int error) {
-  StderrAndSystemLog(Format("merol: can't create %s: %s\n", copy.name.c_str(), ErrorText(error)));
+  StderrAndSystemLog(Format("merol: can't create %s: %s\n", copy.name.c_str(), platform::ErrorText(error)));
 }
 
 int FailOpen(Output& out, const std::string& name) { return FailOnFile(out, FileStep::kOpen, name); }
@@ -72,7 +72,7 @@ int FailRead(Output& out, const std::string& name) { return FailOnFile(out, File
 int FailWrite(Output& out, const std::string& name) { return FailOnFile(out, FileStep::kWrite, name); }
 
 // Why on stderr; where no log was found, the names looked for.
-void TellLogFailure(const CopyState& copy, const OpenedFile& log) {
+void TellLogFailure(const CopyState& copy, const platform::OpenedFile& log) {
   if (copy.found)
     StderrAndSystemLog(Format("merol: can't open %s: %s\n", copy.source.c_str(), log.reason.c_str()));
   else
@@ -80,39 +80,39 @@ void TellLogFailure(const CopyState& copy, const OpenedFile& log) {
         "merol: no mailer log here: binkley.log, mailer.log, fd.log and max.log are all missing\n");
 }
 
-int FailOpenLog(Output& out, const CopyState& copy, const OpenedFile& log) {
+int FailOpenLog(Output& out, const CopyState& copy, const platform::OpenedFile& log) {
   TellLogFailure(copy, log);
   return FailOpen(out, copy.source);
 }
 
 // The mailer log, only when it is a regular file: a FIFO would stall the
 // run, a device would fill the disk.
-OpenedFile OpenMailerLog(const std::string& name) {
-  return OpenRegularFile(name, LinkRule::kFollowUnlessPlanted);
+platform::OpenedFile OpenMailerLog(const std::string& name) {
+  return platform::OpenRegularFile(name, platform::LinkRule::kFollowUnlessPlanted);
 }
 
 // A file planted under the chosen name is never written through: the copy
 // is created exclusively, and a name taken meanwhile gives way to the next.
 // Returns the copy, or none with errno, *noName telling that no free name is
 // left.
-FileHandle CreateWorkingCopy(CopyState& copy, MailerLogCopy& result, bool* noName) {
+platform::FileHandle CreateWorkingCopy(CopyState& copy, MailerLogCopy& result, bool* noName) {
   *noName = false;
   for (;;) {
     // Created and owned with the signals held: one in between would leave it.
-    SignalHold previous = HoldEndingSignals();
-    FileHandle file = CreateNewFile(copy.name);
+    platform::SignalHold previous = platform::HoldEndingSignals();
+    platform::FileHandle file = platform::CreateNewFile(copy.name);
     int error = errno;
     if (file.IsOpen()) result.file.Own(copy.name);
-    RestoreSignalMask(previous);
+    platform::RestoreSignalMask(previous);
     if (file.IsOpen()) {
       result.name = copy.name;
       return file;
     }
     errno = error;
-    if (errno != EEXIST) return FileHandle();
+    if (errno != EEXIST) return platform::FileHandle();
     if (!ChooseFreeName(copy, copy.nameIndex + 1)) {
       *noName = true;
-      return FileHandle();
+      return platform::FileHandle();
     }
   }
 }
@@ -121,12 +121,12 @@ FileHandle CreateWorkingCopy(CopyState& copy, MailerLogCopy& result, bool* noNam
 // its time of change.
 struct LogState {
   bool known = false;
-  FileStatus status;
+  platform::FileStatus status;
 };
 
-LogState StateOfFile(FileHandle file) {
+LogState StateOfFile(platform::FileHandle file) {
   LogState state;
-  state.known = StatusOfFile(file, &state.status);
+  state.known = platform::StatusOfFile(file, &state.status);
   return state;
 }
 
@@ -135,8 +135,8 @@ LogState StateOfFile(FileHandle file) {
 // written, and passed over. A log that stood still is read as it is, and
 // its time of change is the copy's.
 void NoteLogChange(const LogState& before, const LogState& after, MailerLogCopy& result, CopyState& copy) {
-  const FileStatus& a = before.status;
-  const FileStatus& b = after.status;
+  const platform::FileStatus& a = before.status;
+  const platform::FileStatus& b = after.status;
   result.lastLineUnfinished = !before.known || !after.known || a.size != b.size ||
                               a.modifiedSeconds != b.modifiedSeconds ||
                               a.modifiedNanoseconds != b.modifiedNanoseconds;
@@ -147,7 +147,7 @@ void NoteLogChange(const LogState& before, const LogState& after, MailerLogCopy&
 
 // binkd writes no year: the prefixes are dated by the log's time of change
 // where its last line was written then, else by the run's clock.
-void DatePrefixes(SessionScan& scan, FileHandle log) {
+void DatePrefixes(SessionScan& scan, platform::FileHandle log) {
   if (scan.targets.binkd) DateBinkdPrefixes(scan, DatingMomentOfLog(log));
 }
 
@@ -157,13 +157,13 @@ void DatePrefixes(SessionScan& scan, FileHandle log) {
 // writes. The search reads the copy through the file it was made in.
 RunEnd CopyByProgram(Output& out, CopyState& copy, MailerLogCopy& result, SessionScan& dated) {
   Record(out, "* Dos level Copy\n");
-  OpenedFile log = OpenMailerLog(copy.source);
+  platform::OpenedFile log = OpenMailerLog(copy.source);
   if (!log.file.IsOpen() && !log.missing) return FailOpenLog(out, copy, log);
   bool noName = false;
-  FileHandle created = CreateWorkingCopy(copy, result, &noName);
+  platform::FileHandle created = CreateWorkingCopy(copy, result, &noName);
   if (noName || !created.IsOpen()) {
     int error = errno;
-    if (log.file.IsOpen()) CloseFile(log.file);
+    if (log.file.IsOpen()) platform::CloseFile(log.file);
     if (noName) return FailTemporaryName(copy);
     TellCreateFailure(copy, error);
     return FailOpen(out, copy.name);
@@ -171,18 +171,18 @@ RunEnd CopyByProgram(Output& out, CopyState& copy, MailerLogCopy& result, Sessio
   // A missing log ends as the copy program's failure on it always ended:
   // the DOS text names the copy, stderr the log.
   if (log.missing) {
-    CloseFile(created);
+    platform::CloseFile(created);
     TellLogFailure(copy, log);
     return FailOpen(out, copy.name);
   }
   LogState before = StateOfFile(log.file);
   DatePrefixes(dated, log.file);
   std::string why;
-  bool copied = CopyByCopyProgram(log.file, copy.source, created, copy.name, &why);
+  bool copied = platform::CopyByCopyProgram(log.file, copy.source, created, copy.name, &why);
   NoteLogChange(before, StateOfFile(log.file), result, copy);
-  CloseFile(log.file);
+  platform::CloseFile(log.file);
   if (!copied) {
-    if (created.IsOpen()) CloseFile(created);
+    if (created.IsOpen()) platform::CloseFile(created);
     StderrAndSystemLog(
         Format("merol: can't copy %s to %s: %s\n", copy.source.c_str(), copy.name.c_str(), why.c_str()));
     return FailOpen(out, copy.name);
@@ -202,7 +202,7 @@ void TellEndMark(const MailerLogCopy& copy, uint64_t fileBytes) {
 char copyBuffer[kCopyBlockBytes + 1];
 
 RunEnd FailBlockCopy(Output& out, const CopyState& copy, BlockCopyFault fault, int error) {
-  const char* reason = ErrorText(error);
+  const char* reason = platform::ErrorText(error);
   if (fault == BlockCopyFault::kReadingLog) {
     StderrAndSystemLog(Format("merol: can't read %s: %s\n", copy.source.c_str(), reason));
     return FailRead(out, copy.source);
@@ -220,18 +220,18 @@ RunEnd FailBlockCopy(Output& out, const CopyState& copy, BlockCopyFault fault, i
 
 RunEnd CopyByBlocks(const CommandLine& line, Output& out, CopyState& copy, MailerLogCopy& result,
                     BlockSink sink, SessionScan& dated) {
-  OpenedFile log = OpenMailerLog(copy.source);
+  platform::OpenedFile log = OpenMailerLog(copy.source);
   if (!log.file.IsOpen()) return FailOpenLog(out, copy, log);
-  FileHandle source = log.file;
+  platform::FileHandle source = log.file;
   bool noName = false;
-  FileHandle target = CreateWorkingCopy(copy, result, &noName);
+  platform::FileHandle target = CreateWorkingCopy(copy, result, &noName);
   if (noName) {
-    CloseFile(source);
+    platform::CloseFile(source);
     return FailTemporaryName(copy);
   }
   if (!target.IsOpen()) {
     TellCreateFailure(copy, errno);
-    CloseFile(source);
+    platform::CloseFile(source);
     // The DOS text names the mailer log; stderr names the copy that failed.
     StdoutUnlessQuiet(out, Format("Can't open %s.. (2)\n", line.mailerLogName.c_str()));
     return 2;
@@ -243,11 +243,11 @@ RunEnd CopyByBlocks(const CommandLine& line, Output& out, CopyState& copy, Maile
   LogState after = StateOfFile(source);
   NoteLogChange(before, after, result, copy);
   if (!end && after.known) TellEndMark(result, static_cast<uint64_t>(after.status.size));
-  CloseFile(source);
+  platform::CloseFile(source);
   // Kept open for what is read of it later (the ending under /b): its name
   // may lead elsewhere by now.
   if (end) {
-    CloseFile(target);
+    platform::CloseFile(target);
     return end;
   }
   result.reading = target;
@@ -258,11 +258,11 @@ RunEnd CopyByBlocks(const CommandLine& line, Output& out, CopyState& copy, Maile
 
 void WorkingCopyFile::Own(const std::string& name) {
   name_ = name;
-  signalSlot_ = RemoveOnEndingSignal(name);
+  signalSlot_ = platform::RemoveOnEndingSignal(name);
 }
 
 void WorkingCopyFile::Keep() {
-  ForgetOnEndingSignal(signalSlot_);
+  platform::ForgetOnEndingSignal(signalSlot_);
   signalSlot_ = -1;
   name_.clear();
 }
@@ -271,10 +271,10 @@ void WorkingCopyFile::Keep() {
 // by then perhaps another run's new copy.
 void WorkingCopyFile::Remove() {
   if (name_.empty()) return;
-  SignalHold previous = HoldEndingSignals();
-  RemoveFile(name_);
-  ForgetOnEndingSignal(signalSlot_);
-  RestoreSignalMask(previous);
+  platform::SignalHold previous = platform::HoldEndingSignals();
+  platform::RemoveFile(name_);
+  platform::ForgetOnEndingSignal(signalSlot_);
+  platform::RestoreSignalMask(previous);
   signalSlot_ = -1;
   name_.clear();
 }
@@ -331,31 +331,31 @@ RunEnd CopyMailerLog(MailerLogCopy& result, const CommandLine& line, BlockSink s
 void RemoveWorkingCopy(MailerLogCopy& copy) { copy.file.Remove(); }
 
 void RemoveLeftWorkingCopies() {
-  for (const std::string& name : NamesInDirectory())
-    if (IsWorkingCopyName(name)) RemoveOwnRegularFile(name);
+  for (const std::string& name : platform::NamesInDirectory())
+    if (IsWorkingCopyName(name)) platform::RemoveOwnRegularFile(name);
 }
 
 RunEnd ReadBackCopy(MailerLogCopy& copy, SessionScan& scan, Output& out) {
   RunEnd end = ReadBackCopy(copy, SinkOf(scan), out);
   if (!end) return CloseWorkingCopy(copy, out);
-  CloseFile(copy.reading);
+  platform::CloseFile(copy.reading);
   return end;
 }
 
 RunEnd ReadBackCopy(MailerLogCopy& copy, BlockSink sink, Output& out) {
   RunEnd end;
   while (copy.readBack && !copy.translation.markMet && !end) {
-    int64_t count = ReadSome(copy.reading, copyBuffer, kCopyBlockBytes);
+    int64_t count = platform::ReadSome(copy.reading, copyBuffer, kCopyBlockBytes);
     if (count < 0) {
-      StderrAndSystemLog(Format("merol: can't read %s: %s\n", copy.name.c_str(), ErrorText(errno)));
+      StderrAndSystemLog(Format("merol: can't read %s: %s\n", copy.name.c_str(), platform::ErrorText(errno)));
       end = FailRead(out, copy.name);
     }
     if (count <= 0) break;
     sink.take(sink.scan, std::string_view(copyBuffer, TranslateBlock(copy.translation, copyBuffer,
                                                                      static_cast<size_t>(count))));
   }
-  FileStatus status;
-  if (copy.readBack && !end && StatusOfFile(copy.reading, &status))
+  platform::FileStatus status;
+  if (copy.readBack && !end && platform::StatusOfFile(copy.reading, &status))
     TellEndMark(copy, static_cast<uint64_t>(status.size));
   return end;
 }
@@ -363,7 +363,7 @@ RunEnd ReadBackCopy(MailerLogCopy& copy, BlockSink sink, Output& out) {
 // The block copy's last write may fail only at the close (a file system
 // over the network).
 RunEnd CloseWorkingCopy(MailerLogCopy& copy, Output& out) {
-  if (CloseFile(copy.reading) || copy.readBack) return std::nullopt;
-  StderrAndSystemLog(Format("merol: can't write %s: %s\n", copy.name.c_str(), ErrorText(errno)));
+  if (platform::CloseFile(copy.reading) || copy.readBack) return std::nullopt;
+  StderrAndSystemLog(Format("merol: can't write %s: %s\n", copy.name.c_str(), platform::ErrorText(errno)));
   return FailWrite(out, copy.name);
 }

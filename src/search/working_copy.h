@@ -55,9 +55,9 @@ struct MailerLogCopy {
   int32_t nameIndex = 0;  // the first free name when the run began
   std::string name;       // the working copy
   WorkingCopyFile file;
-  FileHandle reading;     // the copy, open as it was made, for the search
-  bool readBack = false;  // /d: the scan reads the copy program's copy back
-  LogEnding ending;       // under /b, the copy's, for the zone check
+  platform::FileHandle reading;  // the copy, open as it was made, for the search
+  bool readBack = false;         // /d: the scan reads the copy program's copy back
+  LogEnding ending;              // under /b, the copy's, for the zone check
   // The log changed while it was copied: a last line without its newline
   // is one the mailer is still writing, and is not read.
   bool lastLineUnfinished = false;

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
-void PlatformSetEnvironment(const char* name, const char* value) {
+namespace platform {
+
+void SetEnvironment(const char* name, const char* value) {
   if (value)
     setenv(name, value, 1);
   else
@@ -10,4 +12,6 @@ void PlatformSetEnvironment(const char* name, const char* value) {
   tzset();
 }
 
-int64_t PlatformUtcSeconds(std::tm* fields) { return static_cast<int64_t>(timegm(fields)); }
+int64_t UtcSeconds(std::tm* fields) { return static_cast<int64_t>(timegm(fields)); }
+
+}  // namespace platform

@@ -20,9 +20,11 @@
 #include "platform/platform.h"
 #include "platform/sync.h"
 
-void PlatformStartup() {}
+namespace platform {
 
-int64_t PlatformNow() {
+void Startup() {}
+
+int64_t Now() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   return static_cast<int64_t>(now.tv_sec);
@@ -30,14 +32,14 @@ int64_t PlatformNow() {
 
 // No modes: the call only reads the kernel's state. A service that is
 // stopped leaves the kernel unsynchronized: Linux tells no kWillKeep.
-TimeService PlatformTimeService() {
+TimeService TimeServiceState() {
   timex status{};
   int state = adjtimex(&status);
   bool synchronized = state != -1 && state != TIME_ERROR && (status.status & STA_UNSYNC) == 0;
   return synchronized ? TimeService::kKeeping : TimeService::kNone;
 }
 
-bool PlatformSetClock(int64_t seconds, int* error) {
+bool SetClock(int64_t seconds, int* error) {
   timespec when{};
   when.tv_sec = static_cast<time_t>(seconds);
   if (clock_settime(CLOCK_REALTIME, &when) == 0) return true;
@@ -45,9 +47,9 @@ bool PlatformSetClock(int64_t seconds, int* error) {
   return false;
 }
 
-bool PlatformSyncFile(FileHandle file) { return SyncFileData(file); }
+bool SyncFile(FileHandle file) { return SyncFileData(file); }
 
-bool PlatformSyncDirectory(const char* directory) { return SyncDirectoryWith(directory, PlatformSyncFile); }
+bool SyncDirectory(const char* directory) { return SyncDirectoryWith(directory, SyncFile); }
 
 namespace {
 
@@ -124,11 +126,11 @@ uint64_t GroupsFreeBytes() {
 // The least of what the machine has free and what the program's own limits
 // leave, so that a run under ulimit or a service's MemoryMax tells the
 // memory it can still have.
-uint64_t PlatformFreeBytes() { return std::min({MachineFreeBytes(), LimitsFreeBytes(), GroupsFreeBytes()}); }
+uint64_t FreeBytes() { return std::min({MachineFreeBytes(), LimitsFreeBytes(), GroupsFreeBytes()}); }
 
-int PlatformLockWaitMilliseconds() { return 60 * 1000; }
+int LockWaitMilliseconds() { return 60 * 1000; }
 
-bool PlatformSetHardwareClock(int64_t seconds, int* error) {
+bool SetHardwareClock(int64_t seconds, int* error) {
   int device = open("/dev/rtc0", O_RDONLY | O_CLOEXEC);
   if (device < 0 && errno == ENOENT) device = open("/dev/rtc", O_RDONLY | O_CLOEXEC);
   if (device < 0) {
@@ -151,7 +153,7 @@ bool PlatformSetHardwareClock(int64_t seconds, int* error) {
 }
 
 // Opened once, at the first message: most runs log nothing.
-void PlatformSystemLog(SystemLogLevel level, const std::string& text) {
+void SystemLog(SystemLogLevel level, const std::string& text) {
   static bool opened = false;
   if (!opened) openlog("merol", LOG_PID, LOG_DAEMON);
   opened = true;
@@ -160,3 +162,5 @@ void PlatformSystemLog(SystemLogLevel level, const std::string& text) {
                                                      : LOG_ERR;
   syslog(priority, "%s", text.c_str());
 }
+
+}  // namespace platform

@@ -1,11 +1,15 @@
 #include "platform/platform.h"
 
-const char* PlatformSetClockRight() {
+namespace platform {
+
+const char* SetClockRight() {
   return "the CAP_SYS_TIME capability (run as root, or see PRIVILEGES in merol(1))";
 }
 
-const char* PlatformSystemsName() { return "POSIX systems"; }
+const char* SystemsName() { return "POSIX systems"; }
 
-const char* PlatformTimeServices() { return "a time service (chronyd, ntpd or systemd-timesyncd)"; }
+const char* TimeServiceNames() { return "a time service (chronyd, ntpd or systemd-timesyncd)"; }
 
-const char* PlatformManual() { return "merol(1)"; }
+const char* Manual() { return "merol(1)"; }
+
+}  // namespace platform

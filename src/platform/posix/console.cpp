@@ -8,6 +8,8 @@
 
 #include "platform/platform.h"
 
+namespace platform {
+
 void ConsoleWaitForKey() {
   std::fflush(stdout);
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
@@ -31,3 +33,5 @@ void ConsoleClearScreen() {
 void ConsoleWrite(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
 }
+
+}  // namespace platform

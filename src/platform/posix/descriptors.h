@@ -7,6 +7,8 @@
 
 #include "platform/files.h"
 
+namespace platform {
+
 inline FileHandle HandleOf(int fd) { return FileHandle{fd < 0 ? -1 : static_cast<intptr_t>(fd)}; }
 inline int DescriptorOf(FileHandle file) { return static_cast<int>(file.value); }
 
@@ -14,3 +16,5 @@ inline int DescriptorOf(FileHandle file) { return static_cast<int>(file.value); 
 // open that failed with the error (a link in a name opened O_NOFOLLOW).
 std::string NotRegularReason(mode_t mode);
 std::string OpenFailureReason(int error);
+
+}  // namespace platform

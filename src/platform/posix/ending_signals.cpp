@@ -12,6 +12,8 @@
 
 #include "platform/posix/run_program.h"
 
+namespace platform {
+
 namespace {
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -162,3 +164,5 @@ void JoinHelperThread(HelperThread* helper) {
   pthread_join(helper->thread, nullptr);
   delete helper;
 }
+
+}  // namespace platform

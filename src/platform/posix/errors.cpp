@@ -2,4 +2,8 @@
 
 #include <cstring>
 
+namespace platform {
+
 const char* ErrorText(int error) { return std::strerror(error); }
+
+}  // namespace platform

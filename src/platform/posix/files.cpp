@@ -14,6 +14,8 @@
 #include "platform/posix/descriptors.h"
 #include "platform/posix/run_program.h"
 
+namespace platform {
+
 namespace {
 
 constexpr const char* kLinkNotFollowed = "a symbolic link, not followed";
@@ -318,3 +320,5 @@ bool OpenPipe(FileHandle* readEnd, FileHandle* writeEnd) {
   *writeEnd = HandleOf(ends[1]);
   return true;
 }
+
+}  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+namespace platform {
+
 std::tm HardwareClockTime(int64_t seconds, bool local) {
   std::tm broken{};
   time_t t = static_cast<time_t>(seconds);
@@ -11,3 +13,5 @@ std::tm HardwareClockTime(int64_t seconds, bool local) {
     gmtime_r(&t, &broken);
   return broken;
 }
+
+}  // namespace platform

@@ -7,19 +7,21 @@
 #include "platform/platform.h"
 #include "platform/zone_rules.h"
 
-std::tm PlatformLocalTime(int64_t seconds) {
+namespace platform {
+
+std::tm LocalTime(int64_t seconds) {
   std::tm broken{};
   time_t t = static_cast<time_t>(seconds);
   localtime_r(&t, &broken);
   return broken;
 }
 
-const char* PlatformZoneSource() { return std::getenv("TZ") ? "TZ" : "/etc/localtime"; }
+const char* ZoneSource() { return std::getenv("TZ") ? "TZ" : "/etc/localtime"; }
 
 // glibc reads the zone itself; the zone rules only tell whether it found
 // one, looking where it looks (TZDIR, which glibc drops for a program run
 // with a capability, else /usr/share/zoneinfo).
-UnknownZone PlatformUnknownZone() {
+UnknownZone UnknownZoneOfTz() {
   const char* tz = std::getenv("TZ");
   if (!tz || !*tz) return {};
   const char* directory = std::getenv("TZDIR");
@@ -51,7 +53,7 @@ bool SameFields(const std::tm& a, const std::tm& b) {
 // time, kept where the moment it gives shows the local time at that offset.
 // A standard time comes before a daylight-saving one, as mktime asked first
 // gives it, else the earlier first.
-std::vector<int64_t> PlatformTimesOfLocal(const std::tm& local) {
+std::vector<int64_t> TimesOfLocal(const std::tm& local) {
   std::tm fields = local;
   const int64_t asUtc = static_cast<int64_t>(timegm(&fields));
   constexpr int kProbes = 2 * kOffsetReachSeconds / kProbeSeconds + 1;
@@ -75,3 +77,5 @@ std::vector<int64_t> PlatformTimesOfLocal(const std::tm& local) {
   for (int k = 0; k < foundCount; ++k) times.push_back(found[k].second);
   return times;
 }
+
+}  // namespace platform

@@ -11,6 +11,8 @@
 
 #include "platform/posix/descriptors.h"
 
+namespace platform {
+
 namespace {
 
 constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
@@ -78,3 +80,5 @@ std::string ForeignOwnerOf(const std::string& name) {
   if (geteuid() == 0 || lstat(name.c_str(), &info) != 0 || info.st_uid == geteuid()) return "";
   return UserName(info.st_uid);
 }
+
+}  // namespace platform

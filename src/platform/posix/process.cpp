@@ -6,7 +6,9 @@
 
 #include <cstring>
 
-int64_t PlatformProcessId() { return static_cast<int64_t>(getpid()); }
+namespace platform {
+
+int64_t ProcessId() { return static_cast<int64_t>(getpid()); }
 
 bool SendLocalDatagram(const std::string& path, const std::string& text) {
   sockaddr_un address{};
@@ -20,3 +22,5 @@ bool SendLocalDatagram(const std::string& path, const std::string& text) {
   close(fd);
   return sent;
 }
+
+}  // namespace platform

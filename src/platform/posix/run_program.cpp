@@ -12,6 +12,8 @@
 
 extern char** environ;
 
+namespace platform {
+
 namespace {
 
 // Waits for the child without reaping it, so that a signal handler never
@@ -86,3 +88,5 @@ bool RunProgramQuietly(const std::vector<std::string>& argv, const std::vector<G
   int status = WaitForChild(child);
   return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+}  // namespace platform

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+
 // A descriptor of the run's that the program is given, under the number
 // the program knows it by.
 struct GivenDescriptor {
@@ -25,3 +27,5 @@ void NoteChildProgram(pid_t child);
 // Holds the three ending signals, returning the whole mask to restore.
 sigset_t HoldEndingSignalMask();
 void RestoreWholeSignalMask(const sigset_t& previous);
+
+}  // namespace platform

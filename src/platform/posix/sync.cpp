@@ -7,6 +7,8 @@
 
 #include "platform/posix/descriptors.h"
 
+namespace platform {
+
 bool SyncDirectoryWith(const char* directory, bool (*syncFile)(FileHandle file)) {
   int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -16,3 +18,5 @@ bool SyncDirectoryWith(const char* directory, bool (*syncFile)(FileHandle file))
   errno = error;
   return synced;
 }
+
+}  // namespace platform

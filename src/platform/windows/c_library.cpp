@@ -2,7 +2,11 @@
 
 #include <cstdlib>
 
-// An empty value removes the variable.
-void PlatformSetEnvironment(const char* name, const char* value) { _putenv_s(name, value ? value : ""); }
+namespace platform {
 
-int64_t PlatformUtcSeconds(std::tm* fields) { return static_cast<int64_t>(_mkgmtime(fields)); }
+// An empty value removes the variable.
+void SetEnvironment(const char* name, const char* value) { _putenv_s(name, value ? value : ""); }
+
+int64_t UtcSeconds(std::tm* fields) { return static_cast<int64_t>(_mkgmtime(fields)); }
+
+}  // namespace platform

@@ -13,6 +13,8 @@
 #include "platform/time_service.h"
 #include "platform/windows/win32.h"
 
+namespace platform {
+
 namespace {
 
 // FILETIME counts 100-nanosecond ticks from 1601; Merol counts seconds
@@ -117,15 +119,15 @@ bool TypeIsNoSync() {
 
 }  // namespace
 
-void PlatformStartup() {}
+void Startup() {}
 
-int64_t PlatformNow() {
+int64_t Now() {
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);
   return SecondsOf(now);
 }
 
-TimeService PlatformTimeService() {
+TimeService TimeServiceState() {
   W32TimeConfig config;
   ReadServiceConfig(config);
   config.noSync = TypeIsNoSync();
@@ -134,7 +136,7 @@ TimeService PlatformTimeService() {
 
 // The right is asked for first, so that its lack reads as EPERM, as on
 // Linux, whether Windows says so then or at the set itself.
-bool PlatformSetClock(int64_t seconds, int* error) {
+bool SetClock(int64_t seconds, int* error) {
   SYSTEMTIME when{};
   if (!SystemTimeOf(seconds, &when)) {
     *error = EINVAL;
@@ -150,24 +152,24 @@ bool PlatformSetClock(int64_t seconds, int* error) {
   return false;
 }
 
-bool PlatformSyncFile(FileHandle file) { return SyncFileData(file); }
+bool SyncFile(FileHandle file) { return SyncFileData(file); }
 
-bool PlatformSyncDirectory(const char* directory) { return SyncDirectoryWith(directory, PlatformSyncFile); }
+bool SyncDirectory(const char* directory) { return SyncDirectoryWith(directory, SyncFile); }
 
 // The physical memory still available, as Linux's MemAvailable is.
-uint64_t PlatformFreeBytes() {
+uint64_t FreeBytes() {
   MEMORYSTATUSEX status{};
   status.dwLength = sizeof status;
   if (!GlobalMemoryStatusEx(&status)) return UINT64_MAX;
   return status.ullAvailPhys;
 }
 
-int PlatformLockWaitMilliseconds() { return 60 * 1000; }
+int LockWaitMilliseconds() { return 60 * 1000; }
 
 // Windows writes the battery clock itself whenever the system time is set:
 // there is nothing more to write, and so, as on a machine without a hardware
 // clock device, nothing to report.
-bool PlatformSetHardwareClock(int64_t, int*) { return true; }
+bool SetHardwareClock(int64_t, int*) { return true; }
 
 // The system log of Windows is the event log: each message an event of
 // source "merol" in the Application log, a step a warning, a failure an
@@ -175,7 +177,7 @@ bool PlatformSetHardwareClock(int64_t, int*) { return true; }
 // services' steps stand there. No message file is
 // registered (that would take an installer), so Event Viewer shows the text
 // as the event's data.
-void PlatformSystemLog(SystemLogLevel level, const std::string& text) {
+void SystemLog(SystemLogLevel level, const std::string& text) {
   HANDLE source = RegisterEventSourceW(nullptr, L"merol");
   if (!source) return;
   std::wstring wide = Wide(text);
@@ -186,3 +188,5 @@ void PlatformSystemLog(SystemLogLevel level, const std::string& text) {
   ReportEventW(source, type, 0, 1, nullptr, 1, 0, strings, nullptr);
   DeregisterEventSource(source);
 }
+
+}  // namespace platform

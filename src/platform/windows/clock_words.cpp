@@ -1,12 +1,16 @@
 #include "platform/platform.h"
 
-const char* PlatformSetClockRight() {
+namespace platform {
+
+const char* SetClockRight() {
   return "the right to change the system time (run as administrator, or see PRIVILEGES in merol.txt)";
 }
 
-const char* PlatformSystemsName() { return "Windows"; }
+const char* SystemsName() { return "Windows"; }
 
-const char* PlatformTimeServices() { return "the Windows Time service (W32Time)"; }
+const char* TimeServiceNames() { return "the Windows Time service (W32Time)"; }
 
 // Windows has no man: the zip holds the manual as text.
-const char* PlatformManual() { return "merol.txt"; }
+const char* Manual() { return "merol.txt"; }
+
+}  // namespace platform

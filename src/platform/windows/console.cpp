@@ -11,6 +11,8 @@
 #include "platform/platform.h"
 #include "platform/windows/win32.h"
 
+namespace platform {
+
 namespace {
 
 // The console behind a standard handle, or nullptr when it is a pipe, a
@@ -81,3 +83,5 @@ void ConsoleClearScreen() {
   FillConsoleOutputAttribute(console, screen.wAttributes, cells, home, &done);
   SetConsoleCursorPosition(console, home);
 }
+
+}  // namespace platform

@@ -10,6 +10,8 @@
 #include "platform/windows/child_program.h"
 #include "platform/windows/win32.h"
 
+namespace platform {
+
 namespace {
 
 bool SafeForCommandProcessor(const std::string& name) {
@@ -96,3 +98,5 @@ bool CopyByCopyProgram(FileHandle, const std::string& from, FileHandle& to, cons
   *reason = copy.reason;
   return false;
 }
+
+}  // namespace platform

@@ -11,6 +11,8 @@
 #include "platform/windows/child_program.h"
 #include "platform/windows/win32.h"
 
+namespace platform {
+
 namespace {
 
 constexpr int kCleanupSlots = 4;
@@ -151,3 +153,5 @@ void JoinHelperThread(HelperThread* helper) {
   CloseHandle(helper->thread);
   delete helper;
 }
+
+}  // namespace platform

@@ -5,6 +5,8 @@
 
 #include "platform/windows/win32.h"
 
+namespace platform {
+
 std::wstring Wide(std::string_view text, UINT fallbackCodePage) {
   if (text.empty()) return std::wstring();
   int size = static_cast<int>(text.size());
@@ -148,3 +150,5 @@ const char* ErrorText(int error) {
       return std::strerror(error);
   }
 }
+
+}  // namespace platform

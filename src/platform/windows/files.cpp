@@ -13,6 +13,8 @@
 // After windows.h, which it needs.
 #include <aclapi.h>
 
+namespace platform {
+
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -412,3 +414,5 @@ bool OpenPipe(FileHandle* readEnd, FileHandle* writeEnd) {
 }
 
 uint64_t FileSizeLimit() { return UINT64_MAX; }
+
+}  // namespace platform

@@ -8,11 +8,15 @@
 
 #include "platform/platform.h"
 
+namespace platform {
+
 // Local time by the program's own route (TZ, else Windows' zone).
 std::tm HardwareClockTime(int64_t seconds, bool local) {
-  if (local) return PlatformLocalTime(seconds);
+  if (local) return LocalTime(seconds);
   std::tm broken{};
   time_t t = static_cast<time_t>(seconds);
   gmtime_s(&broken, &t);
   return broken;
 }
+
+}  // namespace platform

@@ -13,6 +13,8 @@
 #include "platform/platform.h"
 #include "platform/zone_rules.h"
 
+namespace platform {
+
 namespace {
 
 bool ValidDate(const SYSTEMTIME& d) {
@@ -120,15 +122,15 @@ const Zone* SetZone() {
 
 }  // namespace
 
-const char* PlatformZoneSource() { return SetZone() ? "TZ" : "Windows' zone setting"; }
+const char* ZoneSource() { return SetZone() ? "TZ" : "Windows' zone setting"; }
 
-UnknownZone PlatformUnknownZone() {
+UnknownZone UnknownZoneOfTz() {
   const Zone* zone = SetZone();
   if (!zone || !zone->unknown) return {};
   return {std::getenv("TZ"), zone->fileLookedFor};
 }
 
-std::tm PlatformLocalTime(int64_t seconds) {
+std::tm LocalTime(int64_t seconds) {
   if (const Zone* zone = SetZone()) return LocalFieldsOf(seconds, ReadingAt(*zone, seconds));
   return LocalFieldsOf(seconds, OwnReadingAt(seconds));
 }
@@ -137,7 +139,7 @@ std::tm PlatformLocalTime(int64_t seconds) {
 // one time in the doubled hour and makes one up in the skipped hour, so the
 // times are found from the zone's readings instead: every offset it takes
 // near the local time, kept where the moment it gives reads back the same.
-std::vector<int64_t> PlatformTimesOfLocal(const std::tm& local) {
+std::vector<int64_t> TimesOfLocal(const std::tm& local) {
   if (const Zone* zone = SetZone()) {
     std::optional<int64_t> asUtc = LocalSecondsOf(local);
     if (!asUtc) return {};
@@ -153,3 +155,5 @@ std::vector<int64_t> PlatformTimesOfLocal(const std::tm& local) {
   }
   return MomentsShowing(local, offsets, OwnReadingAt);
 }
+
+}  // namespace platform

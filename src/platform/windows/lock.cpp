@@ -5,6 +5,8 @@
 #include "platform/errors.h"
 #include "platform/windows/win32.h"
 
+namespace platform {
+
 // Opened as it stands under the name, a reparse point (a link, a junction)
 // not followed but refused, a directory or a device refused.
 OpenedLock OpenLockFile(const std::string& name) {
@@ -58,3 +60,5 @@ bool RemoveHeldLockFile(const std::string&) { return false; }
 // A lock file another user made is opened all the same where the directory
 // lets one: there is no owner to name.
 std::string ForeignOwnerOf(const std::string&) { return ""; }
+
+}  // namespace platform

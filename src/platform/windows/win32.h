@@ -10,6 +10,8 @@
 
 #include "platform/files.h"
 
+namespace platform {
+
 inline FileHandle FileOf(HANDLE handle) {
   return FileHandle{handle == INVALID_HANDLE_VALUE || handle == nullptr ? -1
                                                                         : reinterpret_cast<intptr_t>(handle)};
@@ -28,3 +30,5 @@ int ErrnoOf(DWORD error);
 
 // errno set from GetLastError; returns false, for the failing path.
 bool FailWithLastError();
+
+}  // namespace platform
