@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/c_library.h"
+#include "platform/system.h"
 #include "support/random.h"
 
 // A broken invariant is a finding: say which and abort, so that libFuzzer

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "platform/c_library.h"
+#include "platform/system.h"
 #include "search/remote_time.h"
 
 namespace {

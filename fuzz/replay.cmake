@@ -2,7 +2,7 @@
 # main that replays its corpus: one test each, so that the seeds and the
 # inputs that once failed are checked by every test run.
 set(replay_harnesses session_scan links_scan switches last_update exchange_line adjustment remote_time zone_rules selection)
-add_library(merol_replay_platform OBJECT ${PROJECT_SOURCE_DIR}/src/platform/clock_sim.cpp)
+add_library(merol_replay_platform OBJECT ${MEROL_SIMULATED_MACHINE})
 target_include_directories(merol_replay_platform PRIVATE ${MEROL_INCLUDE_DIRS})
 target_compile_definitions(merol_replay_platform PRIVATE _GNU_SOURCE)
 foreach(harness ${replay_harnesses})

@@ -1,5 +1,5 @@
 #include "platform/ending_signals.h"
-#include "platform/platform.h"
+#include "platform/machine.h"
 #include "run/run.h"
 
 // The one exit of a run: returning from main closes the console and every

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "platform/ending_signals.h"
-#include "platform/errors.h"
-#include "platform/platform.h"
+#include "platform/machine.h"
+#include "platform/system.h"
 
 bool WriteAll(platform::FileHandle file, const char* data, size_t size) {
   return platform::WriteWhatFits(file, data, size) == size;

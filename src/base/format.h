@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/c_library.h"
+#include "platform/system.h"
 
-// Checked as the printf the build uses (platform/c_library.h).
+// Checked as the printf the build uses (platform/system.h).
 std::string Format(const char* format, ...) __attribute__((format(MEROL_PRINTF_FORMAT, 1, 2)));
 
 // "second", with "s" for 0 and for more than 1.

@@ -7,8 +7,8 @@
 #include "base/format.h"
 #include "base/numbers.h"
 #include "base/text.h"
-#include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/system.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 
 #include "base/calendar.h"
 #include "base/numbers.h"
-#include "platform/platform.h"
+#include "platform/local_time.h"
+#include "platform/machine.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/calendar.h"
-#include "platform/c_library.h"
+#include "platform/system.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "clock/last_update.h"
 #include "clock/step_record.h"
 #include "platform/ending_signals.h"
-#include "platform/errors.h"
-#include "platform/platform.h"
+#include "platform/machine.h"
+#include "platform/system.h"
 #include "report/activity_log.h"
 
 namespace {

@@ -10,8 +10,9 @@
 #include "base/numbers.h"
 #include "base/step_history.h"
 #include "base/text.h"
-#include "platform/errors.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "platform/system.h"
 #include "report/activity_log.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "base/format.h"
 #include "base/numbers.h"
 #include "base/system_clock.h"
-#include "platform/platform.h"
+#include "platform/machine.h"
 
 namespace {
 

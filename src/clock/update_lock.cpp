@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "base/format.h"
-#include "platform/errors.h"
-#include "platform/lock.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "platform/system.h"
 #include "report/activity_log.h"
 
 namespace {

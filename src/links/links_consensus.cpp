@@ -11,7 +11,7 @@
 #include "base/system_clock.h"
 #include "links/links_report.h"
 #include "links/selection.h"
-#include "platform/platform.h"
+#include "platform/machine.h"
 #include "report/activity_log.h"
 
 namespace {

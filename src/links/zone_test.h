@@ -8,7 +8,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/c_library.h"
+#include "platform/system.h"
 
 class ZoneTest : public ::testing::Test {
  protected:

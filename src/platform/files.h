@@ -1,9 +1,10 @@
 // Files as the operating system keeps them: the one route to open, read,
-// write, rename and remove them. No type of the system's own appears here.
+// write, sync, lock, rename and remove them. No type of the system's own
+// appears here.
 //
 // A call that fails leaves the reason in errno, as the C library does: the
 // POSIX build's own values, and on Windows the nearest errno value mapped
-// from GetLastError, so that ErrorText (platform/errors.h) words a failure
+// from GetLastError, so that ErrorText (platform/system.h) words a failure
 // alike everywhere ("Permission denied", "No such file or directory").
 #pragma once
 
@@ -98,6 +99,12 @@ bool TruncateFile(FileHandle file, uint64_t size);
 // Makes the file's data durable on the disk (fsync).
 bool SyncFileData(FileHandle file);
 
+// Opens the directory and syncs it with the build's own file sync
+// (SyncFile in platform/machine.h, which the test build can make fail). A
+// file system that cannot sync a directory at all (EINVAL, ENOTSUP)
+// counts as done: there is nothing more it could do.
+bool SyncDirectoryWith(const char* directory, bool (*syncFile)(FileHandle file));
+
 // Which file it is: two names or handles with the same identity are one
 // file (a device and an inode; a volume serial number and a file index).
 struct FileIdentity {
@@ -151,15 +158,37 @@ bool OpenPipe(FileHandle* readEnd, FileHandle* writeEnd);
 // The largest file the run may write, UINT64_MAX for no limit.
 uint64_t FileSizeLimit();
 
-// The /d copy: the mailer log `from`, open as it was judged, copied by the
-// system's own copy program into the working copy `to`, open for reading
-// and writing as it was created; the program's output discarded. On POSIX
-// cp is handed the two open files (cp -- /dev/fd/3 /dev/fd/4), so that no
-// name it is given can change under it. cmd's copy takes names only: on
-// Windows the copy is made by name and opened again, a link or a device
-// refused. True with `to` open on the copy at its start; false with the
-// reason ("cp failed"), `to` then perhaps closed.
-bool CopyByCopyProgram(FileHandle from, const std::string& fromName, FileHandle& to,
-                       const std::string& toName, std::string* reason);
+// The lock file that lets one run at a time per directory decide and set.
+struct OpenedLock {
+  FileHandle file;       // closed when it failed
+  bool created = false;  // this open made the file
+  int error = 0;         // the open's errno value, 0 when it was opened but refused
+  std::string reason;    // why it failed, as the system words it or ours
+};
+
+// Opens the lock file, creating it, only the owner's to open (whoever can
+// open it can hold it); never through a link planted under its name, never
+// waiting on a FIFO there; anything but a regular file is refused.
+OpenedLock OpenLockFile(const std::string& name);
+
+// Whether the file is still the one the name gives: a run that holds the
+// lock may remove the name, and a run that waited on the file then holds a
+// lock no later run will ask for, and must open the name again.
+bool LockFileStillNamed(FileHandle file, const std::string& name);
+
+// Removes the name of the lock file the run holds. Where a run still
+// waiting on the file could not then create the name anew (Windows keeps a
+// name in the way until every handle to the file is closed), the file
+// stays; false then, and when the removal failed.
+bool RemoveHeldLockFile(const std::string& name);
+
+// Takes the lock on the whole file without waiting: 0, or the errno value,
+// EWOULDBLOCK while another run holds it, EINTR where a signal cut it short.
+// It is held while the file stays open.
+int TryLockFile(FileHandle file);
+
+// The user another than the run's own who owns the name (a link not
+// followed), when the run is not root's; empty otherwise.
+std::string ForeignOwnerOf(const std::string& name);
 
 }  // namespace platform

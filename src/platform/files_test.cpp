@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/lock.h"
-#include "platform/process.h"
+#include "platform/system.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 // Windows starts it on a trigger. Plain C++, so that every build tests it.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/machine.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/local_time.h"
 
 #ifdef _WIN32
 #include <windows.h>

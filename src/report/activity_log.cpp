@@ -6,8 +6,9 @@
 #include "base/files.h"
 #include "base/format.h"
 #include "base/version.h"
-#include "platform/errors.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "platform/system.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include "report/output.h"
 
 #include "base/system_clock.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/machine.h"
 #include "report/stamp.h"
 
 DayPosition StampNow() {

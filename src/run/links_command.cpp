@@ -18,7 +18,8 @@
 #include "links/links_report.h"
 #include "links/links_svg.h"
 #include "links/links_zone.h"
-#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/system.h"
 #include "report/output.h"
 #include "search/mailer_log.h"
 

@@ -2,7 +2,8 @@
 
 #include "base/format.h"
 #include "base/version.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/system.h"
 
 namespace {
 

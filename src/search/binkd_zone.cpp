@@ -10,7 +10,7 @@
 #include "base/files.h"
 #include "base/format.h"
 #include "base/system_clock.h"
-#include "platform/platform.h"
+#include "platform/local_time.h"
 #include "search/binkd_scan.h"
 #include "search/remote_time.h"
 

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "base/scratch_file_test.h"
-#include "platform/c_library.h"
+#include "platform/files.h"
+#include "platform/system.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "base/files.h"
 #include "base/format.h"
+#include "platform/copy_program.h"
 #include "platform/ending_signals.h"
-#include "platform/errors.h"
-#include "platform/platform.h"
+#include "platform/system.h"
 #include "report/activity_log.h"
 #include "search/block_copy.h"
 #include "search/mailer_log.h"

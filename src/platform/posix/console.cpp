@@ -1,12 +1,12 @@
 // A script or cron job must never block on a screen: the pause and the
 // clearing only happen on a terminal. The pause asks for both ends: a run
 // whose output goes to a file or a pager leaves nobody looking at a prompt.
+#include "platform/console.h"
+
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
-
-#include "platform/platform.h"
 
 namespace platform {
 

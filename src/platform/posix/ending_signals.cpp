@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/posix/run_program.h"
+#include "platform/posix/posix.h"
 
 namespace platform {
 

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/posix/descriptors.h"
-#include "platform/posix/run_program.h"
+#include "platform/posix/posix.h"
 
 namespace platform {
 
@@ -240,6 +241,16 @@ bool TruncateFile(FileHandle file, uint64_t size) {
 
 bool SyncFileData(FileHandle file) { return fsync(DescriptorOf(file)) == 0; }
 
+bool SyncDirectoryWith(const char* directory, bool (*syncFile)(FileHandle file)) {
+  int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool synced = syncFile(HandleOf(fd)) || errno == EINVAL || errno == ENOTSUP;
+  int error = errno;
+  close(fd);
+  errno = error;
+  return synced;
+}
+
 bool StatusOfFile(FileHandle file, FileStatus* status) {
   struct stat info;
   if (fstat(DescriptorOf(file), &info) != 0) return false;
@@ -299,26 +310,80 @@ uint64_t FileSizeLimit() {
   return static_cast<uint64_t>(limit.rlim_cur);
 }
 
-// cp opens /dev/fd/3 and /dev/fd/4 as the files they are open on, whatever
-// their names have become meanwhile.
-bool CopyByCopyProgram(FileHandle from, const std::string&, FileHandle& to, const std::string&,
-                       std::string* reason) {
-  if (!RunProgramQuietly({"cp", "--", "/dev/fd/3", "/dev/fd/4"},
-                         {{DescriptorOf(from), 3}, {DescriptorOf(to), 4}})) {
-    *reason = "cp failed";
-    return false;
-  }
-  if (Rewind(to)) return true;
-  *reason = std::strerror(errno);
-  return false;
-}
-
 bool OpenPipe(FileHandle* readEnd, FileHandle* writeEnd) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return false;
   *readEnd = HandleOf(ends[0]);
   *writeEnd = HandleOf(ends[1]);
   return true;
+}
+
+namespace {
+
+constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+
+// Made by this open, or else opened as it stands; a file removed between
+// the two is made again.
+int OpenOrCreate(const std::string& name, bool* created) {
+  for (int attempt = 0;; ++attempt) {
+    int fd = open(name.c_str(), kOpenFlags | O_CREAT | O_EXCL, 0600);
+    *created = fd >= 0;
+    if (fd >= 0 || errno != EEXIST) return fd;
+    fd = open(name.c_str(), kOpenFlags);
+    if (fd >= 0 || errno != ENOENT || attempt == 100) return fd;
+  }
+}
+
+}  // namespace
+
+// O_NONBLOCK so that a FIFO there cannot stall the open.
+OpenedLock OpenLockFile(const std::string& name) {
+  OpenedLock lock;
+  int fd = OpenOrCreate(name, &lock.created);
+  if (fd < 0) {
+    lock.error = errno;
+    lock.reason = OpenFailureReason(lock.error);
+    return lock;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    lock.reason = std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    lock.reason = NotRegularReason(info.st_mode);
+  } else {
+    lock.file = HandleOf(fd);
+    return lock;
+  }
+  close(fd);
+  return lock;
+}
+
+int TryLockFile(FileHandle file) { return flock(DescriptorOf(file), LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }
+
+// A removed file has no links left; the inode number is compared as well,
+// for a name given to another file. Not the device: on the overlay file
+// systems of older kernels an open file and its name tell different ones.
+bool LockFileStillNamed(FileHandle file, const std::string& name) {
+  struct stat held, named;
+  return fstat(DescriptorOf(file), &held) == 0 && held.st_nlink > 0 && lstat(name.c_str(), &named) == 0 &&
+         held.st_ino == named.st_ino;
+}
+
+bool RemoveHeldLockFile(const std::string& name) { return unlink(name.c_str()) == 0; }
+
+namespace {
+
+std::string UserName(uid_t user) {
+  const passwd* entry = getpwuid(user);
+  return entry ? entry->pw_name : "user " + std::to_string(user);
+}
+
+}  // namespace
+
+std::string ForeignOwnerOf(const std::string& name) {
+  struct stat info;
+  if (geteuid() == 0 || lstat(name.c_str(), &info) != 0 || info.st_uid == geteuid()) return "";
+  return UserName(info.st_uid);
 }
 
 }  // namespace platform

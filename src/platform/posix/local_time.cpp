@@ -1,10 +1,11 @@
+#include "platform/local_time.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <utility>
 
-#include "platform/platform.h"
 #include "platform/zone_rules.h"
 
 namespace platform {

@@ -3,12 +3,13 @@
 // code page, and a pipe or a file gets the same bytes as on Linux. A script
 // or batch file must never block on a screen: the pause and the clearing
 // only happen on a console.
+#include "platform/console.h"
+
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
-#include "platform/platform.h"
 #include "platform/windows/win32.h"
 
 namespace platform {

@@ -3,11 +3,12 @@
 // %VAR% (and !VAR! where delayed expansion is on) even inside quotes, and a
 // quote or a caret changes how the rest is read, so a name holding any of
 // them, or a control character, is never handed to it.
+#include "platform/copy_program.h"
+
 #include <string>
 
 #include "platform/ending_signals.h"
 #include "platform/files.h"
-#include "platform/windows/child_program.h"
 #include "platform/windows/win32.h"
 
 namespace platform {

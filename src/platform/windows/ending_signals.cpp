@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/windows/child_program.h"
 #include "platform/windows/win32.h"
 
 namespace platform {

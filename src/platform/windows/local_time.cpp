@@ -2,6 +2,8 @@
 // names, so a set TZ is read here as glibc reads it: a zone file from TZDIR
 // (else the zoneinfo folder beside the program), else a TZ text of rules.
 // Without TZ the zone is Windows' own, year by year as Windows keeps it.
+#include "platform/local_time.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/platform.h"
 #include "platform/zone_rules.h"
 
 namespace platform {

@@ -1,6 +1,7 @@
-// What the Windows services share: a handle is a HANDLE, names are UTF-8
-// turned into UTF-16 for the wide calls, and a failure's reason is the
-// errno value nearest to GetLastError's.
+// What the Windows rooms share: a handle is a HANDLE, names are UTF-8
+// turned into UTF-16 for the wide calls, a failure's reason is the errno
+// value nearest to GetLastError's, and the copy program's process is known
+// to the console control handler.
 #pragma once
 
 #include <windows.h>
@@ -30,5 +31,10 @@ int ErrnoOf(DWORD error);
 
 // errno set from GetLastError; returns false, for the failing path.
 bool FailWithLastError();
+
+// The process the run waits for, nullptr for none. A Ctrl-C ends it and
+// waits for it before removing anything, so that it cannot recreate a file
+// removed.
+void NoteChildProcess(HANDLE process);
 
 }  // namespace platform

@@ -1,5 +1,9 @@
-// The product's clock, memory figure and system log on Windows: the
-// machine's own. This is the only Windows file that sets the system clock.
+// The machine's own services on Windows: the clock, the Windows Time
+// service's state, the file sync, the memory figure, the lock wait and the
+// system log (the event log). This is the only Windows file that sets the
+// system clock.
+#include "platform/machine.h"
+
 #include <windows.h>
 
 #include <cerrno>
@@ -8,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/sync.h"
+#include "platform/files.h"
 #include "platform/time_service.h"
 #include "platform/windows/win32.h"
 

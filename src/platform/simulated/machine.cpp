@@ -1,5 +1,9 @@
-// The test build's clock: a file that holds the time and stands still, so no
-// test can move the machine's clock. Nothing here reaches the real services.
+// The test build's machine: a clock in a file that holds the time and stands
+// still, so no test can move the machine's clock, and every other service
+// of platform/machine.h steered by a MEROL_SIM_* setting. Nothing here
+// reaches the real services.
+#include "platform/machine.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -14,9 +18,7 @@
 
 #include "platform/files.h"
 #include "platform/hardware_clock.h"
-#include "platform/platform.h"
-#include "platform/process.h"
-#include "platform/sync.h"
+#include "platform/system.h"
 
 namespace platform {
 
@@ -110,6 +112,8 @@ bool SetClock(int64_t seconds, int* error) {
   return false;
 }
 
+namespace {
+
 // The directory syncs made so far: each ends the writing of one record.
 int directorySyncs = 0;
 
@@ -125,6 +129,8 @@ bool SyncFails(const char* setting) {
   errno = std::atoi(failure);
   return true;
 }
+
+}  // namespace
 
 // MEROL_SIM_FSYNC_ERRNO=n: every sync fails with errno n, as on a full disk
 // (28, ENOSPC) or a failing one (5, EIO).

@@ -1,6 +1,6 @@
-// The program is started directly with an argument vector: no shell ever
-// sees a file name.
-#include "platform/posix/run_program.h"
+// The /d copy on POSIX: cp, started directly with an argument vector, so
+// that no shell ever sees a file name, and handed the two open files.
+#include "platform/copy_program.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -9,12 +9,23 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/posix/posix.h"
 
 extern char** environ;
 
 namespace platform {
 
 namespace {
+
+// A descriptor of the run's that the program is given, under the number
+// the program knows it by.
+struct GivenDescriptor {
+  int fd;
+  int as;  // 3 or more
+};
 
 // Waits for the child without reaping it, so that a signal handler never
 // kills a process id that has been reused; then forgets and reaps it.
@@ -52,8 +63,8 @@ void CloseCopies(const std::vector<int>& copies) {
   errno = error;
 }
 
-}  // namespace
-
+// Runs a program directly (no shell) with its output sent to /dev/null and
+// the descriptors given; returns true when it exited with status 0.
 bool RunProgramQuietly(const std::vector<std::string>& argv, const std::vector<GivenDescriptor>& given) {
   std::vector<char*> pointers;
   for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
@@ -87,6 +98,22 @@ bool RunProgramQuietly(const std::vector<std::string>& argv, const std::vector<G
   if (started != 0) return false;
   int status = WaitForChild(child);
   return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// cp opens /dev/fd/3 and /dev/fd/4 as the files they are open on, whatever
+// their names have become meanwhile.
+bool CopyByCopyProgram(FileHandle from, const std::string&, FileHandle& to, const std::string&,
+                       std::string* reason) {
+  if (!RunProgramQuietly({"cp", "--", "/dev/fd/3", "/dev/fd/4"},
+                         {{DescriptorOf(from), 3}, {DescriptorOf(to), 4}})) {
+    *reason = "cp failed";
+    return false;
+  }
+  if (Rewind(to)) return true;
+  *reason = std::strerror(errno);
+  return false;
 }
 
 }  // namespace platform

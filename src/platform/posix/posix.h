@@ -1,6 +1,8 @@
-// What the POSIX services share: a handle is a file descriptor.
+// What the POSIX rooms share: a handle is a file descriptor, and the copy
+// program's child is known to the signal handler.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
@@ -16,5 +18,13 @@ inline int DescriptorOf(FileHandle file) { return static_cast<int>(file.value); 
 // open that failed with the error (a link in a name opened O_NOFOLLOW).
 std::string NotRegularReason(mode_t mode);
 std::string OpenFailureReason(int error);
+
+// The program the run waits for, 0 for none. A signal kills it and waits for
+// it before removing anything, so that it cannot recreate a file removed.
+void NoteChildProgram(pid_t child);
+
+// Holds the three ending signals, returning the whole mask to restore.
+sigset_t HoldEndingSignalMask();
+void RestoreWholeSignalMask(const sigset_t& previous);
 
 }  // namespace platform

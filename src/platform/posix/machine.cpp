@@ -1,6 +1,9 @@
-// The product's clock, memory figure, hardware clock and system log: the
-// machine's own.
-// This is the only file that sets the system clock.
+// The machine's own services on POSIX (Linux): the clock, the time
+// service's state, the hardware clock, the file sync, the memory figure, the
+// lock wait and the system log. This is the only file that sets the system
+// clock.
+#include "platform/machine.h"
+
 #include <fcntl.h>
 #include <linux/rtc.h>
 #include <sys/ioctl.h>
@@ -16,9 +19,8 @@
 #include <ctime>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/hardware_clock.h"
-#include "platform/platform.h"
-#include "platform/sync.h"
 
 namespace platform {
 

@@ -1,6 +1,12 @@
-#include "platform/errors.h"
+// The system on Windows. Its C library differs from POSIX's in the calls
+// below, and its clock_gettime is the program's own (at the end).
+#include "platform/system.h"
+
+#include <pthread_time.h>
+#include <windows.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/windows/win32.h"
@@ -151,4 +157,69 @@ const char* ErrorText(int error) {
   }
 }
 
+// An empty value removes the variable.
+void SetEnvironment(const char* name, const char* value) { _putenv_s(name, value ? value : ""); }
+
+int64_t UtcSeconds(std::tm* fields) { return static_cast<int64_t>(_mkgmtime(fields)); }
+
+std::tm UtcFields(int64_t seconds) {
+  std::tm broken{};
+  time_t t = static_cast<time_t>(seconds);
+  gmtime_s(&broken, &t);
+  return broken;
+}
+
+int64_t ProcessId() { return static_cast<int64_t>(GetCurrentProcessId()); }
+
+// The simulated system log's socket is a POSIX one: nothing is sent here.
+bool SendLocalDatagram(const std::string&, const std::string&) { return false; }
+
+const char* SetClockRight() {
+  return "the right to change the system time (run as administrator, or see PRIVILEGES in merol.txt)";
+}
+
+const char* TimeServiceNames() { return "the Windows Time service (W32Time)"; }
+
+// Windows has no man: the zip holds the manual as text.
+const char* Manual() { return "merol.txt"; }
+
+const char* SystemsName() { return "Windows"; }
+
 }  // namespace platform
+
+namespace {
+
+constexpr int64_t kNanosecondsPerSecond = 1000000000;
+
+// A count of ticks at so many a second.
+void SetFromTicks(int64_t ticks, int64_t perSecond, timespec* time) {
+  time->tv_sec = static_cast<time_t>(ticks / perSecond);
+  time->tv_nsec = static_cast<long>(ticks % perSecond * kNanosecondsPerSecond / perSecond);
+}
+
+}  // namespace
+
+// The C library's clock_gettime, which libstdc++'s std::chrono clocks call.
+// MinGW's own lives in winpthread beside its clock_settime, which imports
+// SetSystemTime: linked for the chrono clocks, it would put a call that sets
+// the clock into the test build and the tests. This one only reads: the
+// CMake build makes every program take it in winpthread's place.
+extern "C" int clock_gettime(clockid_t clock, timespec* time) {
+  if (clock == CLOCK_REALTIME || clock == CLOCK_REALTIME_COARSE) {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    uint64_t ticks = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    constexpr uint64_t kTicksFrom1601To1970 = UINT64_C(116444736000000000);
+    SetFromTicks(static_cast<int64_t>(ticks - kTicksFrom1601To1970), 10000000, time);
+    return 0;
+  }
+  if (clock == CLOCK_MONOTONIC) {
+    LARGE_INTEGER frequency{}, counter{};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    SetFromTicks(counter.QuadPart, frequency.QuadPart, time);
+    return 0;
+  }
+  errno = EINVAL;
+  return -1;
+}
