@@ -7,13 +7,15 @@
 # whose tools are missing says so and is skipped, unless MEROL_HOST_CHECKS=1
 # lets it install them (and lets the binkd check install binkd); .ci/run asks.
 # MEROL_WERROR=ON (as .ci/run sets) makes every compiler warning an error.
+# The builds are CMakePresets.json's (`cmake --list-presets`): this one is
+# "default", in build/.
 set -eu
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMEROL_TESTS=ON -DMEROL_WERROR="${MEROL_WERROR:-OFF}"
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
+cmake --preset default -DMEROL_WERROR="${MEROL_WERROR:-OFF}"
+cmake --build --preset default -j "$jobs"
+ctest --preset default -j "$jobs"
 
 for check in tests/checks/*.sh; do
   [ -e "$check" ] || continue

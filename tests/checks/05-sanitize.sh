@@ -17,8 +17,7 @@ jobs=${MEROL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 reports=$(mktemp -d /tmp/merol-sanitize.XXXXXX)
 trap 'rm -rf "$reports"' EXIT
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMEROL_SANITIZE=ON -DMEROL_TESTS=ON \
-  -DMEROL_WERROR="${MEROL_WERROR:-OFF}" \
+cmake --preset asan -B "$build" -DMEROL_WERROR="${MEROL_WERROR:-OFF}" \
   >"$reports/configure.out" 2>&1 || { cat "$reports/configure.out" >&2; exit 1; }
 timeout 1200 cmake --build "$build" -j "$jobs" >"$reports/build.out" 2>&1 ||
   { tail -40 "$reports/build.out" >&2; exit 1; }
@@ -38,7 +37,7 @@ LSAN_OPTIONS=log_path=$reports/lsan
 export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
 status=0
-timeout 1200 ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$jobs" \
+timeout 1200 ctest --preset asan --test-dir "$build" -j "$jobs" \
   >"$reports/ctest.out" 2>&1 || status=$?
 
 found=$(find "$reports" -name 'asan.*' -o -name 'ubsan.*' -o -name 'lsan.*' | sort)

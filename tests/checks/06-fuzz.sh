@@ -16,8 +16,7 @@ need 06-fuzz clang++:clang cmake:cmake
 work=$(mktemp -d /tmp/merol-fuzz.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMEROL_FUZZ=ON -DMEROL_TESTS=OFF \
-  -DMEROL_WERROR="${MEROL_WERROR:-OFF}" \
+cmake --preset fuzz -B "$build" -DMEROL_WERROR="${MEROL_WERROR:-OFF}" \
   >"$work/configure.out" 2>&1 || { cat "$work/configure.out" >&2; exit 1; }
 timeout 900 cmake --build "$build" --target fuzz -j "${MEROL_JOBS:-4}" >"$work/build.out" 2>&1 ||
   { tail -40 "$work/build.out" >&2; exit 1; }

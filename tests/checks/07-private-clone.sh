@@ -34,9 +34,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -le 8 ] || jobs=8
 started=$(date +%s)
 (cd "$clone" &&
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMEROL_TESTS=ON -DMEROL_WERROR="${MEROL_WERROR:-OFF}" &&
-  cmake --build build -j "$jobs") >"$private/build.log" 2>&1 || { tail -n 40 "$private/build.log" >&2; exit 1; }
-ctest --test-dir "$clone/build" --output-on-failure --no-tests=error -j "$jobs" >"$private/ctest.log" 2>&1 ||
+  cmake --preset default -DMEROL_WERROR="${MEROL_WERROR:-OFF}" &&
+  cmake --build --preset default -j "$jobs") >"$private/build.log" 2>&1 || { tail -n 40 "$private/build.log" >&2; exit 1; }
+(cd "$clone" && ctest --preset default -j "$jobs") >"$private/ctest.log" 2>&1 ||
   { tail -n 60 "$private/ctest.log" >&2; exit 1; }
 
 failures=0
