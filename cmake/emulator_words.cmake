@@ -1,5 +1,5 @@
-# The emulator's words as sim_command.h takes them: each quoted, comma-
-# separated, the program found here first.
+# The emulator's words as tests/support/sim_command.h takes them: each
+# quoted, comma-separated, the program found here first.
 function(merol_emulator_words words out)
   list(POP_FRONT words program)
   find_program(MEROL_EMULATOR_PATH ${program} REQUIRED)

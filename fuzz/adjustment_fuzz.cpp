@@ -12,8 +12,8 @@
 #include "base/calendar.h"
 #include "base/numbers.h"
 #include "clock/adjustment.h"
-#include "fuzz_support.h"
 #include "search/exchange_line.h"
+#include "support/fuzz.h"
 
 namespace {
 

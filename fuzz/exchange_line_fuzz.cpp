@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "base/numbers.h"
-#include "fuzz_support.h"
 #include "search/exchange_line.h"
+#include "support/fuzz.h"
 
 namespace {
 

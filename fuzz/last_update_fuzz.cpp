@@ -7,7 +7,7 @@
 
 #include "base/text.h"
 #include "clock/last_update.h"
-#include "fuzz_support.h"
+#include "support/fuzz.h"
 
 static int FuzzOne(const uint8_t* data, size_t size) {
   std::string_view contents(reinterpret_cast<const char*>(data), size);

@@ -12,12 +12,12 @@
 #include <string_view>
 
 #include "base/records.h"
-#include "fuzz_support.h"
 #include "links/fido_address.h"
 #include "links/links_scan.h"
-#include "links/links_summary_test.h"
 #include "search/scan_targets.h"
 #include "search/session_scan.h"
+#include "support/fuzz.h"
+#include "support/links_summary.h"
 
 namespace {
 

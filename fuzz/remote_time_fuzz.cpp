@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.h"
 #include "platform/system.h"
 #include "search/remote_time.h"
+#include "support/fuzz.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "fuzz_support.h"
 #include "links/selection.h"
+#include "support/fuzz.h"
 
 namespace {
 

@@ -23,12 +23,12 @@
 #include "base/calendar.h"
 #include "base/numbers.h"
 #include "base/text.h"
-#include "fuzz_support.h"
 #include "search/binkd_scan.h"
 #include "search/exchange_line.h"
 #include "search/remote_time.h"
 #include "search/scan_targets.h"
 #include "search/session_scan.h"
+#include "support/fuzz.h"
 
 namespace {
 

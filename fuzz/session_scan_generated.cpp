@@ -15,9 +15,9 @@
 
 #include "base/records.h"
 #include "base/vector_kernels.h"
-#include "fuzz_support.h"
 #include "search/scan_targets.h"
 #include "search/session_scan.h"
+#include "support/fuzz.h"
 #include "support/random.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/text.h"
-#include "fuzz_support.h"
 #include "run/switches.h"
+#include "support/fuzz.h"
 
 namespace {
 

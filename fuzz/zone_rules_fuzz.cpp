@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_support.h"
 #include "platform/zone_rules.h"
+#include "support/fuzz.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "links/zone_test.h"
+#include "support/zone_fixture.h"
 
 namespace {
 

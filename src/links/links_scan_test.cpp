@@ -9,11 +9,11 @@
 
 #include "base/records.h"
 #include "links/fido_address.h"
-#include "links/links_summary_test.h"
-#include "links/zone_test.h"
 #include "search/scan_targets.h"
 #include "search/session_scan.h"
+#include "support/links_summary.h"
 #include "support/random.h"
+#include "support/zone_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "links/zone_test.h"
+#include "support/zone_fixture.h"
 
 namespace {
 

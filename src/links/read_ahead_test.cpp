@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/files.h"
-#include "base/scratch_file_test.h"
 #include "base/text_translation.h"
-#include "links/links_summary_test.h"
+#include "support/links_summary.h"
+#include "support/scratch_file.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/scratch_file_test.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "support/scratch_file.h"
 
 namespace {
 

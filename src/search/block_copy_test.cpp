@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/files.h"
-#include "base/scratch_file_test.h"
 #include "search/scan_targets.h"
 #include "search/working_copy.h"
+#include "support/scratch_file.h"
 
 namespace {
 

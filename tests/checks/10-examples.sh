@@ -69,13 +69,13 @@ expect "merol: the links: nothing new since the last set (5)" "$work/consensus" 
 expect "merol: 1:234/7: nothing new since the last set (5)" "$work/empty" 1:234/7 "$top/examples/binkley.log"
 
 # The e2e tests' copy of the shipped log is the log.
-python3 - "$top/tests/e2e/example_log.h" examples/binkley.log <<'EOF2' ||
+python3 - "$top/tests/support/example_log.h" examples/binkley.log <<'EOF2' ||
 import ast, sys
 header, log = open(sys.argv[1]).read(), open(sys.argv[2]).read()
 body = header[header.index("kExampleLog =") + len("kExampleLog ="):header.rindex(";")]
 sys.exit(0 if "".join(ast.literal_eval(line.strip()) for line in body.strip().splitlines()) == log else 1)
 EOF2
-  { echo "10-examples: tests/e2e/example_log.h is not examples/binkley.log" >&2; failures=$((failures + 1)); }
+  { echo "10-examples: tests/support/example_log.h is not examples/binkley.log" >&2; failures=$((failures + 1)); }
 
 # The links report on the shipped log, as the README shows it: a verdict of
 # each kind, and what --consensus would take.

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "harness.h"
+#include "support/harness.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "harness.h"
+#include "support/harness.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
-#include "json_reader.h"
+#include "support/harness.h"
+#include "support/json_reader.h"
 
 namespace {
 

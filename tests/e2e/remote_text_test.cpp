@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "harness.h"
+#include "support/harness.h"
 
 namespace {
 

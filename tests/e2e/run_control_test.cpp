@@ -14,7 +14,7 @@
 #include <regex>
 #include <sstream>
 
-#include "harness.h"
+#include "support/harness.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "harness.h"
+#include "support/harness.h"
 
 namespace {
 

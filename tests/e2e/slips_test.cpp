@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "clock_fixture.h"
-#include "harness.h"
+#include "support/clock_fixture.h"
+#include "support/harness.h"
 
 namespace {
 

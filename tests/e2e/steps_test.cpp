@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "clock_fixture.h"
-#include "example_log.h"
-#include "harness.h"
+#include "support/clock_fixture.h"
+#include "support/example_log.h"
+#include "support/harness.h"
 
 namespace {
 

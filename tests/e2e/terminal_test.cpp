@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "harness.h"
-#include "sim_command.h"
+#include "support/harness.h"
+#include "support/sim_command.h"
 
 namespace {
 

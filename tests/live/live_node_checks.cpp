@@ -34,7 +34,7 @@
 #include <thread>
 #include <vector>
 
-#include "test_files.h"
+#include "support/files.h"
 
 #ifndef MEROL_SIM_PATH
 #error "MEROL_SIM_PATH must name the merol-sim binary"

@@ -1,4 +1,4 @@
-#include "harness.h"
+#include "support/harness.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,8 +22,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "sim_command.h"
-#include "test_files.h"
+#include "support/files.h"
+#include "support/sim_command.h"
 
 #ifndef MEROL_SIM_PATH
 #error "MEROL_SIM_PATH must name the merol-sim binary"

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "harness.h"
+#include "support/harness.h"
 
 constexpr int64_t kNow = 1797996753;  // Dec 23 03:32:33 2026 UTC
 inline const std::string kNowStamp = "Dec 23 03:32:33 2026\n";
