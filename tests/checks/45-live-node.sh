@@ -7,12 +7,12 @@
 # a run, each followed by a normal run; twenty --consensus runs at once in
 # rounds while five links call, and kill -9 across a --consensus run (the
 # step history and lastclok.fil agreeing after the next run); and, as root,
-# fifty runs in a
-# directory of nobody's for each way and each swap, while nobody's inotify
-# watcher swaps each new working copy for a link to a file of root's or for
-# a FIFO: none may write through the link or wait on the FIFO. The cases are the
-# GoogleTest program tests/live/live_node_checks.cpp, built here (it is not
-# part of ctest); each prints what it saw as a line "45-live-node: ...".
+# fifty runs in a directory of nobody's for each way and each swap, while
+# nobody's inotify watcher swaps each new working copy for a link to a file
+# of root's or for a FIFO: none may write through the link or wait on the
+# FIFO. The cases are the GoogleTest program of tests/live/, a file a topic,
+# built here (it is not part of ctest); each prints what it saw as a line
+# "45-live-node: ...".
 set -eu
 cd "$(dirname "$0")/../.."
 build=${MEROL_BUILD:-build}
