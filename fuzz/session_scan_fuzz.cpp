@@ -23,8 +23,12 @@
 #include "base/calendar.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "search/binkd_rules.h"
 #include "search/binkd_scan.h"
+#include "search/binkp_sessions.h"
 #include "search/exchange_line.h"
+#include "search/log_lines.h"
+#include "search/prefix_clock.h"
 #include "search/remote_time.h"
 #include "search/scan_targets.h"
 #include "search/session_scan.h"
@@ -53,8 +57,9 @@ bool operator==(const Result& a, const Result& b) {
 
 Result Of(const SessionScan& scan) {
   const ScanOutcome& o = scan.outcome;
-  const DosScan* dos = std::get_if<DosScan>(&scan.scan);
-  return {o.lineCount, o.sessionCount, dos && dos->inSession, o.readingFound, o.matchedObject, o.reading};
+  const DosScan* dos = std::get_if<DosScan>(&scan.reader);
+  return {o.lineCount,    o.sessionCount,  dos && dos->sessions.inSession,
+          o.readingFound, o.matchedObject, o.reading};
 }
 
 // How far a scan has come between blocks, and what it carries over.
@@ -63,13 +68,14 @@ struct Progress {
   bool pendingFits = true;
 };
 Progress ProgressOf(const DosScan& scan) {
-  return {scan.found.lineCount, scan.found.sessionCount, scan.pieces.pending.size() < kLinePieceChars};
+  return {scan.sessions.found.lineCount, scan.sessions.found.sessionCount,
+          scan.pieces.pending.size() < kLinePieceChars};
 }
 Progress ProgressOf(const BinkdScan& scan) {
-  return {scan.lineCount, scan.sessionCount, scan.pending.size() <= kBinkdLineChars};
+  return {scan.lineCount, scan.sessions.sessionCount, scan.lines.pending.size() <= kLogLineChars};
 }
 Progress ProgressOf(const SessionScan& scan) {
-  return std::visit([](const auto& kind) { return ProgressOf(kind); }, scan.scan);
+  return std::visit([](const auto& kind) { return ProgressOf(kind); }, scan.reader);
 }
 
 // The prefix a line may hold before its exchange keyword, written out as a
@@ -159,12 +165,12 @@ SessionScan DatedScan(const ScanTargets& targets) {
 // A binkd log read line by line, each line parsed whole, the open sessions
 // in a map by process id: what the scan must find however fast it reads.
 struct BinkdReading {
-  std::map<std::string, BinkdSession> open;
+  std::map<std::string, BinkpSession> open;
   std::map<std::string, uint64_t> startedAt;  // the how-manieth start each open one was
   uint64_t starts = 0;
-  std::vector<BinkdSession> ended;
+  std::vector<BinkpSession> ended;
   uint64_t lines = 0, sessions = 0;
-  std::optional<BinkdChoice> last, refused, latest;
+  std::optional<SessionChoice> last, refused, latest;
   PrefixDating dating{kDatingMoment, {}};
 };
 
@@ -180,15 +186,16 @@ bool PlainBinkdLine(std::string_view line, BinkdLine& parsed) {
   if (line.size() < 19 || line[1] != ' ' || line[4] != ' ' || line[8] != ' ' || line[11] != ':' ||
       line[14] != ':' || line[17] != ' ' || line[18] != '[')
     return false;
-  parsed.day = line[2] == ' ' ? number(line.substr(3, 1)) : number(line.substr(2, 2));
-  parsed.month = -1;
+  PrefixStamp& stamp = parsed.stamp;
+  stamp.day = line[2] == ' ' ? number(line.substr(3, 1)) : number(line.substr(2, 2));
+  stamp.month = -1;
   for (int m = 0; m < 12; ++m)
-    if (line.substr(5, 3) == kMonthNames[m]) parsed.month = m;
-  parsed.hour = number(line.substr(9, 2));
-  parsed.minute = number(line.substr(12, 2));
-  parsed.second = number(line.substr(15, 2));
+    if (line.substr(5, 3) == kMonthNames[m]) stamp.month = m;
+  stamp.hour = number(line.substr(9, 2));
+  stamp.minute = number(line.substr(12, 2));
+  stamp.second = number(line.substr(15, 2));
   size_t close = line.find(']', 19);
-  if (parsed.day < 0 || parsed.month < 0 || parsed.hour < 0 || parsed.minute < 0 || parsed.second < 0 ||
+  if (stamp.day < 0 || stamp.month < 0 || stamp.hour < 0 || stamp.minute < 0 || stamp.second < 0 ||
       close == std::string_view::npos || close == 19)
     return false;
   parsed.process = line.substr(19, close - 19);
@@ -201,7 +208,7 @@ bool Begins(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-void PlainName(BinkdSession& session, const ScanTargets& targets, std::string_view text) {
+void PlainName(BinkpSession& session, const ScanTargets& targets, std::string_view text) {
   std::string_view address = text.substr(0, text.find_first_of(" ,)"));
   for (size_t k = 0; k < targets.names.size() && k < session.firstName; ++k) {
     std::string_view bare = address;
@@ -214,7 +221,7 @@ void PlainName(BinkdSession& session, const ScanTargets& targets, std::string_vi
 }
 
 void PlainEnd(BinkdReading& r, const ScanTargets& targets, const std::string& process, bool ok) {
-  BinkdSession session = r.open[process];
+  BinkpSession session = r.open[process];
   r.startedAt.erase(process);
   r.open.erase(process);  // `process` may be the key it erases
   session.endedOk = ok;
@@ -225,19 +232,19 @@ void PlainEnd(BinkdReading& r, const ScanTargets& targets, const std::string& pr
   }
   if (session.firstName != std::string::npos) {
     ++r.sessions;
-    r.latest = BinkdChoice{session.firstName, session};
+    r.latest = SessionChoice{session.firstName, session};
     bool trusted = IsTrustedSession(session);
     if (trusted && session.timeRead && (!r.last || session.timeLine > r.last->session.timeLine))
-      r.last = BinkdChoice{session.firstName, session};
+      r.last = SessionChoice{session.firstName, session};
     if (trusted && !session.timeRefusal.empty() &&
         (!r.refused || session.refusalLine > r.refused->session.refusalLine))
-      r.refused = BinkdChoice{session.firstName, session};
+      r.refused = SessionChoice{session.firstName, session};
   }
   if (targets.names.empty()) r.ended.push_back(session);
 }
 
 // A start that finds the table full ends the half that started first.
-BinkdSession& PlainStart(BinkdReading& r, const ScanTargets& targets, const std::string& process) {
+BinkpSession& PlainStart(BinkdReading& r, const ScanTargets& targets, const std::string& process) {
   if (r.open.count(process)) PlainEnd(r, targets, process, false);
   if (r.open.size() >= kOpenSessionsMax) {
     std::vector<std::pair<uint64_t, std::string>> byStart;
@@ -246,14 +253,16 @@ BinkdSession& PlainStart(BinkdReading& r, const ScanTargets& targets, const std:
     for (size_t k = 0; k < byStart.size() / 2; ++k) PlainEnd(r, targets, byStart[k].second, false);
   }
   r.startedAt[process] = ++r.starts;
-  return r.open[process];
+  BinkpSession& session = r.open[process];
+  session.words = &kBinkdWords;
+  return session;
 }
 
-void PlainTime(BinkdReading& r, BinkdSession& session, const BinkdLine& line, std::string_view text) {
+void PlainTime(BinkdReading& r, BinkpSession& session, const BinkdLine& line, std::string_view text) {
   RemoteTime them;
   int64_t ours = 0;
   std::string reason;
-  if (!ReadRemoteTime(text, them, &reason) || !OursAt(line, them, r.dating, &ours, &reason)) {
+  if (!ReadRemoteTime(text, them, &reason) || !OursAt(line.stamp, them, r.dating, &ours, &reason)) {
     session.timeRefusal = reason;
     session.refusalLine = r.lines;
     return;
@@ -269,7 +278,7 @@ void PlainTime(BinkdReading& r, BinkdSession& session, const BinkdLine& line, st
 void PlainBinkdLineRead(BinkdReading& r, const ScanTargets& targets, std::string_view whole) {
   ++r.lines;
   BinkdLine line;
-  if (!PlainBinkdLine(whole.substr(0, kBinkdLineChars), line)) return;
+  if (!PlainBinkdLine(whole.substr(0, kLogLineChars), line)) return;
   const std::string process(line.process);
   std::string_view text = line.text;
   if (Begins(text, "call to ")) return PlainName(PlainStart(r, targets, process), targets, text.substr(8));
@@ -283,7 +292,7 @@ void PlainBinkdLineRead(BinkdReading& r, const ScanTargets& targets, std::string
     return;
   }
   if (!running) return;
-  BinkdSession& session = r.open[process];
+  BinkpSession& session = r.open[process];
   if (Begins(text, "addr: ")) {
     PlainName(session, targets, text.substr(6));
   } else if (Begins(text, "pwd protected session")) {
@@ -326,7 +335,7 @@ BinkdReading ReadBinkdPlainly(std::string_view text, const ScanTargets& targets)
 }
 
 // What a run and the links report take from a session.
-std::string Told(const BinkdSession& s) {
+std::string Told(const BinkpSession& s) {
   std::string told = std::to_string(s.connected) + std::to_string(s.passwordProtected) +
                      std::to_string(s.timeRead) + std::to_string(s.endedOk) + " " +
                      std::to_string(s.timeLine) + " " + std::to_string(s.refusalLine) + " " + s.timeRefusal +
@@ -336,7 +345,7 @@ std::string Told(const BinkdSession& s) {
   return told;
 }
 
-std::string Told(const std::optional<BinkdChoice>& choice) {
+std::string Told(const std::optional<SessionChoice>& choice) {
   return choice ? std::to_string(choice->index) + " " + Told(choice->session) : "none";
 }
 
@@ -348,21 +357,21 @@ void CheckBinkdScan(std::string_view copy, const ScanTargets& targets, const std
   for (size_t length : blocks) {
     ScanBlock(scan, copy.substr(at, length));
     at += length;
-    for (const BinkdSession& session : TakeSessionsEnded(scan)) ended.push_back(Told(session));
+    for (const BinkpSession& session : TakeSessionsEnded(scan)) ended.push_back(Told(session));
   }
   FUZZ_CHECK(at == copy.size());
   FinishScan(scan);
-  for (const BinkdSession& session : TakeSessionsEnded(scan)) ended.push_back(Told(session));
+  for (const BinkpSession& session : TakeSessionsEnded(scan)) ended.push_back(Told(session));
   const BinkdReading plain = ReadBinkdPlainly(copy, targets);
   const ScanOutcome& o = scan.outcome;
   FUZZ_CHECK(o.lineCount == plain.lines && o.sessionCount == plain.sessions);
   FUZZ_CHECK(o.readingFound == plain.last.has_value());
-  const BinkdScan& binkd = std::get<BinkdScan>(scan.scan);
+  const BinkpSessions& binkd = std::get<BinkdScan>(scan.reader).sessions;
   FUZZ_CHECK(Told(binkd.latest) == Told(plain.latest));
   FUZZ_CHECK(Told(binkd.last) == Told(plain.last));
   FUZZ_CHECK(Told(binkd.refused) == Told(plain.refused));
   std::vector<std::string> plainEnded;
-  for (const BinkdSession& session : plain.ended) plainEnded.push_back(Told(session));
+  for (const BinkpSession& session : plain.ended) plainEnded.push_back(Told(session));
   FUZZ_CHECK(ended == plainEnded);
 }
 

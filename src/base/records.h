@@ -35,15 +35,26 @@ struct SwitchTable {
   int32_t maxPlusSeconds = 0;
 };
 
+// The exchange keyword without /*.
+constexpr const char* kKeywordSpaced = " Merol: ";
+constexpr const char* kKeywordCompact = "Merol:";
+
 struct SearchObjects {
   std::string primaryRaw, primarySpaced;
   std::string secondaryRaw, secondarySpaced;
   std::string endRaw, endSpaced;
   std::string stopRaw, stopSpaced;
-  std::string keywordSpaced = " Merol: ";
-  std::string keywordCompact = "Merol:";
+  std::string keywordSpaced = kKeywordSpaced;
+  std::string keywordCompact = kKeywordCompact;
   std::string exchangeDelimiter = "/";
 };
+
+// /e, /x, /* and /@ shape the search of a DOS log only. A binkd log (/b) is
+// read by its own rules: there neither its scan nor any report knows them,
+// whatever was typed.
+inline bool ShapesDosSearch(const SwitchTable& switches, int SwitchTable::*dosSwitch) {
+  return !switches.binkdMode && switches.*dosSwitch != 0;
+}
 
 enum class Direction : int16_t { kSynchronized = -1, kLess = 0, kMore = 1 };
 
@@ -100,3 +111,9 @@ struct CommandLine {
   std::string mailerLogName;  // empty when none was found or named
   bool consensus = false;     // --consensus: the links that agree, no remote named
 };
+
+// The exchange keyword the search read by, as the reports name it.
+inline const char* KeywordCompactOf(const CommandLine& line) {
+  return ShapesDosSearch(line.switches, &SwitchTable::keyword) ? line.objects.keywordCompact.c_str()
+                                                               : kKeywordCompact;
+}

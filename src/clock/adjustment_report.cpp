@@ -23,21 +23,20 @@ void ReportReading(const ExchangeReading& r, const CommandLine& line, int32_t st
   if (out.quiet) return;
   const SearchObjects& o = line.objects;
   StdoutEvenIfQuiet(Format("\nSeconds elapsed since 0 GMT = %d\n", startTime));
-  StdoutEvenIfQuiet(Format("\nLast %s %s\n", o.keywordCompact.c_str(), r.text.c_str()));
+  StdoutEvenIfQuiet(Format("\nLast %s %s\n", KeywordCompactOf(line), r.text.c_str()));
   StdoutEvenIfQuiet(Format("\nSeconds since 1970 <ours> = %d (%" PRIx32 ")", r.ours, Hex(r.ours)));
   StdoutEvenIfQuiet(Format("\nSeconds since 1970 <them> = %d (%" PRIx32 ")\n", r.them, Hex(r.them)));
-  if (line.switches.endObject)
+  if (ShapesDosSearch(line.switches, &SwitchTable::endObject))
     StdoutEvenIfQuiet(Format("Session end search string  = \"%s\"\n", o.endRaw.c_str()));
-  if (line.switches.stopObject)
+  if (ShapesDosSearch(line.switches, &SwitchTable::stopObject))
     StdoutEvenIfQuiet(Format("Session stop search string = \"%s\"\n", o.stopRaw.c_str()));
 }
 
 void RecordExchange(const ExchangeReading& r, const CommandLine& line, Output& out) {
-  const SearchObjects& o = line.objects;
-  if (line.switches.keyword)
-    Record(out, Format("# %s %s\n", o.keywordCompact.c_str(), r.text.c_str()));
+  if (ShapesDosSearch(line.switches, &SwitchTable::keyword))
+    Record(out, Format("# %s %s\n", KeywordCompactOf(line), r.text.c_str()));
   else
-    Record(out, Format("#%s(%s)\n", o.keywordSpaced.c_str(), r.text.c_str()));
+    Record(out, Format("#%s(%s)\n", kKeywordSpaced, r.text.c_str()));
 }
 
 void ReportDifference(const ExchangeReading& r, const SwitchTable& switches, Output& out) {

@@ -390,7 +390,7 @@ bool BinkdRemote(LinksScan& scan, const std::string& address, size_t& index) {
 // reading of the latest TIME line, so that line ranks it.
 void TakeEndedSessions(LinksScan& scan) {
   std::vector<std::string> bare;
-  for (const BinkdSession& session : TakeSessionsEnded(scan.binkdLog.run)) {
+  for (const BinkpSession& session : TakeSessionsEnded(scan.binkdLog.run)) {
     bool givesReading = GivesReading(session);
     LinkReading reading;
     const ScanTargets& targets = scan.second.targets;

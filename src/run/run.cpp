@@ -23,7 +23,6 @@
 #include "run/links_command.h"
 #include "run/screens.h"
 #include "run/switches.h"
-#include "search/binkd_scan.h"
 #include "search/mailer_log.h"
 #include "search/scan_targets.h"
 #include "search/session_scan.h"
@@ -141,20 +140,6 @@ std::string MailerLogName(Run& run) {
   return DiscoverMailerLog();
 }
 
-// /e, /x, /* and /@ shape the search of DOS logs only. Under /b they are
-// dropped once argument 2 has been judged, so that no report shows them.
-void DropDosSearchSwitches(Run& run) {
-  SwitchTable& s = run.line.switches;
-  if (!s.binkdMode) return;
-  s.endObject = s.stopObject = s.keyword = s.delimiter = 0;
-  const SearchObjects defaults;
-  SearchObjects& o = run.line.objects;
-  o.endRaw = o.endSpaced = o.stopRaw = o.stopSpaced = "";
-  o.keywordSpaced = defaults.keywordSpaced;
-  o.keywordCompact = defaults.keywordCompact;
-  o.exchangeDelimiter = defaults.exchangeDelimiter;
-}
-
 // Run control: the command line read, the activity log open, the banner.
 RunEnd ReadCommandLine(Run& run, int argc, char** argv) {
   run.args = MakeArguments(argc, argv);
@@ -170,7 +155,6 @@ RunEnd ReadCommandLine(Run& run, int argc, char** argv) {
   if (RunEnd end = CheckRemoteGiven(run)) return end;
   if (!run.line.consensus) SetPrimaryObject(run.args, run.line.objects);
   run.line.mailerLogName = MailerLogName(run);
-  DropDosSearchSwitches(run);
   return std::nullopt;
 }
 
@@ -257,7 +241,7 @@ int NamedRemoteStages(Run& run) {
   DayPosition header;
   StepRecord steps;
   if (RunEnd end = StartUnderTheLock(run, copy, header, steps)) return *end;
-  SessionScan scan = StartScan(ScanTargetsOf(run.line.switches, run.line.objects));
+  SessionScan scan = StartScan(ScanTargetsOf(run.line));
   AskForStepPrints(steps.history, scan.text);
   if (RunEnd end = CopyMailerLog(copy, run.line, scan, run.out)) return *end;
   WriteOpeningRecords(run.line, run.out);

@@ -11,7 +11,7 @@
 #include "base/format.h"
 #include "base/system_clock.h"
 #include "platform/local_time.h"
-#include "search/binkd_scan.h"
+#include "search/binkd_rules.h"
 #include "search/remote_time.h"
 
 namespace {
@@ -26,10 +26,11 @@ int64_t SecondsOfFields(int64_t year, int month, int day, int hour, int minute, 
 // when the log is dated by its time of change; false for a date or a time
 // of day that does not exist.
 bool PrefixNear(const BinkdLine& line, int64_t modified, int64_t* prefix) {
-  if (line.hour > 23 || line.minute > 59 || line.second > 59) return false;
-  int64_t year = YearOfPrefix(line, modified);
-  if (!DateExists(year, line.month, line.day)) return false;
-  *prefix = SecondsOfFields(year, line.month, line.day, line.hour, line.minute, line.second);
+  const PrefixStamp& s = line.stamp;
+  if (s.hour > 23 || s.minute > 59 || s.second > 59) return false;
+  int64_t year = YearOfPrefix(s, modified);
+  if (!DateExists(year, s.month, s.day)) return false;
+  *prefix = SecondsOfFields(year, s.month, s.day, s.hour, s.minute, s.second);
   return true;
 }
 

@@ -69,9 +69,9 @@ Copied CopyFromFile(const ScanTargets& targets, platform::FileHandle log, const 
 // Every field of a finished scan's outcome, the binkd scan's included.
 std::string Describe(const SessionScan& s) {
   const ScanOutcome& o = s.outcome;
-  const DosScan* dos = std::get_if<DosScan>(&s.scan);
+  const DosScan* dos = std::get_if<DosScan>(&s.reader);
   return "lines " + std::to_string(o.lineCount) + " sessions " + std::to_string(o.sessionCount) + " inside " +
-         std::to_string(dos && dos->inSession) + " exchange " + std::to_string(o.readingFound) +
+         std::to_string(dos && dos->sessions.inSession) + " exchange " + std::to_string(o.readingFound) +
          " matched [" + o.matchedObject + "] ours " + std::to_string(o.reading.ours) + " them " +
          std::to_string(o.reading.them) + " difference " + std::to_string(o.reading.difference) +
          " direction " + std::to_string(static_cast<int>(o.reading.direction)) + " text [" + o.reading.text +

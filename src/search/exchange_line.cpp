@@ -5,6 +5,7 @@
 #include "base/calendar.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "search/scan_targets.h"
 
 namespace {
 
@@ -144,18 +145,7 @@ bool ReadExchangeText(std::string_view text, std::string_view delimiter, int32_t
       first == std::string::npos ? std::string_view() : exchange.substr(std::min(first + 1, exchange.size()));
   Hextime ours = ReadHextimeOf(oursText, delimiter), them = ReadHextimeOf(themText, delimiter);
   if (!ours.whole || !them.whole) return false;
-  reading.ours = ours.value;
-  reading.them = Sub32(Add32(them.value, addSeconds), subtractSeconds);
+  TakeClocks(reading, ours.value, them.value, addSeconds, subtractSeconds);
   reading.text.assign(text.data(), text.size());
-  int32_t apart = Sub32(reading.them, reading.ours);
-  if (apart == 0) {
-    reading.direction = Direction::kSynchronized;
-  } else if (apart > 0) {
-    reading.direction = Direction::kMore;
-    reading.difference = apart;
-  } else {
-    reading.direction = Direction::kLess;
-    reading.difference = Neg32(apart);
-  }
   return true;
 }

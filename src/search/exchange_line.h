@@ -50,8 +50,7 @@ std::string_view ExchangeTextFrom(std::string_view fromKeyword, size_t keywordSi
 // inside a hextime's digits: what is left of them is no time.
 bool CutInsideDigits(std::string_view fromKeyword, std::string_view text, bool lineGoesOn);
 
-// Reads ours and them from an exchange text and compares them by their
-// 32-bit difference, so that a reading across the 2038 wrap keeps its sign.
+// Reads ours and them from an exchange text into the reading (TakeClocks).
 // False, the reading untouched, when ours or them has no digit or is not
 // whole: a line cut short, torn or a mistyped keyword is no reading, and
 // must not set the clock to 1970 or 2083.

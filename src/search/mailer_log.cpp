@@ -2,7 +2,7 @@
 
 #include "base/text.h"
 #include "platform/files.h"
-#include "search/binkd_scan.h"
+#include "search/binkd_rules.h"
 
 const std::vector<std::string> kDefaultMailerLogs = {"binkley.log", "mailer.log", "fd.log", "max.log"};
 

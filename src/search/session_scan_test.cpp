@@ -41,8 +41,9 @@ struct Scanned {
 
 Scanned Of(const SessionScan& scan) {
   const ScanOutcome& o = scan.outcome;
-  const DosScan* dos = std::get_if<DosScan>(&scan.scan);
-  return {o.lineCount, o.sessionCount, dos && dos->inSession, o.readingFound, o.matchedObject, o.reading};
+  const DosScan* dos = std::get_if<DosScan>(&scan.reader);
+  return {o.lineCount,    o.sessionCount,  dos && dos->sessions.inSession,
+          o.readingFound, o.matchedObject, o.reading};
 }
 
 // Feeds the text in blocks of the given sizes, the last size repeating.

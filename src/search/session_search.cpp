@@ -1,7 +1,6 @@
 #include "search/session_search.h"
 
 #include <cinttypes>
-#include <variant>
 
 #include "base/format.h"
 #include "report/activity_log.h"
@@ -24,7 +23,7 @@ int EndNoSession(const CommandLine& line, Output& out, const ScanOutcome& outcom
 int EndNoExchangeLine(const CommandLine& line, Output& out) {
   const SearchObjects& o = line.objects;
   CloseRecord(out, Format("! No exchange line for %s (3)\n^ End Merol ", o.primarySpaced.c_str()));
-  StdoutUnlessQuiet(out, Format("No %s <hextime> / <hextime> for %s in %s (3)\n", o.keywordCompact.c_str(),
+  StdoutUnlessQuiet(out, Format("No %s <hextime> / <hextime> for %s in %s (3)\n", KeywordCompactOf(line),
                                 o.primarySpaced.c_str(), line.mailerLogName.c_str()));
   return 3;
 }
@@ -54,18 +53,12 @@ void WarnOfUnusedTime(const ScanOutcome& outcome, Output& out) {
 
 // Under /b, why the latest session with the remote gave nothing; without
 // it, that the log looks like binkd's.
-void WarnOfNoReading(const SessionScan& scan, const CommandLine& line, Output& out) {
-  if (scan.outcome.readingFound || scan.outcome.sessionCount == 0) return;
-  if (const DosScan* dos = std::get_if<DosScan>(&scan.scan)) {
-    if (dos->binkdShaped) StderrUnlessQuiet(out, "merol: this looks like a binkd log: add /b\n");
-    return;
-  }
-  const BinkdScan& binkd = std::get<BinkdScan>(scan.scan);
-  if (!binkd.latest) return;
-  const std::string& remote = scan.targets.names[binkd.latest->index];
-  std::string reason = UntoldNoReadingReason(binkd.latest->session, remote, line.mailerLogName);
-  if (!reason.empty())
-    StderrUnlessQuiet(out, Format("merol: no reading from %s: %s\n", remote.c_str(), reason.c_str()));
+void WarnOfNoReading(const ScanOutcome& outcome, Output& out) {
+  if (outcome.readingFound || outcome.sessionCount == 0) return;
+  if (outcome.looksLikeBinkd) StderrUnlessQuiet(out, "merol: this looks like a binkd log: add /b\n");
+  if (!outcome.noReadingBecause.empty())
+    StderrUnlessQuiet(out, Format("merol: no reading from %s: %s\n", outcome.noReadingFrom.c_str(),
+                                  outcome.noReadingBecause.c_str()));
 }
 
 }  // namespace
@@ -80,15 +73,17 @@ void WriteOpeningRecords(const CommandLine& line, Output& out) {
   else
     Record(out, Format("# Look for - %s\n", o.primarySpaced.c_str()));
   if (s.secondaryObject) Record(out, Format("& Look for - %s\n", o.secondarySpaced.c_str()));
-  if (s.endObject) Record(out, Format("* EndSearch on  \"%s\"\n", o.endRaw.c_str()));
-  if (s.stopObject) Record(out, Format("@ StopSearch on \"%s\"\n", o.stopRaw.c_str()));
+  if (ShapesDosSearch(s, &SwitchTable::endObject))
+    Record(out, Format("* EndSearch on  \"%s\"\n", o.endRaw.c_str()));
+  if (ShapesDosSearch(s, &SwitchTable::stopObject))
+    Record(out, Format("@ StopSearch on \"%s\"\n", o.stopRaw.c_str()));
 }
 
 SearchFound EndSessionSearch(SessionScan& scan, const CommandLine& line, Output& out) {
   FinishScan(scan);
   const ScanOutcome& outcome = scan.outcome;
   WarnOfUnusedTime(outcome, out);
-  WarnOfNoReading(scan, line, out);
+  WarnOfNoReading(outcome, out);
   SearchFound found;
   if (outcome.sessionCount == 0)
     found.end = EndNoSession(line, out, outcome);

@@ -106,23 +106,23 @@ const std::string kOpen3000 = NeverEnding(3000);
 INSTANTIATE_TEST_SUITE_P(
     Memory, OutOfMemory,
     testing::Values(
-        // 3000 sessions open at once need some 2 MB; a run on its own some 300 kB.
+        // 3000 sessions open at once need some 1 MB; a run on its own some 250 kB.
         OutOfMemoryCase{"Run",
                         {"2:5020/2", "/b", "/L"},
                         kOpen3000,
-                        "1000000",
+                        "600000",
                         kBanner + kNotEnough,
                         kLogHeader + "! Not enough memory to run Merol (7)\n" + kLogEnd},
         OutOfMemoryCase{"RunCopiedByProgram",
                         {"2:5020/2", "/b", "/d", "/L"},
                         kOpen3000,
-                        "1000000",
+                        "600000",
                         kBanner + kNotEnough,
                         kLogHeader +
                             "* Dos level Copy\n# Look in  - binkd.log\n# Look for - 2:5020/2\n"
                             "! Not enough memory to run Merol (7)\n" +
                             kLogEnd},
-        OutOfMemoryCase{"Quiet", {"2:5020/2", "/b", "/q"}, kOpen3000, "1000000", "", ""},
+        OutOfMemoryCase{"Quiet", {"2:5020/2", "/b", "/q"}, kOpen3000, "600000", "", ""},
         // 6000 remotes need some 6 MB; the report on its own some 1 MB.
         OutOfMemoryCase{"Links", {"--links", "/b"}, ManyRemotes(6000), "2500000", kNotEnough, ""},
         OutOfMemoryCase{"Consensus",
