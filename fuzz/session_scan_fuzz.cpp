@@ -2,7 +2,8 @@
 // objects, end and stop objects, keyword, delimiter and offsets, fed whole
 // and in arbitrary blocks, against a line-by-line reading of the rules (of
 // a DOS log, or under /b of a binkd log, for a run and for the links
-// report, which follows every remote).
+// report, which follows every remote); and binkd's own rules driven plainly,
+// every line, against binkd's driver.
 //
 // Input: a flags byte (bit 0 /o, bit 1 /e, bit 2 /x, bit 3 /b), /a and /s as 4 bytes
 // each, 8 bytes that choose the block split, then the primary, secondary,
@@ -349,6 +350,55 @@ std::string Told(const std::optional<SessionChoice>& choice) {
   return choice ? std::to_string(choice->index) + " " + Told(choice->session) : "none";
 }
 
+// binkd's rules as a kind with no speed of its own would have them read:
+// every line through the plain line driver, its act found by comparing each
+// text. It must find what binkd's own driver finds.
+struct PlainlyDriven {
+  const ScanTargets& targets;
+  BinkpSessions sessions;
+  LogLines lines;
+  uint64_t lineCount = 0;
+};
+
+void ReadOneLine(PlainlyDriven& d, std::string_view line, uint64_t at) {
+  ++d.lineCount;
+  BinkdLine parsed;
+  if (!ReadBinkdLine(line, parsed)) return;
+  for (const BinkdActText& act : kBinkdActs)
+    if (Begins(parsed.text, act.text))
+      return ActOnBinkdLine(d.sessions, d.targets, parsed, act.act, d.lineCount, at);
+}
+
+void ReadCompleteLines(PlainlyDriven& d, std::string_view lines, uint64_t at) { ReadEachLine(d, lines, at); }
+
+std::string Told(const ScanOutcome& o) {
+  return std::to_string(o.lineCount) + " " + std::to_string(o.sessionCount) + " " +
+         std::to_string(o.readingFound) + " " + std::to_string(o.reading.ours) + "/" +
+         std::to_string(o.reading.them) + " " + std::to_string(o.reading.difference) + " " +
+         std::to_string(static_cast<int>(o.reading.direction)) + " [" + o.reading.text + "] " +
+         std::to_string(o.reading.at) + " [" + o.matchedObject + "] [" + o.unusedTimeFrom + "] [" +
+         o.unusedTimeBecause + "] [" + o.noReadingFrom + "] [" + o.noReadingBecause + "]";
+}
+
+void CheckPlainlyDriven(std::string_view copy, const ScanTargets& targets, const std::vector<size_t>& blocks,
+                        const ScanOutcome& outcome, const std::vector<std::string>& ended) {
+  PlainlyDriven d{targets, StartSessions(targets, kBinkdWords), {}, 0};
+  d.sessions.dating.moment = kDatingMoment;
+  std::vector<std::string> plainEnded;
+  size_t at = 0;
+  for (size_t length : blocks) {
+    CutLines(d.lines, copy.substr(at, length), d);
+    at += length;
+  }
+  if (d.lines.pending.empty())
+    ++d.lineCount;
+  else
+    ReadOneLine(d, d.lines.pending, d.lines.pendingAt);
+  FUZZ_CHECK(Told(FinishSessions(d.sessions, targets, d.lineCount)) == Told(outcome));
+  for (const BinkpSession& session : d.sessions.ended) plainEnded.push_back(Told(session));
+  FUZZ_CHECK(plainEnded == ended);
+}
+
 // The binkd scan fed the text in the given blocks against the plain reading.
 void CheckBinkdScan(std::string_view copy, const ScanTargets& targets, const std::vector<size_t>& blocks) {
   SessionScan scan = DatedScan(targets);
@@ -373,6 +423,16 @@ void CheckBinkdScan(std::string_view copy, const ScanTargets& targets, const std
   std::vector<std::string> plainEnded;
   for (const BinkpSession& session : plain.ended) plainEnded.push_back(Told(session));
   FUZZ_CHECK(ended == plainEnded);
+  // Why a run with no reading says it got none, unless the line on an
+  // unusable TIME says it.
+  std::string from, because;
+  if (!plain.last && plain.latest) {
+    from = targets.names[plain.latest->index];
+    const BinkpSession& s = plain.latest->session;
+    if (!IsTrustedSession(s) || s.timeRefusal.empty()) because = NoReadingReason(s, from, targets.logName);
+  }
+  FUZZ_CHECK(o.noReadingFrom == from && o.noReadingBecause == because);
+  CheckPlainlyDriven(copy, targets, blocks, o, ended);
 }
 
 void CheckReading(const Result& r) {
