@@ -469,16 +469,23 @@ TEST(BinkdReport, NoSessionCountsTheLinesRead) {
   EXPECT_EQ(o.entries, (std::vector<std::string>{"MEROL.LOG", "binkd.log"}));
 }
 
+// Whether the run sets the clock (8), finds a session and no reading (3), or
+// no session (4): nothing of /e, /x, /* and /@ shows under /b.
 TEST(BinkdReport, DosSearchSwitchesChangeNothing) {
-  Invocation plain{{kRemote, "/b", "/L"}};
-  plain.files["binkd.log"] = Call({});
-  Invocation dos = plain;
-  dos.args = {kRemote, "/eVER", "/b", "/xaddr:", "/*TIME", "/@:", "/L"};
-  Outcome expected = RunMerol(plain), o = RunMerol(dos);
-  EXPECT_EQ(o.status, 8);
-  EXPECT_EQ(o.out, expected.out);
-  EXPECT_EQ(o.Log(), expected.Log());
-  EXPECT_EQ(o.clock, expected.clock);
+  const std::vector<std::pair<int, std::string>> logs = {
+      {8, Call({})}, {3, Call(With([](Session& s) { s.password = ""; }))}, {4, Call({}).substr(0, 1)}};
+  for (const auto& [status, log] : logs) {
+    Invocation plain{{kRemote, "/b", "/L"}};
+    plain.files["binkd.log"] = log;
+    Invocation dos = plain;
+    dos.args = {kRemote, "/eVER", "/b", "/xaddr:", "/*TIME", "/@:", "/L"};
+    Outcome expected = RunMerol(plain), o = RunMerol(dos);
+    EXPECT_EQ(o.status, status);
+    EXPECT_EQ(o.out, expected.out);
+    EXPECT_EQ(o.err, expected.err);
+    EXPECT_EQ(o.Log(), expected.Log());
+    EXPECT_EQ(o.clock, expected.clock);
+  }
 }
 
 // However many addresses a session names before the remote's, it counts.
