@@ -25,7 +25,8 @@
 //   every line, for a kind with no speed of its own; the vector kernels
 //   (base/vector_kernels.h) mark what a block holds.
 //
-// A reader is a type with these free functions, found for its type:
+// A reader is a type, made by a start of its own (StartBinkdScan(targets)),
+// with these free functions, found for its type:
 //   void ScanBlock(Reader&, const ScanTargets&, std::string_view block):
 //     the next block of the log's text, as translated;
 //   ScanOutcome FinishReading(Reader&, const ScanTargets&, bool
@@ -39,6 +40,12 @@
 //     --consensus read of a binkp mailer's log.
 // A kind is registered in one place, LogReader and StartScan below; a run,
 // the links report and --consensus then read it through SessionScan.
+//
+// So a new binkp mailer's log takes: its rules file, acting on BinkpSessions
+// in its MailerWords; a reader whose ScanBlock cuts lines by CutLines and
+// ReadEachLine, unless the copy's pace asks for a driver of its own; its
+// place in LogReader and StartScan; and its lines in the session-scan fuzz
+// harness, against a plain reading of its rules.
 #pragma once
 
 #include <cstdint>
