@@ -77,7 +77,7 @@ sys.exit(0 if "".join(ast.literal_eval(line.strip()) for line in body.strip().sp
 EOF2
   { echo "10-examples: tests/support/example_log.h is not examples/binkley.log" >&2; failures=$((failures + 1)); }
 
-# The links report on the shipped log, as the README shows it: a verdict of
+# The links report on the shipped log, as the manual shows it: a verdict of
 # each kind, and what --consensus would take.
 want_links='remote   readings  last reading      offset  median 7 d  verdict
 1:234/7         1  2026-12-12 21:10     +70           -  stale
