@@ -105,29 +105,27 @@ Scratch& TheScratch() {
   return scratch;
 }
 
-const std::string& BigLog() {
-  static std::string path = [] {
-    std::string p = TheScratch().Root() + "/big.log";
-    WriteLog(p, kBigLogSessions);
-    return p;
-  }();
-  return path;
-}
-const std::string& SharedLog() {
-  static std::string path = [] {
-    std::string p = TheScratch().Root() + "/shared.log";
-    WriteLog(p, kSharedLogSessions);
-    return p;
-  }();
+namespace {
+
+// A log of that many sessions in the scratch directory.
+std::string WrittenLog(const std::string& name, size_t sessions) {
+  std::string path = TheScratch().Root() + "/" + name;
+  WriteLog(path, sessions);
   return path;
 }
 
+}  // namespace
+
+const std::string& BigLog() {
+  static const std::string path = WrittenLog("big.log", kBigLogSessions);
+  return path;
+}
+const std::string& SharedLog() {
+  static const std::string path = WrittenLog("shared.log", kSharedLogSessions);
+  return path;
+}
 const std::string& SmallLog() {
-  static std::string path = [] {
-    std::string p = TheScratch().Root() + "/small.log";
-    WriteLog(p, kSmallLogSessions);
-    return p;
-  }();
+  static const std::string path = WrittenLog("small.log", kSmallLogSessions);
   return path;
 }
 
